@@ -1,0 +1,25 @@
+# Helpers shared by every folder.
+
+# vela_add_test(NAME SOURCES... [LIBS libs...] [PLATFORM offscreen|vela])
+# Registers a QtTest executable with CTest. Tests run headless and with a
+# private VELA_ROOT unless they set one themselves.
+function(vela_add_test name)
+  cmake_parse_arguments(T "" "PLATFORM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_PLATFORM)
+    set(T_PLATFORM offscreen)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
+  target_compile_definitions(${name} PRIVATE
+    VELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELA_BIN_DIR="${VELA_BIN_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0")
+endfunction()

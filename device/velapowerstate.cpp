@@ -1,0 +1,32 @@
+#include "device/velapowerstate.h"
+
+bool opModeEnabled = false;
+bool opModeAllowed = false;
+bool batteryWarningBlock = false;
+bool sleepKeyPressed = false;
+bool monitorEvent = false;
+unsigned char wakeup_status = 0;
+int inOpMode = 0;
+int pm_state = 0;
+
+bool wifiCheckFree = true;
+int screenBlockLevel = 0;
+bool powerSaverScreenSaver = false;
+bool powerSaverSleeping = false;
+bool powerSaverPoweringOff = false;
+
+bool (*velaScreenUpdatePending)() = nullptr;
+int keypadFd = -1;
+int pointerFd = -1;
+void (*velaOpModeRearm)(int ms) = nullptr;
+
+int velaPowerSaverState()
+{
+    if (powerSaverPoweringOff)
+        return 4;
+    if (powerSaverSleeping)
+        return 2;
+    if (powerSaverScreenSaver)
+        return 1;
+    return 0;
+}

@@ -1,0 +1,51 @@
+#ifndef VELAPROCESS_H
+#define VELAPROCESS_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// The program runner: every external program of the system is started here,
+// with an argument list and never through a shell.
+//
+// Under a device root (VELA_ROOT) a program, named by absolute path or by
+// bare name, is looked up only inside the root: the absolute path itself
+// under the root, then the name in the root's bin, sbin, usr/bin, usr/sbin,
+// usr/local/bin and usr/local/sbin. The host's programs are never reached.
+namespace VelaProcess {
+
+struct Result
+{
+    bool started = false;   // the program was found and started
+    bool finished = false;  // it ended by itself within the limit
+    bool crashed = false;   // it ended by a signal
+    int exitCode = -1;
+    QByteArray output;      // standard output
+    QByteArray errors;      // standard error
+
+    // Started, ended within the limit and exited with 0.
+    bool ok() const { return started && finished && !crashed && exitCode == 0; }
+};
+
+// The host path of the program to start, or an empty string when it is not
+// found (under a root) or not given.
+QString resolve(const QString &program);
+
+// Runs the program with its arguments and waits for it. timeoutMs < 0 waits
+// without limit; a program still running at the limit is killed and the
+// result says not finished.
+Result run(const QString &program, const QStringList &arguments = QStringList(),
+           int timeoutMs = -1);
+
+// Sets up process to start program with arguments (resolved as above);
+// false when the program is not found. The caller starts it.
+bool prepare(QProcess &process, const QString &program, const QStringList &arguments);
+
+// Starts the program without waiting for it; false when it could not start.
+bool startDetached(const QString &program, const QStringList &arguments = QStringList());
+
+} // namespace VelaProcess
+
+#endif

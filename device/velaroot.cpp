@@ -1,0 +1,45 @@
+#include "device/velaroot.h"
+
+#include <QDir>
+
+namespace VelaRoot {
+
+QString root()
+{
+    QString r = QString::fromLocal8Bit(qgetenv("VELA_ROOT"));
+    while (r.size() > 1 && r.endsWith(QLatin1Char('/')))
+        r.chop(1);
+    return r;
+}
+
+bool active()
+{
+    return !root().isEmpty();
+}
+
+QString path(const QString &devicePath)
+{
+    const QString r = root();
+    if (r.isEmpty() || !devicePath.startsWith(QLatin1Char('/')))
+        return devicePath;
+    // Collapse doubled separators ("//dev//keypad_cmd") and any "..", so a
+    // device path can never climb out of the root.
+    const QString clean = QDir::cleanPath(devicePath);
+    if (clean == QLatin1String("/"))
+        return r;
+    return r + clean;
+}
+
+QString devicePath(const QString &hostPath)
+{
+    const QString r = root();
+    if (r.isEmpty())
+        return hostPath;
+    if (hostPath == r)
+        return QStringLiteral("/");
+    if (hostPath.startsWith(r + QLatin1Char('/')))
+        return hostPath.mid(r.size());
+    return hostPath;
+}
+
+} // namespace VelaRoot

@@ -1,0 +1,30 @@
+#ifndef VELAROOT_H
+#define VELAROOT_H
+
+#include <QString>
+
+// Every absolute path of the device (device nodes, /proc, /sys, /tmp/mmi,
+// /etc, /usr/local/..., /home/..., storage mount points) goes through
+// VelaRoot::path. On the device VELA_ROOT is unset and paths stay as they
+// are; on a PC the simulated device tree under VELA_ROOT stands in for the
+// whole file system.
+namespace VelaRoot {
+
+// The device root ("" when unset). Read from the environment at each call,
+// so tests can switch roots.
+QString root();
+
+// True when a device root is in force.
+bool active();
+
+// devicePath made into a host path: an absolute path gets the root in
+// front; a relative path is returned unchanged.
+QString path(const QString &devicePath);
+
+// The inverse of path(): a host path inside the root back to its device
+// form ("/dev/adc"); a path outside the root is returned unchanged.
+QString devicePath(const QString &hostPath);
+
+} // namespace VelaRoot
+
+#endif

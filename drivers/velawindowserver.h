@@ -1,0 +1,67 @@
+#ifndef VELAWINDOWSERVER_H
+#define VELAWINDOWSERVER_H
+
+#include <QList>
+#include <QObject>
+
+// What the program needs of a window server, on top of the Qt platform:
+// the keyboard-filter chain that sees every key before Qt does, sending a
+// key as if typed, the screen saver with its interval and activation, the
+// screen transformation and the calibrated pointer. Nothing else in the
+// program talks to the platform's window-system interface.
+class VelaWindowServer
+{
+public:
+    // A filter sees every key record before it enters Qt. Returning true
+    // consumes the key. The newest filter runs first.
+    class KeyboardFilter
+    {
+    public:
+        virtual ~KeyboardFilter() = default;
+        virtual bool filter(int unicode, int keycode, int modifiers, bool isPress, bool autoRepeat) = 0;
+    };
+
+    // The screen saver: save(level) is called when the interval for that
+    // level runs out; restore() when input arrives while it is active.
+    class ScreenSaver
+    {
+    public:
+        virtual ~ScreenSaver() = default;
+        virtual void restore() = 0;
+        virtual bool save(int level) = 0;
+    };
+
+    static void addKeyboardFilter(KeyboardFilter *f);
+    static void removeKeyboardFilter(KeyboardFilter *f);
+    static void removeKeyboardFilter();   // the newest one
+    static QList<KeyboardFilter *> keyboardFilters();
+    // Runs the chain; true when a filter consumed the key.
+    static bool filterKey(int unicode, int keycode, int modifiers, bool isPress, bool autoRepeat);
+    // Filters, then delivers the key to the focused window as if typed.
+    static void processKeyEvent(int unicode, int keycode, Qt::KeyboardModifiers modifiers,
+                                bool isPress, bool autoRepeat);
+    // Delivers the key without running the filters.
+    static void sendKeyEvent(int unicode, int keycode, Qt::KeyboardModifiers modifiers,
+                             bool isPress, bool autoRepeat);
+
+    // Screen transformation: 0, 1 (90 degrees) or 3 (270 degrees).
+    static void setTransformation(int rot);
+    static int transformation();
+
+    // Screen saver.
+    static void setScreenSaver(ScreenSaver *saver);
+    static ScreenSaver *screenSaver();
+    static void setScreenSaverInterval(int ms);
+    static void setScreenSaverIntervals(const QList<int> &ms);
+    static QList<int> screenSaverIntervals();
+    static void screenSaverActivate(bool activate);
+    static bool screenSaverActive();
+    // Input seen by the drivers: restarts the screen-saver interval and
+    // leaves an active screen saver.
+    static void noteInput();
+
+private:
+    VelaWindowServer() = delete;
+};
+
+#endif

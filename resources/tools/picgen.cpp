@@ -1,0 +1,345 @@
+// Draws the system's pictures from the lists in resources/pictures and
+// writes them with a resource collection file for rcc.
+//
+// List lines: <resource path> <width> <height> <kind> [<caption ...>]
+// Blank lines and lines starting with '#' are skipped. The resource path is
+// taken as written (blanks are written as "%20" in the list and may be kept
+// in the name; case is kept). Kinds:
+//   frame     framed button, caption centred
+//   button    filled dark button, caption in white
+//   panel     framed panel with a title strip and the caption
+//   icon      line icon: a symbol chosen by the caption (see drawSymbol)
+//   level     bar gauge: caption "<n>/<max>" filled cells (battery, antenna)
+//   fill      plain grey: caption is the grey value 0-255
+//   text      caption only, black on white
+//   picture   a full screen picture: frame, caption large in the middle
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QColor ink(0x20, 0x20, 0x20);
+const QColor mid(0x80, 0x80, 0x80);
+const QColor light(0xd8, 0xd8, 0xd8);
+
+QFont captionFont(int h, int w, const QString &text, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(bold);
+    int px = qMax(8, qMin(h * 5 / 10, 28));
+    f.setPixelSize(px);
+    while (px > 7) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(text) <= w - 6)
+            break;
+        --px;
+    }
+    return f;
+}
+
+void drawCaption(QPainter &p, const QRect &r, const QString &text, const QColor &c, bool bold = false)
+{
+    if (text.isEmpty())
+        return;
+    p.setPen(c);
+    p.setFont(captionFont(r.height(), r.width(), text, bold));
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+// Simple line symbols, all drawn in a square centred in the picture.
+void drawSymbol(QPainter &p, const QRect &box, const QString &name)
+{
+    const int s = qMin(box.width(), box.height());
+    const QRectF r(box.center().x() - s / 2.0 + s * 0.12, box.center().y() - s / 2.0 + s * 0.12,
+                   s * 0.76, s * 0.76);
+    QPen pen(ink, qMax(1.5, s / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = r.center();
+    const qreal w = r.width(), h = r.height();
+    if (name == QLatin1String("left") || name == QLatin1String("right")
+        || name == QLatin1String("up") || name == QLatin1String("down")) {
+        QPolygonF tri;
+        if (name == QLatin1String("left"))
+            tri << QPointF(r.right(), r.top()) << QPointF(r.left(), c.y()) << QPointF(r.right(), r.bottom());
+        else if (name == QLatin1String("right"))
+            tri << QPointF(r.left(), r.top()) << QPointF(r.right(), c.y()) << QPointF(r.left(), r.bottom());
+        else if (name == QLatin1String("up"))
+            tri << QPointF(r.left(), r.bottom()) << QPointF(c.x(), r.top()) << QPointF(r.right(), r.bottom());
+        else
+            tri << QPointF(r.left(), r.top()) << QPointF(c.x(), r.bottom()) << QPointF(r.right(), r.top());
+        p.setBrush(ink);
+        p.drawPolygon(tri);
+    } else if (name == QLatin1String("book")) {
+        p.drawRect(QRectF(r.left(), r.top() + h * 0.1, w * 0.48, h * 0.8));
+        p.drawRect(QRectF(c.x() + w * 0.02, r.top() + h * 0.1, w * 0.48, h * 0.8));
+    } else if (name == QLatin1String("music") || name == QLatin1String("note")) {
+        p.drawEllipse(QRectF(r.left(), r.bottom() - h * 0.3, w * 0.35, h * 0.3));
+        p.drawLine(QPointF(r.left() + w * 0.35, r.bottom() - h * 0.15), QPointF(r.left() + w * 0.35, r.top()));
+        p.drawLine(QPointF(r.left() + w * 0.35, r.top()), QPointF(r.right(), r.top() + h * 0.2));
+    } else if (name == QLatin1String("image") || name == QLatin1String("picture")) {
+        p.drawRect(r);
+        QPolygonF m;
+        m << QPointF(r.left(), r.bottom()) << QPointF(r.left() + w * 0.35, c.y())
+          << QPointF(r.left() + w * 0.6, r.bottom() - h * 0.25) << QPointF(r.right(), r.bottom());
+        p.drawPolyline(m);
+        p.drawEllipse(QPointF(r.right() - w * 0.22, r.top() + h * 0.25), w * 0.08, w * 0.08);
+    } else if (name == QLatin1String("folder")) {
+        QPolygonF f;
+        f << QPointF(r.left(), r.bottom()) << QPointF(r.left(), r.top() + h * 0.15)
+          << QPointF(r.left() + w * 0.4, r.top() + h * 0.15) << QPointF(r.left() + w * 0.5, r.top() + h * 0.3)
+          << QPointF(r.right(), r.top() + h * 0.3) << QPointF(r.right(), r.bottom());
+        p.drawPolygon(f);
+    } else if (name == QLatin1String("gear") || name == QLatin1String("settings")) {
+        p.drawEllipse(c, w * 0.3, h * 0.3);
+        p.drawEllipse(c, w * 0.1, h * 0.1);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(c);
+            p.rotate(i * 45);
+            p.drawLine(QPointF(0, -h * 0.3), QPointF(0, -h * 0.48));
+            p.restore();
+        }
+    } else if (name == QLatin1String("globe") || name == QLatin1String("web")) {
+        p.drawEllipse(r);
+        p.drawEllipse(QRectF(c.x() - w * 0.2, r.top(), w * 0.4, h));
+        p.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+    } else if (name == QLatin1String("search")) {
+        p.drawEllipse(QRectF(r.left(), r.top(), w * 0.65, h * 0.65));
+        p.drawLine(QPointF(r.left() + w * 0.55, r.top() + h * 0.55), r.bottomRight());
+    } else if (name == QLatin1String("home")) {
+        QPolygonF hs;
+        hs << QPointF(r.left(), c.y()) << QPointF(c.x(), r.top()) << QPointF(r.right(), c.y());
+        p.drawPolyline(hs);
+        p.drawRect(QRectF(r.left() + w * 0.15, c.y(), w * 0.7, h * 0.5));
+    } else if (name == QLatin1String("check") || name == QLatin1String("ok")) {
+        QPolygonF ck;
+        ck << QPointF(r.left(), c.y()) << QPointF(r.left() + w * 0.4, r.bottom()) << QPointF(r.right(), r.top());
+        p.drawPolyline(ck);
+    } else if (name == QLatin1String("cross") || name == QLatin1String("close")) {
+        p.drawLine(r.topLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomLeft());
+    } else if (name == QLatin1String("warning") || name == QLatin1String("alert")) {
+        QPolygonF t;
+        t << QPointF(c.x(), r.top()) << QPointF(r.right(), r.bottom()) << QPointF(r.left(), r.bottom());
+        p.drawPolygon(t);
+        p.drawLine(QPointF(c.x(), r.top() + h * 0.35), QPointF(c.x(), r.top() + h * 0.7));
+        p.drawPoint(QPointF(c.x(), r.top() + h * 0.85));
+    } else if (name == QLatin1String("info")) {
+        p.drawEllipse(r);
+        p.drawLine(QPointF(c.x(), r.top() + h * 0.42), QPointF(c.x(), r.bottom() - h * 0.2));
+        p.drawPoint(QPointF(c.x(), r.top() + h * 0.25));
+    } else if (name == QLatin1String("clock") || name == QLatin1String("busy")) {
+        p.drawEllipse(r);
+        p.drawLine(c, QPointF(c.x(), r.top() + h * 0.18));
+        p.drawLine(c, QPointF(c.x() + w * 0.25, c.y()));
+    } else if (name == QLatin1String("plug") || name == QLatin1String("charge")) {
+        QPolygonF bolt;
+        bolt << QPointF(c.x() + w * 0.1, r.top()) << QPointF(r.left() + w * 0.2, c.y() + h * 0.05)
+             << QPointF(c.x(), c.y() + h * 0.05) << QPointF(c.x() - w * 0.1, r.bottom())
+             << QPointF(r.right() - w * 0.2, c.y() - h * 0.05) << QPointF(c.x(), c.y() - h * 0.05);
+        p.setBrush(ink);
+        p.drawPolygon(bolt);
+    } else if (name == QLatin1String("usb")) {
+        p.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+        p.drawLine(QPointF(c.x(), c.y()), QPointF(r.left() + w * 0.2, c.y() - h * 0.2));
+        p.drawLine(QPointF(c.x(), c.y() + h * 0.15), QPointF(r.right() - w * 0.2, c.y() - h * 0.05));
+        p.drawEllipse(QPointF(c.x(), r.bottom() - h * 0.05), w * 0.08, w * 0.08);
+    } else if (name == QLatin1String("card") || name == QLatin1String("sd")) {
+        QPolygonF sd;
+        sd << QPointF(r.left() + w * 0.15, r.top()) << QPointF(r.right() - w * 0.1, r.top())
+           << QPointF(r.right() - w * 0.1, r.bottom()) << QPointF(r.left() + w * 0.1, r.bottom())
+           << QPointF(r.left() + w * 0.1, r.top() + h * 0.15);
+        p.drawPolygon(sd);
+    } else if (name == QLatin1String("moon") || name == QLatin1String("sleep")) {
+        QPainterPath a;
+        a.addEllipse(r);
+        QPainterPath b;
+        b.addEllipse(r.translated(w * 0.3, -h * 0.15));
+        p.drawPath(a.subtracted(b));
+    } else if (name == QLatin1String("power")) {
+        p.drawArc(r, 120 * 16, 300 * 16);
+        p.drawLine(QPointF(c.x(), r.top() - h * 0.05), QPointF(c.x(), c.y()));
+    } else if (name == QLatin1String("speaker") || name == QLatin1String("volume")) {
+        QPolygonF sp;
+        sp << QPointF(r.left(), c.y() - h * 0.15) << QPointF(r.left() + w * 0.25, c.y() - h * 0.15)
+           << QPointF(r.left() + w * 0.5, r.top()) << QPointF(r.left() + w * 0.5, r.bottom())
+           << QPointF(r.left() + w * 0.25, c.y() + h * 0.15) << QPointF(r.left(), c.y() + h * 0.15);
+        p.drawPolygon(sp);
+        p.drawArc(QRectF(c.x() - w * 0.1, c.y() - h * 0.2, w * 0.4, h * 0.4), -60 * 16, 120 * 16);
+    } else if (name == QLatin1String("star") || name == QLatin1String("favorite")) {
+        QPolygonF st;
+        for (int i = 0; i < 10; ++i) {
+            const qreal rad = (i % 2 ? 0.2 : 0.5) * w;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            st << QPointF(c.x() + rad * std::cos(a), c.y() + rad * std::sin(a));
+        }
+        p.drawPolygon(st);
+    } else if (name == QLatin1String("calendar") || name == QLatin1String("daily")) {
+        p.drawRect(r);
+        p.drawLine(QPointF(r.left(), r.top() + h * 0.25), QPointF(r.right(), r.top() + h * 0.25));
+        for (int i = 1; i < 3; ++i)
+            p.drawLine(QPointF(r.left() + w * i / 3, r.top() + h * 0.25), QPointF(r.left() + w * i / 3, r.bottom()));
+    } else if (name == QLatin1String("pen") || name == QLatin1String("edit")) {
+        p.drawLine(r.bottomLeft(), r.topRight());
+        p.drawLine(QPointF(r.left(), r.bottom()), QPointF(r.left() + w * 0.2, r.bottom()));
+    } else if (name == QLatin1String("list")) {
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(r.left(), r.top() + h * (0.1 + 0.27 * i)), QPointF(r.right(), r.top() + h * (0.1 + 0.27 * i)));
+    } else if (name == QLatin1String("dot")) {
+        p.setBrush(ink);
+        p.drawEllipse(c, w * 0.2, h * 0.2);
+    } else if (name == QLatin1String("circle")) {
+        p.drawEllipse(c, w * 0.35, h * 0.35);
+    } else if (name == QLatin1String("wifi") || name == QLatin1String("antenna")) {
+        for (int i = 1; i <= 3; ++i) {
+            const qreal rad = w * 0.17 * i;
+            p.drawArc(QRectF(c.x() - rad, r.bottom() - rad, 2 * rad, 2 * rad), 45 * 16, 90 * 16);
+        }
+    } else if (name == QLatin1String("nofunction")) {
+        p.drawEllipse(r);
+        p.drawLine(QPointF(r.left() + w * 0.15, r.top() + h * 0.15), QPointF(r.right() - w * 0.15, r.bottom() - h * 0.15));
+    } else {
+        // Unknown symbol: its first letter in a frame.
+        p.drawRoundedRect(r, w * 0.1, h * 0.1);
+        drawCaption(p, r.toRect(), name.left(1).toUpper(), ink, true);
+    }
+}
+
+QImage draw(int w, int h, const QString &kind, const QString &caption)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRect all(0, 0, w, h);
+    const int border = qMax(1, qMin(w, h) / 24);
+    if (kind == QLatin1String("frame")) {
+        p.setPen(QPen(ink, border));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
+        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, ink);
+    } else if (kind == QLatin1String("button")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRoundedRect(QRectF(all), 4, 4);
+        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, Qt::white, true);
+    } else if (kind == QLatin1String("panel")) {
+        p.setPen(QPen(ink, 2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(all).adjusted(1, 1, -1, -1));
+        const int strip = qMin(40, h / 5);
+        p.fillRect(QRect(2, 2, w - 4, strip), light);
+        drawCaption(p, QRect(0, 0, w, strip), caption, ink, true);
+    } else if (kind == QLatin1String("icon")) {
+        drawSymbol(p, all, caption);
+    } else if (kind == QLatin1String("level")) {
+        const QStringList parts = caption.split(QLatin1Char('/'));
+        const int n = parts.value(0).toInt();
+        const int max = qMax(1, parts.value(1).toInt());
+        const int body = w - w / 8;
+        p.setPen(QPen(ink, qMax(1, h / 10)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(1, 1, body - 2, h - 3));
+        p.fillRect(QRect(body - 1, h / 3, w - body, h / 3), ink);
+        const int cell = (body - 6) / max;
+        for (int i = 0; i < n && i < max; ++i)
+            p.fillRect(QRect(4 + i * cell, 4, cell - 2, h - 9), ink);
+    } else if (kind == QLatin1String("fill")) {
+        const int g = caption.isEmpty() ? 128 : caption.toInt();
+        img.fill(QColor(g, g, g));
+    } else if (kind == QLatin1String("text")) {
+        drawCaption(p, all, caption, ink);
+    } else if (kind == QLatin1String("picture")) {
+        p.setPen(QPen(ink, 6));
+        p.drawRect(QRect(20, 20, w - 40, h - 40));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(qMax(12, w / 14));
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(all, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    } else {
+        std::fprintf(stderr, "picgen: unknown kind %s\n", qPrintable(kind));
+    }
+    p.end();
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: picgen OUTDIR QRCFILE LIST...\n");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    QDir().mkpath(out.path());
+    QFile qrc(args.at(2));
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return 1;
+    QTextStream qs(&qrc);
+    qs << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    int count = 0;
+    QStringList seen;
+    for (int i = 3; i < args.size(); ++i) {
+        QFile list(args.at(i));
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "picgen: cannot read %s\n", qPrintable(args.at(i)));
+            return 1;
+        }
+        int lineNo = 0;
+        while (!list.atEnd()) {
+            ++lineNo;
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (f.size() < 4) {
+                std::fprintf(stderr, "%s:%d: too few fields\n", qPrintable(args.at(i)), lineNo);
+                return 1;
+            }
+            QString path = QUrl::fromPercentEncoding(f.at(0).toUtf8());
+            if (path.startsWith(QLatin1String(":/")))
+                path = path.mid(2);
+            if (seen.contains(path)) {
+                std::fprintf(stderr, "%s:%d: %s listed twice\n", qPrintable(args.at(i)), lineNo, qPrintable(path));
+                return 1;
+            }
+            seen << path;
+            const int w = f.at(1).toInt(), h = f.at(2).toInt();
+            if (w <= 0 || h <= 0) {
+                std::fprintf(stderr, "%s:%d: bad size\n", qPrintable(args.at(i)), lineNo);
+                return 1;
+            }
+            const QString caption = QUrl::fromPercentEncoding(f.mid(4).join(QLatin1Char(' ')).toUtf8())
+                                        .replace(QLatin1String("\\n"), QLatin1String("\n"));
+            // Greyscale, like the panel.
+            const QImage img = draw(w, h, f.at(3), caption).convertToFormat(QImage::Format_Grayscale8);
+            const QString file = QStringLiteral("p%1.png").arg(++count, 4, 10, QLatin1Char('0'));
+            if (!img.save(out.filePath(file), "PNG")) {
+                std::fprintf(stderr, "picgen: cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+            QString alias = path.toHtmlEscaped();
+            qs << "  <file alias=\"" << alias << "\">" << out.filePath(file) << "</file>\n";
+        }
+    }
+    qs << "</qresource>\n</RCC>\n";
+    return 0;
+}
