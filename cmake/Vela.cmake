@@ -23,3 +23,22 @@ function(vela_add_test name)
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0")
 endfunction()
+
+# vela_add_test_folder(LIBS libs... [PLATFORM p] [SOURCES extra...])
+# One test per tst_*.cpp file of the calling folder, each linked with LIBS
+# and built with the extra SOURCES (shared fixtures of the folder).
+function(vela_add_test_folder)
+  cmake_parse_arguments(F "" "PLATFORM;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(extra)
+    if(F_PLATFORM)
+      list(APPEND extra PLATFORM ${F_PLATFORM})
+    endif()
+    if(F_TIMEOUT)
+      list(APPEND extra TIMEOUT ${F_TIMEOUT})
+    endif()
+    vela_add_test(${name} SOURCES ${src} ${F_SOURCES} LIBS ${F_LIBS} ${extra})
+  endforeach()
+endfunction()
