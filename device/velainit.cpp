@@ -88,9 +88,13 @@ void velaMessageHandler(QtMsgType type, const QMessageLogContext &, const QStrin
     if (!accepted(type, messageLevel.loadRelaxed()))
         return;
     const QByteArray line = text.toLocal8Bit();
-    openlog(nullptr, LOG_PERROR, LOG_SYSLOG);
+    openlog(nullptr, 0, LOG_SYSLOG);
     syslog(LOG_SYSLOG | LOG_DEBUG, "%s: %s\n", prefix(type), line.constData());
     closelog();
+    // The copy on standard error is written here rather than by the system
+    // log (LOG_PERROR), which would put the program's name in front.
+    std::fprintf(stderr, "%s: %s\n", prefix(type), line.constData());
+    std::fflush(stderr);
     if (type == QtFatalMsg)
         std::abort();
 }

@@ -24,7 +24,9 @@ QString path(const QString &devicePath)
         return devicePath;
     // Collapse doubled separators ("//dev//keypad_cmd") and any "..", so a
     // device path can never climb out of the root.
-    const QString clean = QDir::cleanPath(devicePath);
+    QString clean = QDir::cleanPath(devicePath);
+    while (clean.startsWith(QLatin1String("/..")) && (clean.size() == 3 || clean.at(3) == QLatin1Char('/')))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
     if (clean == QLatin1String("/"))
         return r;
     return r + clean;

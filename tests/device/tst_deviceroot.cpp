@@ -1,0 +1,176 @@
+// The device root, simulated node requests and the program runner.
+#include "device/velanode.h"
+#include "device/velaprocess.h"
+#include "device/velaroot.h"
+#include "testroot.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+
+class TestDeviceRoot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paths_data();
+    void paths();
+    void pathsWithoutRoot();
+
+    void nodeAnswersAndLog();
+    void nodeDataBlocks();
+    void nodeWithoutAnswerFails();
+    void nodeMissing();
+
+    void hostProgramsNotReached_data();
+    void hostProgramsNotReached();
+    void programInRoot();
+    void programTimeout();
+};
+
+void TestDeviceRoot::paths_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("relative");   // expected, relative to the root
+    QTest::newRow("node") << "/dev/adc" << "/dev/adc";
+    QTest::newRow("doubled separators") << "//dev//keypad_cmd" << "/dev/keypad_cmd";
+    QTest::newRow("no climbing out") << "/../../etc/passwd" << "/etc/passwd";
+    QTest::newRow("root itself") << "/" << "";
+    QTest::newRow("relative stays") << "books/a.txt" << "books/a.txt";
+}
+
+void TestDeviceRoot::paths()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, relative);
+    TestRoot root;
+    const QString expected = device.startsWith(QLatin1Char('/')) ? root.path() + relative : relative;
+    QCOMPARE(VelaRoot::path(device), expected);
+    QVERIFY(VelaRoot::active());
+    if (device.startsWith(QLatin1Char('/')) && relative.size() > 1)
+        QCOMPARE(VelaRoot::devicePath(VelaRoot::path(device)), relative);
+}
+
+void TestDeviceRoot::pathsWithoutRoot()
+{
+    const QByteArray saved = qgetenv("VELA_ROOT");
+    qunsetenv("VELA_ROOT");
+    QCOMPARE(VelaRoot::path("/dev/adc"), QStringLiteral("/dev/adc"));
+    QVERIFY(!VelaRoot::active());
+    if (!saved.isEmpty())
+        qputenv("VELA_ROOT", saved);
+}
+
+void TestDeviceRoot::nodeAnswersAndLog()
+{
+    TestRoot root;
+    QVERIFY(root.addNode("/dev/audio_cmd", {"0x2 1", "# comment", "3 0x10", "4 E5"}));
+    VelaNode node("/dev/audio_cmd", O_RDONLY);
+    QVERIFY(node.isOpen());
+    QVERIFY(node.isSimulated());
+    QCOMPARE(node.request(2), 1);                 // return-value request
+    QCOMPARE(node.request(3, 7ul), 16);           // hex answer, value argument
+    QCOMPARE(node.request(4), -1);                // explicit failure
+    QCOMPARE(node.error(), EIO);
+    QCOMPARE(root.nodeLog("/dev/audio_cmd"), QStringList({"0x2 -", "0x3 7", "0x4 -"}));
+}
+
+void TestDeviceRoot::nodeDataBlocks()
+{
+    TestRoot root;
+    QVERIFY(root.addNode("/dev/adc", {"80045315 3 3900", "8004530A 2", "80045302 -1"}));
+    VelaNode node("/dev/adc", O_RDONLY);
+    int pair[2] = {9, 9};
+    QCOMPARE(node.request(0x80045315, pair, sizeof(pair)), 0);
+    QCOMPARE(pair[0], 3);
+    QCOMPARE(pair[1], 3900);
+    unsigned char status = 0;
+    QCOMPARE(node.requestData(0x8004530A, &status), 0);
+    QCOMPARE(int(status), 2);
+    int power = 2;
+    QCOMPARE(node.requestData(0x80045302, &power), 0);
+    QCOMPARE(power, -1);
+    // The log shows what was passed in, before the answer.
+    QCOMPARE(root.nodeLog("/dev/adc"), QStringList({"0x80045315 9 9", "0x8004530a 0", "0x80045302 2"}));
+}
+
+void TestDeviceRoot::nodeWithoutAnswerFails()
+{
+    TestRoot root;
+    QVERIFY(root.addNode("/dev/rtc0"));
+    VelaNode node("/dev/rtc0", O_RDWR);
+    int value = 42;
+    QCOMPARE(node.requestData(0x7009, &value), -1);
+    QCOMPARE(node.error(), ENOTTY);
+    QCOMPARE(value, 42);   // untouched
+    QCOMPARE(root.nodeLog("/dev/rtc0").size(), 1);
+}
+
+void TestDeviceRoot::nodeMissing()
+{
+    TestRoot root;
+    VelaNode node("/dev/adc", O_RDONLY);
+    QVERIFY(!node.isOpen());
+    QCOMPARE(node.error(), ENOENT);
+    QCOMPARE(node.request(1), -1);
+    QCOMPARE(node.error(), EBADF);
+}
+
+void TestDeviceRoot::hostProgramsNotReached_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("bare reboot") << "reboot";
+    QTest::newRow("bare date") << "date";
+    QTest::newRow("absolute date") << "/bin/date";
+    QTest::newRow("absolute sh") << "/bin/sh";
+    QTest::newRow("climbing") << "../../bin/true";
+}
+
+void TestDeviceRoot::hostProgramsNotReached()
+{
+    QFETCH(QString, program);
+    TestRoot root;
+    QVERIFY(QFile::exists("/bin/date"));   // the host has it
+    QVERIFY(VelaProcess::resolve(program).isEmpty());
+    const VelaProcess::Result r = VelaProcess::run(program, {"-s", "2000-01-01"}, 1000);
+    QVERIFY(!r.started);
+    QVERIFY(!r.ok());
+}
+
+void TestDeviceRoot::programInRoot()
+{
+    TestRoot root;
+    QVERIFY(root.addProgram("/usr/local/sbin/iwconfig", "echo \"out:$1\"; echo err >&2; exit 3"));
+    // By absolute path and by bare name, arguments passed as a list.
+    VelaProcess::Result r = VelaProcess::run("/usr/local/sbin/iwconfig", {"eth0; reboot", "$(x)"}, 5000);
+    QVERIFY(r.started);
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.output, QByteArray("out:eth0; reboot\n"));
+    QCOMPARE(r.errors, QByteArray("err\n"));
+    r = VelaProcess::run("iwconfig", {}, 5000);
+    QVERIFY(r.started);
+    // A program found elsewhere under the root by its name.
+    r = VelaProcess::run("/sbin/iwconfig", {"x"}, 5000);
+    QVERIFY(r.started);
+    QCOMPARE(root.programLog(), QStringList({"iwconfig eth0; reboot $(x)", "iwconfig ", "iwconfig x"}));
+}
+
+void TestDeviceRoot::programTimeout()
+{
+    TestRoot root;
+    QVERIFY(root.addProgram("/bin/df", "sleep 5"));
+    QElapsedTimer t;
+    t.start();
+    const VelaProcess::Result r = VelaProcess::run("df", {}, 200);
+    QVERIFY(r.started);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.ok());
+    QVERIFY(t.elapsed() < 4000);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceRoot)
+#include "tst_deviceroot.moc"
