@@ -1,0 +1,28 @@
+#include "settings/wifi/qsettingwifi.h"
+#include "device/vela.h"
+#include "device/velapowersaver.h"
+
+#include <QSettings>
+
+void QSettingWifi::apInit()
+{
+    QSettings *s = Vela::settings();
+    s->setValue(QStringLiteral("setting/wifi/power_on"), false);
+    s->setValue(QStringLiteral("setting/wifi/connecting"), QString());
+    s->setValue(QStringLiteral("setting/wifi/wifion"), false);
+    s->setValue(QStringLiteral("setting/wifi/WebViewExist"), false);
+}
+
+void QSettingWifi::radioOn()
+{
+    Vela::settings()->setValue(QStringLiteral("setting/wifi/power_on"), true);
+}
+
+void QSettingWifi::radioOff()
+{
+    QSettings *s = Vela::settings();
+    s->setValue(QStringLiteral("setting/wifi/power_on"), false);
+    s->setValue(QStringLiteral("setting/wifi/connecting"), QString());
+    qDebug("wifi radio off");
+    VelaPowerSaver::freeWifiCheck();
+}
