@@ -41,6 +41,7 @@ public:
     void pollHandsetState();
     void pollTiltState();
     void pollWifiState();
+    void parseIwconfig(const QByteArray &output);
     void pollFreeMemory();
     void checkPowerAfterWake();
 

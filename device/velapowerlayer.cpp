@@ -33,7 +33,7 @@ void VelaPowerManager::rollbackFromEnterOPMode() {}
 void VelaPowerManager::rollbackFromEnterSleepMode() {}
 void VelaPowerManager::scheduleInputReplay() {}
 bool VelaPowerManager::isWakeKeyPending() { return false; }
-bool VelaPowerManager::checkPowerLow() { return false; }
+// VelaPowerManager::checkPowerLow: with the pollers (device/velapollers.cpp).
 void VelaPowerManager::handleChargeChanged(bool) {}
 bool VelaPowerManager::eventFilter(QObject *o, QEvent *e) { return QObject::eventFilter(o, e); }
 void VelaPowerManager::timerEvent(QTimerEvent *e) { QObject::timerEvent(e); }
