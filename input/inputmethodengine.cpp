@@ -1,0 +1,3 @@
+#include "input/inputmethodengine.h"
+
+InputMethodEngine::~InputMethodEngine() = default;

@@ -1,0 +1,241 @@
+#include "input/velatextedit.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+VelaTextEdit::VelaTextEdit(QWidget *parent)
+    : QTextEdit(parent)
+    , mNormalTextColor(0, 0, 0)
+    , mNormalBackColor(255, 255, 255)
+    , mReplaceTextColor(255, 255, 255)
+    , mReplaceBackColor(0, 0, 0)
+{
+    mNormalText = QLatin1String("");
+    mState = STATE_REPLACE;   // leave composition mode at once
+    setMode(0);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &VelaTextEdit::resetReplaceTextStartPos);
+    connect(this, &QTextEdit::copyAvailable, this, &VelaTextEdit::handleCopyAvailable);
+    setCursorWidth(3);
+    setFocus(Qt::OtherFocusReason);
+}
+
+QString VelaTextEdit::toPlainText() const
+{
+    if (mState == STATE_REPLACE)
+        return mNormalText;
+    return QTextEdit::toPlainText();
+}
+
+void VelaTextEdit::setCompositionColours()
+{
+    setTextColor(mReplaceTextColor);
+    setTextBackgroundColor(mReplaceBackColor);
+}
+
+void VelaTextEdit::setPendingCompositionColours()
+{
+    if (mState == STATE_REPLACE && mReplaceFormatPending) {
+        mReplaceFormatPending = false;
+        setCompositionColours();
+    }
+}
+
+void VelaTextEdit::placeCursor(int pos)
+{
+    QTextCursor c(document());
+    c.setPosition(qBound(0, pos, document()->characterCount() - 1));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+bool VelaTextEdit::dropComposition()
+{
+    if (mState == STATE_NORMAL || mReplaceText.isEmpty())
+        return false;
+    mReplaceText = QLatin1String("");
+    setPlainText(mNormalText);
+    placeCursor(mReplaceTextStartPos);
+    return true;
+}
+
+void VelaTextEdit::insertCommitted(const QString &t)
+{
+    const int p = textCursor().position();
+    mNormalText = QTextEdit::toPlainText();
+    mNormalText.insert(p, t);
+    setPlainText(mNormalText);
+    placeCursor(p + t.size());
+}
+
+void VelaTextEdit::setMode(int nMode)
+{
+    if (nMode == 0) {
+        if (mState == STATE_REPLACE) {
+            dropComposition();
+            setTextColor(mNormalTextColor);
+            setTextBackgroundColor(mNormalBackColor);
+            mState = STATE_NORMAL;
+        }
+    } else if (nMode == 1 || nMode == 2 || nMode == 3 || nMode == 5 || nMode == 6) {
+        if (mState == STATE_NORMAL) {
+            mState = STATE_REPLACE;
+            setCompositionColours();
+            mNormalText = QTextEdit::toPlainText();
+            mReplaceTextStartPos = textCursor().position();
+        } else {
+            dropComposition();
+            mReplaceFormatPending = true;
+        }
+    }
+}
+
+void VelaTextEdit::resetReplaceTextStartPos()
+{
+    if (mState == STATE_REPLACE && mUpdateInsertPos) {
+        mUpdateInsertPos = false;
+        mReplaceTextStartPos = textCursor().position();
+        qDebug() << " resetReplaceTextStartPos ,pos = " << mReplaceTextStartPos;
+    }
+}
+
+void VelaTextEdit::changeReplaceText(const QString &word)
+{
+    if (mState != STATE_REPLACE)
+        return;
+    const int at = qBound(0, mReplaceTextStartPos, mNormalText.size());
+    mNormalText.insert(at, word);
+    mReplaceText = QLatin1String("");
+    mReplaceTextStartPos = at + word.size();
+    setPlainText(mNormalText);
+    placeCursor(mReplaceTextStartPos);
+    mReplaceFormatPending = true;
+    emit updateInfo(mNormalText);
+}
+
+void VelaTextEdit::clearReplaceText()
+{
+    if (mState != STATE_REPLACE)
+        return;
+    clearHWRReplaceText();
+}
+
+void VelaTextEdit::makeCursorVisible()
+{
+    ensureCursorVisible();
+}
+
+void VelaTextEdit::handleCopyAvailable(bool yes)
+{
+    mCopyAvailable = yes;
+}
+
+void VelaTextEdit::setBookTextString(const QString &sText)
+{
+    mNormalText = sText;
+    mReplaceText = QLatin1String("");
+    mReplaceTextStartPos = sText.size();
+    setPlainText(sText);
+    placeCursor(sText.size());
+}
+
+void VelaTextEdit::receiveLastTextRequest()
+{
+    emit sendLastText(mReplaceText.isEmpty() ? QString() : mReplaceText.right(1));
+}
+
+void VelaTextEdit::clearHWRReplaceText()
+{
+    mReplaceText = QLatin1String("");
+    if (mState == STATE_REPLACE) {
+        // Outside composition mode the document is the text: nothing to drop.
+        setPlainText(mNormalText);
+        mReplaceFormatPending = true;
+    }
+}
+
+bool VelaTextEdit::handleKey(QKeyEvent *k)
+{
+    const int key = k->key();
+    const QString t = k->text();
+    if (mState == STATE_NORMAL) {
+        if (key == Qt::Key_Return) {
+            insertCommitted(t);
+            k->accept();
+            return true;
+        }
+        if (key == Qt::Key_Space && mLineWidth >= 276) {
+            insertCommitted(QStringLiteral("\n"));
+            k->accept();
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Backspace) {
+        if (!mReplaceText.isEmpty()) {
+            mReplaceText.chop(1);
+            if (mReplaceText.isEmpty())
+                mReplaceFormatPending = true;
+        } else {
+            const QString all = QTextEdit::toPlainText();
+            const int n = all.size();
+            const int p = textCursor().position();
+            if (n == 0)
+                mNormalText = QLatin1String("");
+            else
+                mNormalText = all.left(qMax(0, p - 1)) + all.right(n - p);
+            mReplaceFormatPending = true;
+            mReplaceTextStartPos = qMax(0, p - 1);
+        }
+        return false;
+    }
+    if (key == Qt::Key_Space && mLineWidth >= 276) {
+        changeReplaceText(QStringLiteral("\n"));
+        k->accept();
+        return true;
+    }
+    // A composed key.
+    setPendingCompositionColours();
+    const int expected = mReplaceTextStartPos + mReplaceText.size();
+    if (textCursor().position() != expected) {
+        qDebug() << "Unexpected error,update cursor pos";
+        placeCursor(expected);
+        setCompositionColours();
+    }
+    mReplaceText += t;
+    return false;
+}
+
+bool VelaTextEdit::event(QEvent *e)
+{
+    QFont f(QStringLiteral("DejaVu Sans"), 12);
+    mLineWidth = QFontMetrics(f).horizontalAdvance(QTextEdit::toPlainText()) % 280;
+    if (e->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(e)))
+        return true;
+    return QTextEdit::event(e);
+}
+
+void VelaTextEdit::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        dropComposition();
+        mReplaceFormatPending = true;
+    }
+    if (mState == STATE_REPLACE) {
+        mUpdateInsertPos = true;
+        emit pressed();
+    }
+    QTextEdit::mousePressEvent(e);
+}
+
+void VelaTextEdit::focusInEvent(QFocusEvent *e)
+{
+    QTextEdit::focusInEvent(e);
+}
+
+void VelaTextEdit::focusOutEvent(QFocusEvent *e)
+{
+    // Keep showing the cursor while another widget has the focus.
+    e->accept();
+}

@@ -1,0 +1,39 @@
+#ifndef VELALISTVIEW_H
+#define VELALISTVIEW_H
+
+#include <QListView>
+
+// The list view of every list: rows painted by a VelaItemDelegate, no
+// frame, scroll bars or selection of its own; scrolled by rows and screens.
+class VelaListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit VelaListView(QWidget *parent = nullptr);
+
+    int topRow() const { return m_topRow; }
+    int rowsPerScreen() const { return m_rowsPerScreen; }
+
+signals:
+    void scrollChanged(int start, int end, int max);
+
+public slots:
+    void previousScreen();
+    void nextScreen();
+    void scrollUp(int items);
+    void scrollUp();
+    void scrollDown(int items);
+    void scrollDown();
+    void scrollToRow(int pos);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_topRow = 0;
+    int m_rowsPerScreen = 1;
+};
+
+#endif

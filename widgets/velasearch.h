@@ -1,0 +1,78 @@
+#ifndef VELASEARCH_H
+#define VELASEARCH_H
+
+#include <QDialog>
+#include <QVector>
+
+namespace Ui {
+class VelaSearch;
+}
+class InputMethodEngine;
+class XT9PinyinEngine;
+
+// The pop-up text-entry dialog: a prompt with OK and Cancel, a one-line
+// text field, a row of candidate words and the on-screen keyboard with its
+// handwriting panel. It asks for a search keyword, a new file name or a
+// free text, checks what the mode requires and hands the text on through
+// okPressed().
+class VelaSearch : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum InputMode { FileName = 0, PlainText = 1, Keyword = 2 };
+
+    explicit VelaSearch(QWidget *parent = nullptr);
+    ~VelaSearch() override;
+
+    void setInputMode(int mode);
+    int inputMode() const { return m_inputMode; }
+    void setTitle(const QString &title);
+    void setText(const QString &text);
+
+    int keyboardMode() const { return m_keyboardMode; }
+    InputMethodEngine *activeEngine() const { return m_active; }
+
+signals:
+    void okPressed(QString str);
+    void cancelPressed();
+    void okPressedTextClean(QString str);
+    void xT9Predict(QVector<QString> vWords);
+    void clearPinyinText();
+    void sendSymbol(QString symbol);
+    void updateHeight(int nHeight);
+    void sendPredict(QVector<QString> words);
+
+protected slots:
+    void handleKey(int key, const QString &label);
+    void handleOk();
+    void handleCancel();
+    void modeSwitched(int mode);
+    void resetEngine();
+    void handleHWRWord(const QVector<QString> &vWords);
+    void handleCloseHWRPanel();
+    void UpdateSelf();
+    void getPredict(const QString &word);
+    void handleTextEditPress();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void typeKey(int key, const QString &label);
+    bool isEngineKey(const QString &label) const;
+    void emitCandidates();
+    // The file-name rules; false after showing the prompt that applies.
+    bool checkFileName(const QString &name);
+
+    int m_keyboardMode = 0;
+    XT9PinyinEngine *m_engine;
+    InputMethodEngine *m_active = nullptr;
+    QString m_lastChar;
+    Ui::VelaSearch *ui;
+    bool m_nudge = false;
+    bool m_wordChosen = false;
+    int m_inputMode = Keyword;
+};
+
+#endif
