@@ -1,0 +1,141 @@
+// Encoding detection of plain-text files: byte-order mark, strict UTF-8,
+// then the Chinese byte statistics or ICU's character-set detector.
+#include "docview/text/qtextdocview.h"
+#include "device/vela.h"
+
+#include <QSettings>
+#include <QTextCodec>
+
+#include <unicode/ucsdet.h>
+
+namespace {
+
+QTextCodec *codec(const char *name)
+{
+    return QTextCodec::codecForName(name);
+}
+
+bool startsWith(const QByteArray &bytes, const char *prefix, int n)
+{
+    return bytes.size() >= n && memcmp(bytes.constData(), prefix, n) == 0;
+}
+
+// The language assumed for legacy text: the device language when it is a
+// Chinese one, else the reader's text language.
+QString textLanguage()
+{
+    QSettings *s = Vela::settings();
+    const QString reader = s ? s->value(QStringLiteral("reader/text-language"), QStringLiteral("zh_TW")).toString()
+                             : QStringLiteral("zh_TW");
+    const QString device = s ? s->value(QStringLiteral("setting/language"), reader).toString() : reader;
+    if (device == QLatin1String("zh_TW") || device == QLatin1String("zh_CN"))
+        return device;
+    return reader;
+}
+
+QTextCodec *icuDetect(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    if (U_FAILURE(status) || !detector)
+        return nullptr;
+    QTextCodec *result = nullptr;
+    ucsdet_setText(detector, bytes.constData(), bytes.size(), &status);
+    const UCharsetMatch *match = U_SUCCESS(status) ? ucsdet_detect(detector, &status) : nullptr;
+    if (match && U_SUCCESS(status)) {
+        const char *name = ucsdet_getName(match, &status);
+        if (name && U_SUCCESS(status))
+            result = QTextCodec::codecForName(name);
+    }
+    ucsdet_close(detector);
+    return result;
+}
+
+} // namespace
+
+QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
+{
+    if (bytes.size() > 4) {
+        if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
+            return codec("UTF-32BE");
+        if (startsWith(bytes, "\xFF\xFE\x00\x00", 4))
+            return codec("UTF-32LE");
+    }
+    if (startsWith(bytes, "\xFE\xFF", 2))
+        return codec("UTF-16BE");
+    if (startsWith(bytes, "\xFF\xFE", 2))
+        return codec("UTF-16LE");
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return codec("UTF-8");
+    if (isValidUtf8(bytes))
+        return codec("UTF-8");
+    if (QTextCodec *legacy = detectCodec(bytes))
+        return legacy;
+    return codec("UTF-8");
+}
+
+bool QTextDocView::isValidUtf8(const QByteArray &bytes)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const unsigned char *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int follow;
+        if ((c & 0xE0) == 0xC0)
+            follow = 1;
+        else if ((c & 0xF0) == 0xE0)
+            follow = 2;
+        else if ((c & 0xF8) == 0xF0)
+            follow = 3;
+        else
+            return false;
+        if (end - p < follow)
+            return false;
+        for (int i = 0; i < follow; ++i) {
+            if ((*p++ & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
+QTextCodec *QTextDocView::detectCodec(const QByteArray &bytes)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qint64 total = bytes.size();
+    qint64 ascii = 0;
+    bool notGb = false, invalid = false, notBig5 = false;
+    for (qint64 i = 0; i < total; ++i) {
+        const unsigned char lead = p[i];
+        if (lead <= 0x7F) {
+            ++ascii;
+            continue;
+        }
+        if (i + 1 >= total)
+            return nullptr;   // a lone lead byte at the end
+        const unsigned char trail = p[++i];
+        const bool gbLead = (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7);
+        if (!(gbLead && trail >= 0xA1 && trail <= 0xFE))
+            notGb = true;
+        if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            invalid = true;
+        const bool big5Trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+        if (lead == 0x80 || lead == 0xFF || !big5Trail)
+            notBig5 = true;
+    }
+    if (ascii * 100 >= total * 98)
+        return nullptr;
+
+    if (textLanguage() == QLatin1String("zh_TW")) {
+        if (!notGb)
+            return codec("GBK");
+        if (!notBig5)
+            return codec("Big5-HKSCS");
+        if (invalid)
+            return codec("Big5-HKSCS");
+        return codec("GBK");
+    }
+    return icuDetect(bytes);
+}

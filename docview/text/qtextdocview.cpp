@@ -1,0 +1,692 @@
+// The plain-text view: decoding, the line breaker, paging, locations, zoom
+// and search.
+#include "docview/text/qtextdocview.h"
+#include "device/vela.h"
+#include "device/velapowermanager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextCodec>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Pages laid out before the reader sees the document, and per background turn.
+const int firstPages = 24;
+const int pagesPerTick = 25;
+// The page number goes out only every this many updates while laying out.
+const int pageNumberEvery = 20;
+const int textMargin = 5;
+
+bool isQuote(ushort u)
+{
+    return u >= 0x2018 && u <= 0x201F;
+}
+
+} // namespace
+
+QTextDocView::QTextDocView(QWidget *parent)
+    : QDocView(parent)
+    , m_font(QStringLiteral("DejaVu Sans"))
+    , m_metrics(m_font)
+{
+    setupFont();
+}
+
+QTextDocView::~QTextDocView()
+{
+    m_layoutTimer.stop();
+}
+
+QString QTextDocView::type()
+{
+    return QStringLiteral("text");
+}
+
+QString QTextDocView::title()
+{
+    return QFileInfo(m_url.toLocalFile()).baseName();
+}
+
+QUrl QTextDocView::url()
+{
+    return m_url;
+}
+
+void QTextDocView::setUrl(const QUrl &url)
+{
+    m_url = url;
+    QFile file(url.toLocalFile());
+    emit stateChanged(Loading);
+    if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
+        emit stateChanged(Error);
+        return;
+    }
+    // Read one byte past the limit so that a file that grew since its size
+    // was taken is refused as well.
+    QByteArray bytes = file.read(MaxFileSize + 1);
+    file.close();
+    if (bytes.size() > MaxFileSize) {
+        emit stateChanged(Error);
+        return;
+    }
+
+    m_text = codecForBytes(bytes)->toUnicode(bytes);
+    bytes.clear();
+    if (m_text.startsWith(QChar(0xFEFF)))
+        m_text.remove(0, 1);
+
+    m_lines.clear();
+    m_layoutWidth = 0;
+    m_page = 0;
+
+    m_hasMarks = false;
+    const QChar *d = m_text.constData();
+    for (int i = 0, n = m_text.size(); i < n; ++i) {
+        // No combining mark lies below U+0300.
+        if (d[i].unicode() >= 0x300 && d[i].category() == QChar::Mark_NonSpacing) {
+            m_hasMarks = true;
+            break;
+        }
+    }
+
+    setupFont();
+    if (isVisible())
+        relayout();
+    QTimer::singleShot(0, this, &QTextDocView::updateLoadState);
+}
+
+void QTextDocView::updateLoadState()
+{
+    emit stateChanged(Loaded);
+}
+
+int QTextDocView::pageMode()
+{
+    return 3;
+}
+
+bool QTextDocView::isPageModeSupported(int mode)
+{
+    return mode == 3;
+}
+
+bool QTextDocView::setPageMode(int mode)
+{
+    return mode == 3;
+}
+
+double QTextDocView::fitScaleFactor(int fitMode)
+{
+    return fitMode == 1 ? 22.0 : 14.0;
+}
+
+int QTextDocView::autoFitMode()
+{
+    return 3;
+}
+
+void QTextDocView::setAutoFitMode(int fitMode)
+{
+    if (fitMode == 2 || fitMode == 3)
+        setScaleFactor(14.0, 0, 0);
+}
+
+double QTextDocView::zoomStep()
+{
+    return 2.0;
+}
+
+double QTextDocView::scaleFactor()
+{
+    return m_scale;
+}
+
+double QTextDocView::maximumScaleFactor()
+{
+    return 36.0;
+}
+
+bool QTextDocView::setScaleFactor(double factor, double dx, double dy)
+{
+    // A point size below 1 is no font; such a factor is not taken.
+    if (factor != m_scale && factor >= 1.0) {
+        m_scale = factor;
+        setupFont();
+        relayout();
+        update();
+        emit scaleFactorChanged(factor);
+    }
+    return dx == 0 && dy == 0;
+}
+
+void QTextDocView::setupFont()
+{
+    m_font = QFont(QStringLiteral("DejaVu Sans"));
+    m_font.setPointSize(qMax(1, int(m_scale)));
+    m_metrics = QFontMetrics(m_font);
+    for (int c = 0; c < 256; ++c)
+        m_charWidths[c] = m_metrics.horizontalAdvance(QChar(c));
+    m_charWidths['\n'] = 0;
+    m_charWidths['\r'] = 0;
+    for (int i = 0; i < 8; ++i)
+        m_quoteWidths[i] = m_metrics.horizontalAdvance(QChar(0x2018 + i));
+    m_ideographWidth = m_metrics.horizontalAdvance(QChar(0x4E00));
+
+    m_lineSpacing = m_metrics.lineSpacing();
+    if (m_hasMarks) {
+        QFont thai(QStringLiteral("Thai"));
+        thai.setPointSize(m_font.pointSize());
+        m_lineSpacing = qMax(m_lineSpacing, QFontMetrics(thai).lineSpacing());
+    }
+    m_lineSpacing = qMax(1, m_lineSpacing);
+
+    m_layoutWidth = 0;
+    // At least one line per page: a page without lines never ends.
+    m_linesPerPage = qMax(1, height() / m_lineSpacing);
+}
+
+void QTextDocView::resizeEvent(QResizeEvent *event)
+{
+    QDocView::resizeEvent(event);
+    const int before = m_linesPerPage;
+    m_linesPerPage = qMax(1, height() / m_lineSpacing);
+    if (width() != m_layoutWidth) {
+        relayout();
+    } else if (m_linesPerPage != before) {
+        // Same lines, regrouped into pages: keep the reading place.
+        restorePosition();
+        update();
+    }
+}
+
+void QTextDocView::relayout()
+{
+    if (width() == m_layoutWidth)
+        return;
+    m_layoutWidth = width();
+    m_pageCounter = 0;
+    m_layoutTimer.stop();
+    m_lines.clear();
+    m_lines.reserve(qMax(16, m_text.size() / 32));
+    m_lines.append(0);
+
+    bool more = true;
+    for (int i = 0; i < firstPages && more; ++i)
+        more = layoutPage();
+    if (more)
+        m_layoutTimer.start(0, this);
+
+    // While the page of the reading place is still to come, show the busy
+    // text rather than a page from elsewhere in the document.
+    if (m_position >= 0 && m_layoutTimer.isActive() && pageForPosition(m_position) < 0)
+        m_page = -1;
+    restorePosition();
+}
+
+void QTextDocView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_layoutTimer.timerId()) {
+        QDocView::timerEvent(event);
+        return;
+    }
+    for (int i = 0; i < pagesPerTick; ++i) {
+        if (!layoutPage()) {
+            m_layoutTimer.stop();
+            break;
+        }
+    }
+    restorePosition();
+}
+
+bool QTextDocView::layoutPage()
+{
+    if (m_linesPerPage < 1)
+        return true;
+    const int length = m_text.size();
+    const int textWidth = width() - 2 * textMargin;
+    const int average = qMax(1, m_metrics.averageCharWidth());
+    const int limit = qMax(1, 3 * (textWidth / average));
+    for (int n = 0; n < m_linesPerPage; ++n) {
+        const int s = m_lines.last();
+        if (s >= length)
+            return false;
+        m_lines.append(lineEnd(s, textWidth, limit));
+    }
+    return true;
+}
+
+bool QTextDocView::isWordChar(QChar c)
+{
+    return !c.isSpace() && !c.isPunct() && !isCjk(c);
+}
+
+// The end of the line that starts at start: simple lines are measured from
+// the width tables; lines with tabs or characters the tables do not cover go
+// through a text layout.
+int QTextDocView::lineEnd(int start, int textWidth, int limit) const
+{
+    const QChar *d = m_text.constData();
+    const int length = m_text.size();
+    int end = start + qMin(limit, length - start);
+    for (int i = start; i < end; ++i) {
+        if (d[i].unicode() == '\n') {
+            end = i + 1;
+            break;
+        }
+    }
+
+    bool complex = false;
+    bool allPunct = true;
+    for (int i = start; i < end; ++i) {
+        const QChar c = d[i];
+        const ushort u = c.unicode();
+        if (u <= 0xFF) {
+            if (u == '\t' || u == 0x9C)
+                complex = true;
+            if (allPunct && !c.isSpace() && !c.isPunct())
+                allPunct = false;
+        } else if (isCjk(c)) {
+            // measured with the ideograph width
+        } else {
+            if (!isQuote(u))
+                complex = true;
+            if (!c.isSpace() && !c.isPunct())
+                allPunct = false;
+            break;
+        }
+    }
+    if (complex)
+        return complexLineEnd(start, end, textWidth, allPunct);
+
+    int sum = 0;
+    int b = start;
+    for (; b < end; ++b) {
+        const ushort u = d[b].unicode();
+        const int w = u <= 0xFF ? m_charWidths[u] : isQuote(u) ? m_quoteWidths[u - 0x2018] : m_ideographWidth;
+        if (sum + w > textWidth)
+            break;
+        sum += w;
+    }
+    // Do not cut a word: break before it, unless it began the line.
+    if (b < length && b > start && isWordChar(d[b]) && isWordChar(d[b - 1])) {
+        int w = b;
+        while (w > start && isWordChar(d[w - 1]))
+            --w;
+        if (w > start)
+            b = w;
+    }
+    // A line holds at least one character, however narrow the view.
+    return qMax(b, start + 1);
+}
+
+int QTextDocView::complexLineEnd(int start, int end, int textWidth, bool wrapAnywhere) const
+{
+    QTextLayout layout(m_text.mid(start, end - start), m_font);
+    QTextOption option;
+    option.setWrapMode(wrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(4 * m_metrics.horizontalAdvance(QLatin1Char(' ')));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int n = 0;
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(qMax(1, textWidth));
+        n = line.textLength();
+    }
+    layout.endLayout();
+    return start + qBound(1, n, end - start);
+}
+
+void QTextDocView::restorePosition()
+{
+    if (m_position >= 0) {
+        const int page = pageForPosition(m_position);
+        if (page >= 0) {
+            m_page = page;
+            update();
+        }
+    }
+    updatePageNumber();
+}
+
+// The line that holds a character offset, -1 when it is not laid out. The
+// entry after the last laid-out line is where layout continues (or the end
+// of the text), not a line of its own.
+int QTextDocView::lineForPosition(int pos) const
+{
+    if (m_lines.isEmpty())
+        return -1;
+    if (pos == 0 && m_text.isEmpty())
+        return 0;
+    if (pos < 0 || pos >= m_text.size() || pos >= m_lines.last())
+        return -1;
+    const auto it = std::upper_bound(m_lines.constBegin(), m_lines.constEnd(), pos);
+    return int(it - m_lines.constBegin()) - 1;
+}
+
+int QTextDocView::pageForPosition(int pos) const
+{
+    const int line = lineForPosition(pos);
+    return line < 0 ? -1 : line / m_linesPerPage;
+}
+
+int QTextDocView::firstOffset(int page) const
+{
+    const qint64 index = qint64(page) * m_linesPerPage;
+    return page >= 0 && index < m_lines.size() ? m_lines.at(int(index)) : -1;
+}
+
+// A line can be drawn once its end is known: every entry but the last one,
+// and the last one (the empty end line) once the layout is complete.
+bool QTextDocView::isLineLaidOut(int line) const
+{
+    if (line < 0 || line >= m_lines.size())
+        return false;
+    return line < m_lines.size() - 1 || !m_layoutTimer.isActive();
+}
+
+QString QTextDocView::lineText(int line) const
+{
+    const int start = m_lines.at(line);
+    int end = line + 1 < m_lines.size() ? m_lines.at(line + 1) : m_text.size();
+    while (end > start && (m_text.at(end - 1) == QLatin1Char('\n') || m_text.at(end - 1) == QLatin1Char('\r')))
+        --end;
+    return m_text.mid(start, end - start);
+}
+
+int QTextDocView::lineTop() const
+{
+    return (height() - m_linesPerPage * m_lineSpacing) / 2;
+}
+
+void QTextDocView::updatePageNumber()
+{
+    VelaPowerManager::delayOpMode(110);
+    const int count = pageCount();
+    if (m_layoutTimer.isActive()) {
+        if (m_pageCounter++ % pageNumberEvery != 0)
+            return;
+        Vela::setScreenUpdateMode(0, true);
+    } else if (m_page >= count) {
+        m_page = qMax(count - 1, 0);
+        update();
+    }
+    int p = qMin(m_page, count - 1);
+    if (p < 1)
+        p = 0;
+    emit pageNumberChanged(p, p, count);
+}
+
+int QTextDocView::pageCount()
+{
+    return (m_lines.size() + m_linesPerPage - 1) / m_linesPerPage;
+}
+
+int QTextDocView::pageNumberForScreen(int *last)
+{
+    const int p = m_page < 1 ? 0 : m_page;
+    if (last)
+        *last = p;
+    return p;
+}
+
+bool QTextDocView::nextScreen()
+{
+    if (m_page < 0)
+        return false;
+    if (!m_layoutTimer.isActive() && m_page + 1 >= pageCount())
+        return false;
+    ++m_page;
+    m_position = firstOffset(m_page);
+    updatePageNumber();
+    update();
+    return true;
+}
+
+bool QTextDocView::previousScreen()
+{
+    if (m_page <= 0)
+        return false;
+    --m_page;
+    m_position = firstOffset(m_page);
+    updatePageNumber();
+    update();
+    return true;
+}
+
+bool QTextDocView::gotoPage(int pos)
+{
+    if (m_layoutTimer.isActive())
+        m_page = qMax(pos, 0);
+    else
+        m_page = qMax(0, qMin(pos, pageCount() - 1));
+    m_position = firstOffset(m_page);
+    updatePageNumber();
+    update();
+    return true;
+}
+
+void QTextDocView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    painter.setFont(m_font);
+    painter.setPen(Qt::black);
+    const qint64 first = qint64(m_page) * m_linesPerPage;
+    if (m_page < 0 || first > INT_MAX || !isLineLaidOut(int(first))) {
+        painter.drawText(rect().adjusted(textMargin, textMargin, -textMargin, -textMargin), Qt::AlignCenter,
+                         tr("Calculate Page Numbers..."));
+        return;
+    }
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(4 * m_metrics.horizontalAdvance(QLatin1Char(' ')));
+    const int textWidth = width() - 2 * textMargin;
+    int top = lineTop();
+    for (int k = 0; k < m_linesPerPage; ++k, top += m_lineSpacing) {
+        const int line = int(first) + k;
+        if (!isLineLaidOut(line))
+            break;
+        painter.drawText(QRectF(textMargin, top, textWidth, m_lineSpacing), lineText(line), option);
+    }
+    paintOverlay(&painter, rect(), event->rect());
+}
+
+bool QTextDocView::renderThumbnail(QPaintDevice *device)
+{
+    if (!device)
+        return false;
+    const QPixmap picture = grab();
+    if (picture.isNull() || device->width() <= 0 || device->height() <= 0)
+        return true;
+    const double s = qMin(double(device->width()) / picture.width(), double(device->height()) / picture.height());
+    QRect target(0, 0, int(picture.width() * s), int(picture.height() * s));
+    target.moveCenter(QPoint(device->width() / 2, device->height() / 2));
+    QPainter painter(device);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, picture);
+    return true;
+}
+
+DocLocation *QTextDocView::bookmark()
+{
+    const int p = qMax(firstOffset(m_page), 0);
+    auto *location = new DocLocation;
+    location->page = m_page;
+    location->pos = double(p) / qMax(m_text.size(), 1);
+    location->bookmark = QStringLiteral("pos=%1").arg(p);
+    const QString excerpt = m_text.size() - p > 200 ? m_text.mid(p, 200) + tr(" ...") : m_text.mid(p);
+    location->text = excerpt.simplified();
+    return location;
+}
+
+void QTextDocView::gotoBookmark(const QString &location)
+{
+    if (!location.startsWith(QLatin1String("pos=")))
+        return;
+    bool ok = false;
+    const double value = location.mid(4).toDouble(&ok);
+    m_jump = ok && !std::isnan(value) ? value : 0.0;
+    QTimer::singleShot(0, this, &QTextDocView::jumpToPosition);
+}
+
+void QTextDocView::jumpToPosition()
+{
+    if (m_jump < 0)
+        return;
+    // A file that shrank since the location was saved: show its last page
+    // rather than waiting for a page that never comes.
+    const int length = m_text.size();
+    m_position = m_jump >= length ? qMax(length - 1, 0) : int(m_jump);
+    m_page = -1;
+    m_jump = -1.0;
+    restorePosition();
+}
+
+void QTextDocView::positionForScreen(double *start, double *end)
+{
+    double s = 0.0, e = 0.0;
+    const qint64 i = qint64(m_page) * m_linesPerPage;
+    if (m_page >= 0 && !m_text.isEmpty() && i < m_lines.size()) {
+        const double length = m_text.size();
+        s = m_lines.at(int(i)) / length;
+        e = (m_lines.at(int(qMin<qint64>(i + m_linesPerPage, m_lines.size() - 1))) - 1) / length;
+    }
+    if (start)
+        *start = s;
+    if (end)
+        *end = e;
+}
+
+QString QTextDocView::pageText(int first, int last)
+{
+    if (first == 0 && last == -1)
+        return m_text;
+    if (first == -1 && last == -1)
+        first = last = m_page;
+    if (m_lines.isEmpty())
+        return QString();
+    const qint64 top = m_lines.size() - 1;
+    const int a = int(qBound<qint64>(0, qint64(first) * m_linesPerPage, top));
+    const int b = last == -1 ? int(top) : int(qBound<qint64>(0, (qint64(last) + 1) * m_linesPerPage, top));
+    if (b <= a)
+        return QString();
+    return m_text.mid(m_lines.at(a), m_lines.at(b) - m_lines.at(a));
+}
+
+QString QTextDocView::wordAt(QPoint pos)
+{
+    if (m_page < 0 || !rect().contains(pos))
+        return QString();
+    const qint64 line = (pos.y() - lineTop()) / m_lineSpacing + qint64(m_linesPerPage) * m_page;
+    if (line > INT_MAX || !isLineLaidOut(int(line)))
+        return QString();
+    const QString text = lineText(int(line));
+    QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(4 * m_metrics.horizontalAdvance(QLatin1Char(' ')));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    int cursor = 0;
+    if (textLine.isValid()) {
+        textLine.setLineWidth(width());
+        cursor = textLine.xToCursor(pos.x() - textMargin);
+    }
+    layout.endLayout();
+    return wordAtPosition(text, cursor);
+}
+
+QDocView::SearchResult *QTextDocView::search(const QString &text, const QString &markup, bool wholeWord)
+{
+    return new QTextSearchResult(this, text, markup, wholeWord);
+}
+
+QTextSearchResult::QTextSearchResult(QTextDocView *view, const QString &text, const QString &markup, bool wholeWord)
+    : m_text(text)
+    , m_markup(markup)
+    , m_wholeWord(wholeWord)
+    , m_view(view)
+{
+}
+
+QTextSearchResult::~QTextSearchResult()
+{
+    delete m_kept;
+}
+
+bool QTextSearchResult::hasNext()
+{
+    return find() != nullptr;
+}
+
+DocLocation *QTextSearchResult::next()
+{
+    DocLocation *hit = find();
+    m_kept = nullptr;
+    return hit;
+}
+
+DocLocation *QTextSearchResult::find()
+{
+    if (m_kept)
+        return m_kept;
+    // An empty search text would match at the same place for ever.
+    if (!m_view || m_text.isEmpty() || m_start < 0)
+        return nullptr;
+    const QString &doc = m_view->m_text;
+    const int n = m_text.size();
+    int p;
+    for (;;) {
+        p = doc.indexOf(m_text, m_start, Qt::CaseInsensitive);
+        if (p < 0) {
+            m_start = -1;   // no further hits
+            return nullptr;
+        }
+        if (m_wholeWord) {
+            const bool before = p > 0 && QTextDocView::isWordChar(doc.at(p - 1));
+            const bool after = p + n < doc.size() && QTextDocView::isWordChar(doc.at(p + n));
+            if (before || after) {
+                m_start = p + 1;
+                continue;
+            }
+        }
+        break;
+    }
+
+    // The excerpt is rich text when a markup frames the hit: the document's
+    // own text must then not be read as markup.
+    const bool rich = !m_markup.isEmpty();
+    auto plain = [rich](const QString &s) { return rich ? s.toHtmlEscaped() : s; };
+    QString excerpt;
+    if (p > 0) {
+        const int from = qMax(0, p - 10);
+        excerpt = QTextDocView::tr(" ...") + plain(doc.mid(from, p - from));
+    }
+    if (rich)
+        excerpt += QString(m_markup).replace(QLatin1String("%1"), m_text.toHtmlEscaped());
+    else
+        excerpt += m_text;
+    if (p + n < doc.size())
+        excerpt += plain(doc.mid(p + n, 40)) + QTextDocView::tr(" ...");
+
+    auto *hit = new DocLocation;
+    hit->page = m_view->pageForPosition(p);
+    hit->pos = double(p) / qMax(doc.size(), 1);
+    hit->bookmark = QStringLiteral("pos=%1").arg(p);
+    hit->text = excerpt.simplified();
+    m_start = p + n;
+    m_kept = hit;
+    return hit;
+}

@@ -1,0 +1,253 @@
+// Encoding detection of plain-text files and the loading limits of the
+// plain-text view, on generated fixtures.
+#include "docview/text/qtextdocview.h"
+#include "device/vela.h"
+#include "docfixtures.h"
+#include "testroot.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace DocFixtures;
+
+class TestTextEncoding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void decoding_data();
+    void decoding();
+    void isValidUtf8_data();
+    void isValidUtf8();
+    void statisticsReadSettingsOnlyWhenNeeded();
+
+    void viewDecodesAndDropsMark_data();
+    void viewDecodesAndDropsMark();
+    void sizeLimit_data();
+    void sizeLimit();
+    void missingFileIsAnError();
+
+private:
+    void setLanguages(const QString &reader, const QString &device);
+    TestRoot root;
+};
+
+void TestTextEncoding::initTestCase()
+{
+    QVERIFY(root.isValid());
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    QVERIFY(root.writeFile(QStringLiteral("/home/settings/") + name + QStringLiteral(".ini"),
+                           "[setting]\nlanguage=en\n"));
+    QVERIFY(Vela::settings());
+    QCOMPARE(Vela::settings()->value(QStringLiteral("setting/language")).toString(), QStringLiteral("en"));
+}
+
+void TestTextEncoding::init()
+{
+    setLanguages(QString(), QStringLiteral("en"));
+}
+
+// An empty value removes the key, so its default applies.
+void TestTextEncoding::setLanguages(const QString &reader, const QString &device)
+{
+    QSettings *s = Vela::settings();
+    if (reader.isEmpty())
+        s->remove(QStringLiteral("reader/text-language"));
+    else
+        s->setValue(QStringLiteral("reader/text-language"), reader);
+    if (device.isEmpty())
+        s->remove(QStringLiteral("setting/language"));
+    else
+        s->setValue(QStringLiteral("setting/language"), device);
+}
+
+void TestTextEncoding::decoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reader");    // "reader/text-language", empty: default
+    QTest::addColumn<QString>("device");    // "setting/language", empty: default
+    QTest::addColumn<QByteArray>("codec");  // the codec the decision must choose
+    QTest::addColumn<QString>("text");      // the text it must give
+
+    const QString mixed = englishText() + traditionalChineseText();
+    for (const char *name : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        QTest::newRow(qPrintable(QStringLiteral("BOM %1").arg(QLatin1String(name))))
+            << encoded(mixed, name, true) << QString() << "en" << QByteArray(name) << mixed;
+    }
+    // FF FE 00 00 starts both UTF-32LE and UTF-16LE; the longer mark wins.
+    QTest::newRow("UTF-32LE before UTF-16LE") << encoded(QString::fromUtf8("\0ab", 3), "UTF-32LE", true)
+                                              << QString() << "en" << QByteArray("UTF-32LE")
+                                              << QString::fromUtf8("\0ab", 3);
+    // Four bytes are not enough for UTF-32: the statistics see one invalid pair.
+    QTest::newRow("short UTF-32 mark") << QByteArray("\x00\x00\xFE\xFF", 4) << QString() << "en"
+                                       << QByteArray("Big5-HKSCS")
+                                       << QTextCodec::codecForName("Big5-HKSCS")->toUnicode(QByteArray("\x00\x00\xFE\xFF", 4));
+    QTest::newRow("UTF-8 without mark") << mixed.toUtf8() << QString() << "en" << QByteArray("UTF-8") << mixed;
+    QTest::newRow("ASCII") << englishText().toLatin1() << QString() << "en" << QByteArray("UTF-8") << englishText();
+    QTest::newRow("empty") << QByteArray() << QString() << "en" << QByteArray("UTF-8") << QString();
+
+    // Default settings: the reader language "zh_TW" decides by statistics.
+    QTest::newRow("GB2312 text, zh_TW") << encoded(simplifiedChineseText(), "GBK") << QString() << "en"
+                                        << QByteArray("GBK") << simplifiedChineseText();
+    QTest::newRow("GBK trails 0x80-0xA0, zh_TW") << encoded(traditionalChineseText(), "GBK") << QString() << "en"
+                                                 << QByteArray("GBK") << traditionalChineseText();
+    QTest::newRow("Big5, zh_TW") << encoded(traditionalChineseText(), "Big5") << QString() << "en"
+                                 << QByteArray("Big5-HKSCS") << traditionalChineseText();
+    QTest::newRow("Big5-HKSCS, zh_TW") << encoded(cantoneseText(), "Big5-HKSCS") << QString() << "en"
+                                       << QByteArray("Big5-HKSCS") << cantoneseText();
+    // The device language wins when it is a Chinese one.
+    QTest::newRow("device zh_TW over reader en") << encoded(simplifiedChineseText(), "GBK") << "en" << "zh_TW"
+                                                 << QByteArray("GBK") << simplifiedChineseText();
+
+    // ICU decides for every other language, zh_CN included: it names GBK
+    // text GB18030 and Big5 text Big5, which the statistics never choose.
+    QTest::newRow("GBK, device zh_CN") << encoded(simplifiedChineseText(), "GBK") << QString() << "zh_CN"
+                                       << QByteArray("GB18030") << simplifiedChineseText();
+    QTest::newRow("GBK, reader en") << encoded(traditionalChineseText(), "GBK") << "en" << "en"
+                                    << QByteArray("GB18030") << traditionalChineseText();
+    QTest::newRow("Big5, reader zh_CN") << encoded(traditionalChineseText(), "Big5") << "zh_CN" << ""
+                                        << QByteArray("Big5") << traditionalChineseText();
+    QTest::newRow("Latin-1, reader en") << encoded(latin1Text(), "ISO-8859-1") << "en" << "en"
+                                        << QByteArray("ISO-8859-1") << latin1Text();
+
+    // Undecidable: UTF-8 with replacement characters.
+    QByteArray lone = encoded(simplifiedChineseText(), "GBK") + char(0xB0);
+    QTest::newRow("lone lead byte at end") << lone << QString() << "en" << QByteArray("UTF-8")
+                                           << QString::fromUtf8(lone);
+    QByteArray mostlyAscii = englishText().toLatin1().repeated(4);
+    mostlyAscii[10] = char(0xE9);
+    mostlyAscii[200] = char(0xE8);
+    QTest::newRow("98 percent ASCII") << mostlyAscii << QString() << "en" << QByteArray("UTF-8")
+                                      << QString::fromUtf8(mostlyAscii);
+}
+
+void TestTextEncoding::decoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reader);
+    QFETCH(QString, device);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, text);
+    setLanguages(reader, device);
+
+    QTextCodec *chosen = QTextDocView::codecForBytes(bytes);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name(), codec);
+    // The mark stays in the bytes; the view drops it after decoding.
+    QString decoded = chosen->toUnicode(bytes);
+    if (decoded.startsWith(QChar(0xFEFF)))
+        decoded.remove(0, 1);
+    QCOMPARE(decoded, text);
+}
+
+void TestTextEncoding::isValidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ascii") << QByteArray("plain") << true;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << true;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("overlong passes") << QByteArray("\xC0\x80", 2) << true;
+    QTest::newRow("surrogate passes") << QByteArray("\xED\xA0\x80") << true;
+    QTest::newRow("above U+10FFFF passes") << QByteArray("\xF4\x90\x80\x80") << true;
+    QTest::newRow("stray continuation") << QByteArray("a\x80z") << false;
+    QTest::newRow("F8 lead") << QByteArray("\xF8\x88\x80\x80\x80") << false;
+    QTest::newRow("cut at end") << QByteArray("ab\xE4\xB8") << false;
+    QTest::newRow("bad continuation") << QByteArray("\xE4\x41\x80") << false;
+}
+
+void TestTextEncoding::isValidUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(QTextDocView::isValidUtf8(bytes), valid);
+}
+
+// Mostly ASCII decides before any setting is read: even a reader language
+// that would send GBK text to ICU does not matter then.
+void TestTextEncoding::statisticsReadSettingsOnlyWhenNeeded()
+{
+    setLanguages(QStringLiteral("en"), QStringLiteral("en"));
+    QByteArray bytes = englishText().toLatin1().repeated(10);
+    bytes[5] = char(0xB0);
+    bytes[6] = char(0xA1);
+    QCOMPARE(QTextDocView::detectCodec(bytes), nullptr);
+    QCOMPARE(QTextDocView::detectCodec(QByteArray()), nullptr);
+}
+
+void TestTextEncoding::viewDecodesAndDropsMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-16LE mark") << encoded(traditionalChineseText(), "UTF-16LE", true) << traditionalChineseText();
+    QTest::newRow("UTF-8 mark") << encoded(englishText(), "UTF-8", true) << englishText();
+    QTest::newRow("Big5") << encoded(traditionalChineseText(), "Big5") << traditionalChineseText();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestTextEncoding::viewDecodesAndDropsMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString path = root.host(QStringLiteral("/books/sample.txt"));
+    QVERIFY(writeFile(path, bytes));
+    QTextDocView view;
+    QSignalSpy states(&view, &QDocView::stateChanged);
+    view.setUrl(QUrl::fromLocalFile(path));
+    QCOMPARE(view.text(), text);
+    QTRY_COMPARE(states.count(), 2);
+    QCOMPARE(states.at(0).at(0).toInt(), 1);
+    QCOMPARE(states.at(1).at(0).toInt(), 2);
+}
+
+void TestTextEncoding::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("state");
+    QTest::newRow("at the limit") << qint64(QTextDocView::MaxFileSize) << 2;
+    QTest::newRow("one byte over") << qint64(QTextDocView::MaxFileSize) + 1 << 3;
+}
+
+void TestTextEncoding::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, state);
+    QByteArray bytes = longText(size);
+    bytes.truncate(int(size));
+    const QString path = root.host(QStringLiteral("/books/large.txt"));
+    QVERIFY(writeFile(path, bytes));
+    bytes.clear();
+
+    QTextDocView view;   // not shown: no layout is needed to load
+    QSignalSpy states(&view, &QDocView::stateChanged);
+    view.setUrl(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(states.count(), 2);
+    QCOMPARE(states.at(0).at(0).toInt(), 1);
+    QCOMPARE(states.at(1).at(0).toInt(), state);
+    QCOMPARE(view.text().size(), state == 2 ? int(size) : 0);
+    QFile::remove(path);
+}
+
+void TestTextEncoding::missingFileIsAnError()
+{
+    QTextDocView view;
+    QSignalSpy states(&view, &QDocView::stateChanged);
+    view.setUrl(QUrl::fromLocalFile(root.host(QStringLiteral("/books/none.txt"))));
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(states.at(1).at(0).toInt(), 3);
+    QTest::qWait(10);
+    QCOMPARE(states.count(), 2);   // no "loaded" follows a failure
+}
+
+QTEST_MAIN(TestTextEncoding)
+#include "tst_textencoding.moc"
