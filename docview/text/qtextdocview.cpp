@@ -5,6 +5,7 @@
 #include "device/velapowermanager.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
@@ -26,6 +27,8 @@ const int pagesPerTick = 25;
 // The page number goes out only every this many updates while laying out.
 const int pageNumberEvery = 20;
 const int textMargin = 5;
+// Character widths are kept in this fraction of a pixel.
+const int widthUnit = 64;
 
 bool isQuote(ushort u)
 {
@@ -174,13 +177,17 @@ void QTextDocView::setupFont()
     m_font = QFont(QStringLiteral("DejaVu Sans"));
     m_font.setPointSize(qMax(1, int(m_scale)));
     m_metrics = QFontMetrics(m_font);
+    // Advances in 1/64 pixel: whole pixels would add up a rounding error of
+    // up to half a pixel per character over a line.
+    const QFontMetricsF exact(m_font);
+    const auto advance = [&exact](QChar c) { return qRound(exact.horizontalAdvance(c) * widthUnit); };
     for (int c = 0; c < 256; ++c)
-        m_charWidths[c] = m_metrics.horizontalAdvance(QChar(c));
+        m_charWidths[c] = advance(QChar(c));
     m_charWidths['\n'] = 0;
     m_charWidths['\r'] = 0;
     for (int i = 0; i < 8; ++i)
-        m_quoteWidths[i] = m_metrics.horizontalAdvance(QChar(0x2018 + i));
-    m_ideographWidth = m_metrics.horizontalAdvance(QChar(0x4E00));
+        m_quoteWidths[i] = advance(QChar(0x2018 + i));
+    m_ideographWidth = advance(QChar(0x4E00));
 
     m_lineSpacing = m_metrics.lineSpacing();
     if (m_hasMarks) {
@@ -308,12 +315,13 @@ int QTextDocView::lineEnd(int start, int textWidth, int limit) const
     if (complex)
         return complexLineEnd(start, end, textWidth, allPunct);
 
-    int sum = 0;
+    const qint64 available = qint64(textWidth) * widthUnit;
+    qint64 sum = 0;
     int b = start;
     for (; b < end; ++b) {
         const ushort u = d[b].unicode();
         const int w = u <= 0xFF ? m_charWidths[u] : isQuote(u) ? m_quoteWidths[u - 0x2018] : m_ideographWidth;
-        if (sum + w > textWidth)
+        if (sum + w > available)
             break;
         sum += w;
     }
@@ -572,13 +580,19 @@ QString QTextDocView::pageText(int first, int last)
 {
     if (first == 0 && last == -1)
         return m_text;
-    if (first == -1 && last == -1)
-        first = last = m_page;
     if (m_lines.isEmpty())
         return QString();
     const qint64 top = m_lines.size() - 1;
+    if (first == -1 && last == -1) {
+        // The current page; none while a jump waits for its page.
+        if (m_page < 0)
+            return QString();
+        first = last = m_page;
+    } else if (last == -1) {
+        last = INT_MAX - 1;   // to the end
+    }
     const int a = int(qBound<qint64>(0, qint64(first) * m_linesPerPage, top));
-    const int b = last == -1 ? int(top) : int(qBound<qint64>(0, (qint64(last) + 1) * m_linesPerPage, top));
+    const int b = int(qBound<qint64>(0, (qint64(last) + 1) * m_linesPerPage, top));
     if (b <= a)
         return QString();
     return m_text.mid(m_lines.at(a), m_lines.at(b) - m_lines.at(a));

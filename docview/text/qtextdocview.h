@@ -114,9 +114,9 @@ private:
     int m_linesPerPage = 1;
     int m_pageCounter = 0;
     int m_layoutWidth = 0;
-    int m_charWidths[256];
-    int m_quoteWidths[8];
-    int m_ideographWidth = 0;
+    int m_charWidths[256];       // in 1/64 pixel
+    int m_quoteWidths[8];        // in 1/64 pixel
+    int m_ideographWidth = 0;    // in 1/64 pixel
     int m_lineSpacing = 1;
     bool m_hasMarks = false;
     QBasicTimer m_layoutTimer;
