@@ -8,4 +8,11 @@
         <translation>首页</translation>
     </message>
 </context>
+<context>
+    <name>QTextDocView</name>
+    <message>
+        <source>Calculate Page Numbers...</source>
+        <translation>正在计算页数...</translation>
+    </message>
+</context>
 </TS>

@@ -8,4 +8,11 @@
         <translation>首頁</translation>
     </message>
 </context>
+<context>
+    <name>QTextDocView</name>
+    <message>
+        <source>Calculate Page Numbers...</source>
+        <translation>正在計算頁數...</translation>
+    </message>
+</context>
 </TS>
