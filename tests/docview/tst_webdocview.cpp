@@ -29,6 +29,7 @@ private slots:
     void pagesAtScreenHeight();
     void bookmarkLeadsBackToItsPage();
     void zoomAndPan();
+    void wordAtPoint();
     void findGivesHitsOnTheirPages();
     void scriptsDoNotRun();
     void onlyLinksInsideTheFolderAreFollowed();
@@ -60,7 +61,8 @@ void TestWebDocView::initTestCase()
                       longHtmlPage(60, QStringLiteral("<div style=\"width:1500px\">wide</div>"))));
     QVERIFY(writeFile(book(QStringLiteral("script.html")),
                       htmlPage(QStringLiteral("Quiet"),
-                               QStringLiteral("<p>Before</p><script>document.title='ran';"
+                               QStringLiteral("<p>Code &lt;em&gt;marker&lt;/em&gt; here</p>"
+                                              "<p>Before</p><script>document.title='ran';"
                                               "document.write('<p id=\"x\">scripted</p>');</script><p>After</p>"))));
     QVERIFY(writeFile(book(QStringLiteral("links.html")),
                       htmlPage(QStringLiteral("Links"),
@@ -198,6 +200,23 @@ void TestWebDocView::zoomAndPan()
     QCOMPARE(scales.count(), 1);
 }
 
+void TestWebDocView::wordAtPoint()
+{
+    auto view = open(book(QStringLiteral("links.html")));
+    QVERIFY(view);
+    QWebFrame *frame = view->page()->mainFrame();
+    // On a link: the link's text.
+    const QRect link = frame->findFirstElement(QStringLiteral("#in")).geometry();
+    QCOMPARE(view->wordAt(link.center()), QStringLiteral("inside link"));
+    QCOMPARE(view->url().fileName(), QStringLiteral("links.html"));
+
+    auto prose = open(book(QStringLiteral("long.html")));
+    QVERIFY(prose);
+    const QRect first = prose->page()->mainFrame()->findFirstElement(QStringLiteral("p")).geometry();
+    QCOMPARE(prose->wordAt(QPoint(first.left() + 12, first.center().y())), QStringLiteral("Paragraph"));
+    QCOMPARE(prose->page()->selectedText(), QString());
+}
+
 void TestWebDocView::findGivesHitsOnTheirPages()
 {
     auto view = open(book(QStringLiteral("long.html")));
@@ -244,6 +263,13 @@ void TestWebDocView::scriptsDoNotRun()
     QVERIFY(text.contains(QStringLiteral("Before")));
     QVERIFY(text.contains(QStringLiteral("After")));
     QVERIFY(!text.contains(QStringLiteral("scripted")));
+
+    // Page text that looks like markup stays text in the framed excerpt.
+    std::unique_ptr<QDocView::SearchResult> result(view->search(QStringLiteral("marker"), QStringLiteral("<b>%1</b>"), false));
+    std::unique_ptr<DocLocation> hit(result->next());
+    QVERIFY(hit);
+    QVERIFY2(hit->text.contains(QStringLiteral("&lt;em&gt;<b>marker</b>&lt;/em&gt;")), qPrintable(hit->text));
+    QVERIFY(!hit->text.contains(QStringLiteral("<em>")));
 }
 
 void TestWebDocView::onlyLinksInsideTheFolderAreFollowed()
