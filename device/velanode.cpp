@@ -34,7 +34,9 @@ bool VelaNode::open(const QString &devicePath, int flags)
         return false;
     }
     struct stat st;
-    m_simulated = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A named pipe cannot answer requests either: the simulated input
+    // devices are pipes whose requests are answered like a regular file's.
+    m_simulated = ::fstat(m_fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
     m_errno = 0;
     return true;
 }

@@ -8,8 +8,8 @@
 //
 // A node is named by its device path ("/dev/adc") and resolved under the
 // device root. On a character device the request is performed for real.
-// When the node is a regular file (the simulated device), the request is
-// simulated:
+// When the node is a regular file or a named pipe (the simulated device),
+// the request is simulated:
 //   - every request is appended to "<node>.log" as "0x<request> <argument>"
 //     (the argument is the value passed, or the 32-bit words of the data
 //     block, or "-" for a request without argument);

@@ -3,6 +3,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QTouchEvent>
+
+class VelaPointerHandler;
 
 // What the program needs of a window server, on top of the Qt platform:
 // the keyboard-filter chain that sees every key before Qt does, sending a
@@ -44,9 +49,29 @@ public:
     static void sendKeyEvent(int unicode, int keycode, Qt::KeyboardModifiers modifiers,
                              bool isPress, bool autoRepeat);
 
-    // Screen transformation: 0, 1 (90 degrees) or 3 (270 degrees).
+    // Screen transformation: 0, 1 (90 degrees), 2 (180 degrees) or 3
+    // (270 degrees). Turns the screen: its logical size, where pointer
+    // positions land and what reaches the panel.
     static void setTransformation(int rot);
     static int transformation();
+    // The panel's own size in device pixels, and a device position on the
+    // turned screen.
+    static QSize deviceSize();
+    static QPoint mapFromDevice(const QPoint &devicePosition);
+
+    // Pointer input from the pen and touch drivers, in calibrated device
+    // pixels. state: buttons in the low byte (1 touch or left, 2 right,
+    // 4 middle), keyboard modifiers in the high bits. A non-zero wheel
+    // value is delivered as a wheel event: horizontal for +-120 with Alt
+    // (or +-240), vertical otherwise.
+    static void sendMouseEvent(const QPoint &devicePosition, int state, int wheel);
+    // Touch points with screen positions in calibrated device pixels.
+    static void sendTouchPoints(const QList<QTouchEvent::TouchPoint> &points);
+    // Stops and restarts reading the pointer devices.
+    static void suspendMouse();
+    static void resumeMouse();
+    static void addPointerHandler(VelaPointerHandler *handler);
+    static void removePointerHandler(VelaPointerHandler *handler);
 
     // Screen saver.
     static void setScreenSaver(ScreenSaver *saver);
