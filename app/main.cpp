@@ -1,22 +1,37 @@
 // Program start.
+#include "app/velaapp.h"
 #include "device/vela.h"
-#include "widgets/veladummyform.h"
+#include "device/velapowersaver.h"
+#include "docview/qdocview.h"
 
 #include <QApplication>
-#include <QDebug>
+#include <QtPlugin>
+
+// The platform of the device: the e-paper screen, keypad, pen and touch.
+Q_IMPORT_PLUGIN(VelaIntegrationPlugin)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        fprintf(stderr, "velaapp: no panel driver yet, running offscreen\n");
-    }
-    QApplication app(argc, argv);
+    // The device's own platform unless the environment asks for another
+    // (tests run "offscreen").
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "vela");
+    auto *app = new QApplication(argc, argv);
     Vela::init();
+    QDocView::init();
 
-    VelaDummyForm form(QStringLiteral(":/dummy/daily"), QObject::tr("Home"));
-    form.resize(600, 800);
-    form.showFullScreen();
-    Vela::start(&form);
-    return app.exec();
+    auto *window = new VelaApp(nullptr, Qt::WindowFlags());
+    window->showFullScreen();
+    const int code = app->exec();
+    qDebug("QApplication::exit = %d", code);
+    delete window;
+
+    if (code == -777) {
+        // The power-off pictures are up: switch the device off. The
+        // application object stays while that happens.
+        VelaPowerSaver::powerOff();
+        return -777;
+    }
+    delete app;
+    return code;
 }
