@@ -22,7 +22,7 @@ class QTextDocView : public QDocView
 
 public:
     // Files above this size are refused.
-    static const qint64 MaxFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     explicit QTextDocView(QWidget *parent = nullptr);
     ~QTextDocView() override;

@@ -24,7 +24,7 @@ class QWebDocView : public QDocView
 
 public:
     // Local files of this size or more are refused.
-    static const qint64 MaxFileSize = 2 * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = 2 * 1024 * 1024;
 
     explicit QWebDocView(QWidget *parent = nullptr);
     ~QWebDocView() override;
