@@ -1,6 +1,8 @@
 #include "widgets/velaconfirmdialog.h"
 #include "ui_velaconfirmdialog.h"
 
+#include "widgets/velamodal.h"
+
 #include "device/vela.h"
 
 #include <QDebug>
@@ -21,6 +23,11 @@ VelaConfirmDialog::VelaConfirmDialog(QWidget *parent)
 VelaConfirmDialog::~VelaConfirmDialog()
 {
     delete ui;
+}
+
+int VelaConfirmDialog::exec()
+{
+    return velaRunModal(this);
 }
 
 void VelaConfirmDialog::setText(const QString &text)

@@ -18,6 +18,9 @@ public:
     explicit VelaConfirmDialog(QWidget *parent = nullptr);
     ~VelaConfirmDialog() override;
 
+    // Runs the dialog modally (see velaRunModal).
+    int exec();
+
     void setText(const QString &text);
     QString text() const;
     bool isOk() const { return confirmed; }

@@ -1,6 +1,8 @@
 #include "widgets/velagotopage.h"
 #include "ui_velagotopage.h"
 
+#include "widgets/velamodal.h"
+
 #include "device/vela.h"
 
 #include <QKeyEvent>
@@ -44,6 +46,11 @@ VelaGoToPage::VelaGoToPage(QWidget *parent)
 VelaGoToPage::~VelaGoToPage()
 {
     delete ui;
+}
+
+int VelaGoToPage::exec()
+{
+    return velaRunModal(this);
 }
 
 void VelaGoToPage::setMaxPage(int max)

@@ -31,6 +31,9 @@ public:
     explicit VelaGoToPage(QWidget *parent = nullptr);
     ~VelaGoToPage() override;
 
+    // Runs the dialog modally (see velaRunModal).
+    int exec();
+
     void setMaxPage(int max);
     int maxPage() const { return m_maxPage; }
     // The chosen page counted from 0; meaningful after an accept.

@@ -2,6 +2,7 @@
 #include "ui_velainfodialog.h"
 
 #include "device/vela.h"
+#include "widgets/velamodal.h"
 #include "widgets/velatimeouts.h"
 
 #include <QDebug>
@@ -47,9 +48,12 @@ int VelaInfoDialog::run(bool resize, Background background, const QString &icon,
     ui->icon->setPixmap(QPixmap(icon));
     ui->info->setText(text);
     m_timeout = msec;
-    if (msec >= 0)
-        m_closeTimer.start(VelaTimeouts::scaled(msec), this);
-    return exec();
+    // The close timer starts once the prompt is up, so that even a time-out
+    // of 0 shows it for one pass of its loop.
+    return velaRunModal(this, [this, msec]() {
+        if (msec >= 0)
+            m_closeTimer.start(VelaTimeouts::scaled(msec), this);
+    });
 }
 
 int VelaInfoDialog::showNoWordToRename()

@@ -1,6 +1,8 @@
 #include "widgets/velamenudialog.h"
 #include "ui_velamenudialog.h"
 
+#include "widgets/velamodal.h"
+
 #include "widgets/qmenuitemdelegate.h"
 
 #include <QKeyEvent>
@@ -23,6 +25,11 @@ VelaMenuDialog::~VelaMenuDialog()
 {
     delete ui;
     delete m_delegate;
+}
+
+int VelaMenuDialog::exec()
+{
+    return velaRunModal(this);
 }
 
 void VelaMenuDialog::handleClicked(const QModelIndex &idx)

@@ -20,6 +20,9 @@ public:
     explicit VelaMenuDialog(QWidget *parent = nullptr);
     ~VelaMenuDialog() override;
 
+    // Runs the dialog modally (see velaRunModal).
+    int exec();
+
     void addItem(const QString &picturePath);
     void setTitle(const QString &title);
     void setItemSize(const QSize &size);

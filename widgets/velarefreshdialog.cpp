@@ -1,6 +1,8 @@
 #include "widgets/velarefreshdialog.h"
 #include "ui_velarefreshdialog.h"
 
+#include "widgets/velamodal.h"
+
 #include "widgets/velatimeouts.h"
 
 #include <QTimer>
@@ -18,6 +20,11 @@ VelaRefreshDialog::VelaRefreshDialog(const QString &text, QWidget *parent)
 VelaRefreshDialog::~VelaRefreshDialog()
 {
     delete ui;
+}
+
+int VelaRefreshDialog::exec()
+{
+    return velaRunModal(this);
 }
 
 QString VelaRefreshDialog::text() const

@@ -19,6 +19,9 @@ public:
     explicit VelaRefreshDialog(const QString &text, QWidget *parent = nullptr);
     ~VelaRefreshDialog() override;
 
+    // Runs the dialog modally (see velaRunModal).
+    int exec();
+
     QString text() const;
     // The delay before start(), in milliseconds.
     static int startDelay() { return 500; }

@@ -1,6 +1,8 @@
 #include "widgets/velasearch.h"
 #include "ui_velasearch.h"
 
+#include "widgets/velamodal.h"
+
 #include "device/vela.h"
 #include "input/hwr/velahandwritingengine.h"
 #include "input/hwr/velahwrpanel.h"
@@ -62,6 +64,11 @@ VelaSearch::~VelaSearch()
 {
     delete m_engine;
     delete ui;
+}
+
+int VelaSearch::exec()
+{
+    return velaRunModal(this);
 }
 
 void VelaSearch::setInputMode(int mode)

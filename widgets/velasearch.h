@@ -25,6 +25,9 @@ public:
     explicit VelaSearch(QWidget *parent = nullptr);
     ~VelaSearch() override;
 
+    // Runs the dialog modally (see velaRunModal).
+    int exec();
+
     void setInputMode(int mode);
     int inputMode() const { return m_inputMode; }
     void setTitle(const QString &title);
