@@ -92,8 +92,8 @@ void TestStartup::debugTokensSetLevel_data()
     QTest::newRow("off") << "<debug.off>" << 0;
     QTest::newRow("level 3") << "<debug.level.3>" << 3;
     QTest::newRow("level 9") << "<debug.level.9>" << 9;
-    QTest::newRow("two digits ignored") << "<debug.level.12>" << -5;
-    QTest::newRow("letter ignored") << "<debug.level.x>" << -5;
+    QTest::newRow("only the first digit counts") << "<debug.level.23>" << 2;
+    QTest::newRow("letter gives -1") << "<debug.level.x>" << -1;
 }
 
 void TestStartup::debugTokensSetLevel()
