@@ -45,6 +45,8 @@ QVariant ImageModel::data(const QModelIndex &index, int role) const
 QImageBrowser::QImageBrowser(QWidget *parent)
     : VelaForm(parent)
 {
+    // The picture list fills the library when it is made.
+    ImageModel::loadImages();
 }
 
 void QImageBrowser::activateForm()

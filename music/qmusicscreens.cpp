@@ -11,6 +11,8 @@
 QMusicBrowser::QMusicBrowser(QWidget *parent)
     : VelaForm(parent)
 {
+    // The music list fills the library when it is made.
+    QMusicModel::loadMusics();
 }
 
 int QMusicBrowser::openUrl(QString url)
