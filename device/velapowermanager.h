@@ -5,6 +5,7 @@
 #include <QObject>
 
 class VelaPowerSaver;
+struct input_event;
 
 // Op mode: suspends the device between page turns on the reading screen.
 // One instance, made by the main window after the power saver; the static
@@ -44,6 +45,17 @@ public:
     static bool isWakeKeyPending();
     static bool checkPowerLow();
 
+    // The keypad records read just before a suspend, kept for the replay
+    // (at most ReplayCapacity). The power saver's suspend step fills it.
+    enum { ReplayCapacity = 32 };
+    static input_event *replayBuffer();
+    static int replayCount();
+    static void setReplayCount(int count);
+
+    // The wake alarm armed by enterOpMode is the battery check, not the
+    // screen-saver alarm.
+    static bool batteryCheckAlarm();
+
 public slots:
     void handleChargeChanged(bool state);
 
@@ -52,6 +64,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void noteActivity();
+    void replayInput();
+
     VelaPowerSaver *saver;
     QBasicTimer opModeTimer;
     QBasicTimer sleepTimer;

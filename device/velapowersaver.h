@@ -30,6 +30,15 @@ public:
     void fitScreen(int rot);
     bool isSaverScreenShown() const;
     bool isScreenSaverVisible() const;
+    // The picture kind the next sleep or power-off shows (the op mode
+    // manager sets 2 before a full sleep).
+    void setKind(int kind);
+    int pictureKind() const { return kind; }
+    // The picture widget.
+    VelaScreenSaver *screenSaverWidget() const { return saverWidget; }
+    // A sequence step, the restore or the guard after preSleep is under
+    // way: op mode waits.
+    bool isBusy() const;
 
     static void sleep(int source);
     static void shutdown();
@@ -45,12 +54,18 @@ public:
     static bool isPoweringOff();
     // Seconds of idle time before the screen saver; 0 when it is off.
     static int screenSaverInterval();
+    // Forgets a sleep or power-off sequence step (start state; tests).
+    static void resetSequence();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    static void runPanelTool(const char *mode);
+    void showStepPicture(int kind);
+    void enterSleepPicture();
+
     VelaScreenSaver *saverWidget = nullptr;
     QWidget *mainWindow = nullptr;
     QBasicTimer timer_power;

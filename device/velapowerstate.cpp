@@ -9,16 +9,22 @@ unsigned char wakeup_status = 0;
 int inOpMode = 0;
 int pm_state = 0;
 
+bool chargerAttached = false;
+
 bool wifiCheckFree = true;
 int screenBlockLevel = 0;
 bool powerSaverScreenSaver = false;
 bool powerSaverSleeping = false;
 bool powerSaverPoweringOff = false;
+bool checkToPowerOff = true;
+int screen_saver_interval = 600;
 
 bool (*velaScreenUpdatePending)() = nullptr;
 int keypadFd = -1;
 int pointerFd = -1;
 void (*velaOpModeRearm)(int ms) = nullptr;
+
+VelaPowerTimes velaPowerTimes;
 
 int velaPowerSaverState()
 {
