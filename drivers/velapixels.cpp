@@ -134,9 +134,9 @@ void copyRect(const VelaPanelLayout &l, const uchar *shadow, uchar *fb, const QR
 
 int VelaPanelLayout::minimalLineStep(int width, int depth)
 {
-    if (width <= 0)
+    if (width <= 0 || depth <= 0)
         return 0;
-    return depth == 4 ? (width + 1) / 2 : width * 2;
+    return int((qint64(width) * depth + 7) / 8);
 }
 
 void velaFillGreyLevelTable()
@@ -245,40 +245,47 @@ QRect velaConvertToPanel(const QImage &screen, const QRect &logical, int rotatio
     const QRect d = velaMapRectToDevice(l, dev, rotation);
     const uchar *bits = screen.constBits();
     const qint64 bpl = screen.bytesPerLine();
-    auto source = [bits, bpl](int x, int y) {
-        return reinterpret_cast<const quint16 *>(bits + y * bpl)[x];
-    };
+    // Along a device row the source moves by a fixed step: right, down,
+    // left or up in the logical picture, depending on the rotation.
+    qint64 step = 2;
+    switch (rotation) {
+    case 1:
+        step = bpl;
+        break;
+    case 2:
+        step = -2;
+        break;
+    case 3:
+        step = -bpl;
+        break;
+    default:
+        break;
+    }
+    auto pixel = [](const uchar *p) { return *reinterpret_cast<const quint16 *>(p); };
 
     for (int py = d.top(); py <= d.bottom(); ++py) {
         uchar *row = shadow + qint64(py) * layout.lineStep;
+        const QPoint start = velaMapFromDevice(QPoint(d.left(), py), dev, rotation);
+        const uchar *src = bits + start.y() * bpl + qint64(start.x()) * 2;
         if (layout.depth != 4) {
             auto *dst = reinterpret_cast<quint16 *>(row);
-            switch (rotation) {
-            case 1: {
-                const int lx = dev.height() - 1 - py;
-                for (int px = d.left(); px <= d.right(); ++px)
-                    dst[px] = source(lx, px);
-                break;
+            if (rotation == 0) {
+                std::memcpy(dst + d.left(), src, size_t(d.width()) * 2);
+                continue;
             }
-            case 2: {
-                const int ly = dev.height() - 1 - py;
-                for (int px = d.left(); px <= d.right(); ++px)
-                    dst[px] = source(dev.width() - 1 - px, ly);
-                break;
-            }
-            case 3:
-                for (int px = d.left(); px <= d.right(); ++px)
-                    dst[px] = source(py, dev.width() - 1 - px);
-                break;
-            default:
-                std::memcpy(dst + d.left(), bits + py * bpl + qint64(d.left()) * 2, size_t(d.width()) * 2);
-                break;
-            }
+            for (int px = d.left(); px <= d.right(); ++px, src += step)
+                dst[px] = pixel(src);
         } else {
-            for (int px = d.left(); px <= d.right(); ++px) {
-                const QPoint lp = velaMapFromDevice(QPoint(px, py), dev, rotation);
-                setNibble(row, px, greyLevelTable[source(lp.x(), lp.y())]);
+            int px = d.left();
+            if (px & 1) {
+                setNibble(row, px, greyLevelTable[pixel(src)]);
+                src += step;
+                ++px;
             }
+            for (; px < d.right(); px += 2, src += 2 * step)
+                row[px >> 1] = uchar((greyLevelTable[pixel(src)] << 4) | greyLevelTable[pixel(src + step)]);
+            if (px == d.right())
+                setNibble(row, px, greyLevelTable[pixel(src)]);
         }
     }
     return d;

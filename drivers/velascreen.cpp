@@ -133,10 +133,8 @@ VelaScreen::~VelaScreen()
         activeScreen = nullptr;
         activeScreenFd = -1;
     }
-    if (screenInstance == this) {
+    if (screenInstance == this)
         screenInstance = nullptr;
-        velaScreenUpdatePending = nullptr;
-    }
 }
 
 bool VelaScreen::initialize()
@@ -250,13 +248,18 @@ void VelaScreen::setDirty(const QRect &rect)
 QRegion VelaScreen::doRedraw()
 {
     const QRegion touched = QFbScreen::doRedraw();
-    if (touched.isEmpty() || !m_shadow)
-        return touched;
+    takeComposed(touched);
+    return touched;
+}
+
+void VelaScreen::takeComposed(const QRegion &logical)
+{
+    if (logical.isEmpty() || !m_shadow)
+        return;
     QRegion device;
-    for (const QRect &r : touched)
+    for (const QRect &r : logical)
         device += velaConvertToPanel(mScreenImage, r, m_rotation, m_layout, m_shadow);
     markDirty(device);
-    return touched;
 }
 
 void VelaScreen::composeNow()

@@ -70,6 +70,9 @@ public:
 
     // Composes what the windows flushed but the screen has not yet taken.
     void composeNow();
+    // Takes a composed logical region of the screen image into the shadow
+    // and the dirty region, and schedules the panel update.
+    void takeComposed(const QRegion &logical);
 
     // Rotation: 0, 1 (a quarter turn), 2, 3 (three quarters).
     void setTransformation(int rotation);
