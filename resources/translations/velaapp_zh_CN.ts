@@ -15,4 +15,11 @@
         <translation>正在计算页数...</translation>
     </message>
 </context>
+<context>
+    <name>VelaPowerSaver</name>
+    <message>
+        <source>Slide the Power switch to resume.</source>
+        <translation>滑动电源开关以唤醒设备。</translation>
+    </message>
+</context>
 </TS>

@@ -15,4 +15,11 @@
         <translation>正在計算頁數...</translation>
     </message>
 </context>
+<context>
+    <name>VelaPowerSaver</name>
+    <message>
+        <source>Slide the Power switch to resume.</source>
+        <translation>滑動電源開關以喚醒裝置。</translation>
+    </message>
+</context>
 </TS>
