@@ -73,10 +73,13 @@ private:
     std::function<void(T *)> m_act;
 };
 
+// Returns the catcher: delete it when the pop-up may not come after all.
 template<class T>
-void whenShown(std::function<void(T *)> act)
+QPointer<QObject> whenShown(std::function<void(T *)> act)
 {
-    qApp->installEventFilter(new ShowCatcher<T>(std::move(act)));
+    auto *catcher = new ShowCatcher<T>(std::move(act));
+    qApp->installEventFilter(catcher);
+    return QPointer<QObject>(catcher);
 }
 
 #endif
