@@ -7,7 +7,7 @@
 #include <QString>
 
 // The Linux framebuffer the e-paper screen draws on: the device named by
-// the display specification ("/dev/fb0" unless it names another), its
+// the display string ("/dev/fb0" unless it names another), its
 // geometry from the standard framebuffer requests and its memory mapped.
 // Requests go through the node seam, so under a device root a regular file
 // stands in for the panel: its size and depth come from its answers, its
@@ -20,7 +20,7 @@ public:
     VelaFramebuffer(const VelaFramebuffer &) = delete;
     VelaFramebuffer &operator=(const VelaFramebuffer &) = delete;
 
-    // The device path a display specification names ("vela:/dev/fb1").
+    // The device path a display string names ("vela:/dev/fb1").
     static QString devicePath(const QString &displaySpec);
 
     // Opens and maps the device. False when the device cannot be opened,

@@ -13,7 +13,7 @@ class VelaScreen;
 
 // The platform "vela": the e-paper screen, the keypad and the pointer
 // drivers. The drivers are chosen as the window server chose them:
-//   QWS_DISPLAY      display specification, default "vela" ("/dev/fb0");
+//   QWS_DISPLAY      display string, default "vela" ("/dev/fb0");
 //   QWS_KEYBOARD     keyboard driver key, default "vela";
 //   QWS_MOUSE_PROTO  pointer drivers, blank-separated "key[:device]",
 //                    default "vela" (the pen); "qtouch:/dev/input/event2"

@@ -73,7 +73,7 @@ VelaScreenHelper::~VelaScreenHelper()
     updateTimer.stop();
 }
 
-void VelaScreenHelper::startTimer(int ms)
+void VelaScreenHelper::restart(int ms)
 {
     lastInterval = ms;
     ++starts;
@@ -85,13 +85,13 @@ void VelaScreenHelper::scheduleUpdate()
     ++changeCount;
     if (changeCount > 5 || defaultUpdateMode != -2) {
         if (!updateTimer.isActive())
-            startTimer(0);
+            restart(0);
         return;
     }
     // After pen drawing the running debounce is not postponed.
     if (screen->lastUpdateMode() == 4 && updateTimer.isActive())
         return;
-    startTimer(10);
+    restart(10);
 }
 
 void VelaScreenHelper::timerEvent(QTimerEvent *event)
@@ -102,7 +102,7 @@ void VelaScreenHelper::timerEvent(QTimerEvent *event)
     }
     event->accept();
     if (screen->isPanelBusy()) {
-        startTimer(screen->lastUpdateMode() == 4 ? 0 : 100);
+        restart(screen->lastUpdateMode() == 4 ? 0 : 100);
         return;
     }
     screen->updatePanel();

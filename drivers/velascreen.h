@@ -31,7 +31,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void startTimer(int ms);
+    void restart(int ms);
 };
 
 // The e-paper screen. Qt composes every top-level window into the screen
@@ -47,7 +47,7 @@ public:
     explicit VelaScreen(int displayId);
     ~VelaScreen() override;
 
-    // Connects to the display named by the display specification (or
+    // Connects to the display named by the display string (or
     // QWS_DISPLAY, or "vela") and sets up the screen image.
     bool initialize() override;
 

@@ -90,14 +90,13 @@ VelaTouchHandler::~VelaTouchHandler()
 
 int VelaTouchHandler::probe(const QString &node)
 {
+    qDebug("VelaTouchHandler = %s", qPrintable(node));
     auto *input = new VelaInputNode;
     if (!input->open(node, false)) {
         const int error = input->error();
         delete input;
-        qDebug("VelaTouchHandler = %s", qPrintable(node));
         return -error;
     }
-    qDebug("VelaTouchHandler = %s", qPrintable(node));
     unsigned char types[32];
     unsigned char axes[64];
     std::memset(types, 0, sizeof types);

@@ -31,16 +31,6 @@ void catchMessage(QtMsgType type, const QMessageLogContext &context, const QStri
         previousHandler(type, context, text);
 }
 
-bool makeFifo(const TestRoot &root, const QString &devicePath)
-{
-    const QString host = root.host(devicePath);
-    QDir().mkpath(QFileInfo(host).path());
-    return ::mkfifo(QFile::encodeName(host).constData(), 0660) == 0;
-}
-
-// A touch panel's capabilities: absolute X, Y and pressure (0..255).
-const QStringList touchAnswers = {"80204520 0xb", "80404523 0x1000003", "80184558 0 0 255"};
-
 } // namespace
 
 namespace DriverTest {
@@ -63,20 +53,15 @@ int run(QObject *test, int argc, char **argv, const DriverTestSetup &s)
     if (s.depth) {
         const int bytes = 600 * 800 * s.depth / 8;
         testRoot.writeFile("/dev/fb0", QByteArray(bytes, char(0xff)));
-        const QString var = s.depth == 4 ? QStringLiteral("4600 600 800 600 800 0 0 4 1")
-                                         : QStringLiteral("4600 600 800 600 800 0 0 16 0 11 5 0 5 6 0 0 5 0");
-        testRoot.addNode("/dev/fb0", {var, "ff00 1", "ff02 0", "ff03 0", "ffa0 50", "ffa1 1", "ffa2 2",
-                                      "ffa3 3", "ffd0 0", "ff0e 0"});
+        testRoot.addNode("/dev/fb0", panelAnswers(s.depth));
     }
-    makeFifo(testRoot, "/dev/input/event0");
-    makeFifo(testRoot, "/dev/input/event1");
+    makeInputNode("/dev/input/event0");
+    makeInputNode("/dev/input/event1");
     // Two touch panels, then a pipe that is no touch panel: the scan ends
     // at the first node that does not exist.
-    makeFifo(testRoot, "/dev/input/event2");
-    testRoot.writeFile("/dev/input/event2.ioctl", touchAnswers.join('\n').toUtf8() + '\n');
-    makeFifo(testRoot, "/dev/input/event3");
-    testRoot.writeFile("/dev/input/event3.ioctl", touchAnswers.join('\n').toUtf8() + '\n');
-    makeFifo(testRoot, "/dev/input/event4");
+    makeInputNode("/dev/input/event2", touchPanelAnswers());
+    makeInputNode("/dev/input/event3", touchPanelAnswers());
+    makeInputNode("/dev/input/event4");
     if (!s.pointercal.isEmpty())
         testRoot.writeFile("/etc/pointercal", s.pointercal);
 
@@ -107,13 +92,32 @@ QList<Update> panelUpdates()
     return updates;
 }
 
+QStringList panelAnswers(int depth, bool ready)
+{
+    // FBIOGET_VSCREENINFO: 600 x 800 at the depth (RGB 565 at 16 bits).
+    const QString var = depth == 4 ? QStringLiteral("4600 600 800 600 800 0 0 4 1")
+                                   : QStringLiteral("4600 600 800 600 800 0 0 16 0 11 5 0 5 6 0 0 5 0");
+    return {var, "ff00 " + QString::number(ready ? 1 : 0), "ff02 0", "ff03 0", "ffa0 50", "ffa1 1", "ffa2 2",
+            "ffa3 3", "ffd0 0", "ff0e 0"};
+}
+
 void setPanelReady(bool ready)
 {
-    QStringList answers = {"ff00 " + QString::number(ready ? 1 : 0), "ff02 0", "ff03 0", "ffa0 50",
-                           "ffa1 1", "ffa2 2", "ffa3 3", "ffd0 0", "ff0e 0"};
-    answers.prepend(setup().depth == 4 ? QStringLiteral("4600 600 800 600 800 0 0 4 1")
-                                       : QStringLiteral("4600 600 800 600 800 0 0 16 0 11 5 0 5 6 0 0 5 0"));
-    root().addNode("/dev/fb0", answers);
+    root().addNode("/dev/fb0", panelAnswers(setup().depth, ready));
+}
+
+QStringList touchPanelAnswers()
+{
+    return {"80204520 0xb", "80404523 0x1000003", "80184558 0 0 255"};
+}
+
+bool makeInputNode(const QString &devicePath, const QStringList &answers)
+{
+    const QString host = root().host(devicePath);
+    QDir().mkpath(QFileInfo(host).path());
+    if (::mkfifo(QFile::encodeName(host).constData(), 0660) != 0)
+        return false;
+    return answers.isEmpty() || root().addNode(devicePath, answers);
 }
 
 QImage panelMemory()

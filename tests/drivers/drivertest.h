@@ -41,8 +41,15 @@ int run(QObject *test, int argc, char **argv, const DriverTestSetup &setup);
 // A panel update request as logged: mode, x, y, width, height.
 using Update = QVector<int>;
 QList<Update> panelUpdates();
+// The simulated panel's answers: its screen information and a panel that
+// reports ready (or busy), with its panel information.
+QStringList panelAnswers(int depth, bool ready = true);
 // The panel answers busy (false) or ready (true) from now on.
 void setPanelReady(bool ready);
+// A touch panel's answers: absolute X, Y and pressure (0..255).
+QStringList touchPanelAnswers();
+// An input pipe of the device, with answers to its requests if given.
+bool makeInputNode(const QString &devicePath, const QStringList &answers = QStringList());
 // The panel memory as a picture (read from the simulated panel's file).
 QImage panelMemory();
 // The picture the simulated panel wrote after its last update.

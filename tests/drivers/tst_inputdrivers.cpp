@@ -11,8 +11,6 @@
 #include "drivers/velatouch.h"
 #include "drivers/velawindowserver.h"
 
-#include <sys/stat.h>
-
 using namespace DriverTest;
 
 namespace {
@@ -77,17 +75,6 @@ struct CountingSaver : VelaWindowServer::ScreenSaver
     bool save(int) override { return true; }
     int restores = 0;
 };
-
-bool makeTouchNode(const QString &devicePath, const QStringList &answers)
-{
-    const QString host = root().host(devicePath);
-    QDir().mkpath(QFileInfo(host).path());
-    if (::mkfifo(QFile::encodeName(host).constData(), 0660) != 0)
-        return false;
-    return answers.isEmpty() || root().writeFile(devicePath + ".ioctl", answers.join('\n').toUtf8() + '\n');
-}
-
-const QStringList touchCapable = {"80204520 0xb", "80404523 0x1000003", "80184558 0 0 255"};
 
 } // namespace
 
@@ -492,7 +479,7 @@ void TestInputDrivers::touchScan()
     // Nodes 0 to 6; node 2 is no touch panel; the sixth panel (node 6) is
     // not taken.
     for (int i = 0; i <= 6; ++i)
-        QVERIFY(makeTouchNode(QString("/dev/scan/touch%1").arg(i), i == 2 ? QStringList() : touchCapable));
+        QVERIFY(makeInputNode(QString("/dev/scan/touch%1").arg(i), i == 2 ? QStringList() : touchPanelAnswers()));
     {
         VelaTouchHandler handler("/dev/scan/touch0");
         QCOMPARE(handler.deviceCount(), 5);
@@ -510,7 +497,7 @@ void TestInputDrivers::touchScan()
         QCOMPARE(handler.deviceNode(4), QString("/dev/scan/touch6"));
     }
     // Without a number: that node alone.
-    QVERIFY(makeTouchNode("/dev/scan/single", touchCapable));
+    QVERIFY(makeInputNode("/dev/scan/single", touchPanelAnswers()));
     QCOMPARE(VelaTouchHandler("/dev/scan/single").deviceCount(), 1);
     QCOMPARE(VelaTouchHandler("/dev/scan/touch").deviceCount(), 0);
     // Nothing there: no device, the pointer descriptor stays.
@@ -522,7 +509,7 @@ void TestInputDrivers::touchScan()
 void TestInputDrivers::touchPressureWithoutRange()
 {
     const int savedPointer = pointerFd;
-    QVERIFY(makeTouchNode("/dev/scan/flat0", {"80204520 0xb", "80404523 0x1000003", "80184558 0 10 10"}));
+    QVERIFY(makeInputNode("/dev/scan/flat0", {"80204520 0xb", "80404523 0x1000003", "80184558 0 10 10"}));
     VelaTouchHandler handler("/dev/scan/flat0");
     QCOMPARE(handler.deviceCount(), 1);
     QVERIFY(writeInput("/dev/scan/flat0", touch(50, 60, 1, 15)));
