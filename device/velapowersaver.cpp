@@ -141,11 +141,12 @@ void VelaPowerSaver::changeScreen(int k)
     Vela::setScreenUpdateMode(k == 2 || k == 3 || k == 4 ? 5 : -3, false);
     kind = k;
     saverWidget->setKind(k);
-    // The widget already has the screen's size (fitScreen keeps it so).
+    // Painted once: at once when it is up already, else when it shows. The
+    // widget already has the screen's size (fitScreen keeps it so).
+    saverWidget->repaint();
     saverWidget->move(0, 0);
     saverWidget->show();
     saverWidget->raise();
-    saverWidget->repaint();
 }
 
 bool VelaPowerSaver::save(int level)

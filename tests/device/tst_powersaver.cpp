@@ -345,19 +345,25 @@ void TestPowerSaver::powerOffSequence()
     rig.setting("setting/wifi/power_on", true);
     rig.clearLogs();
     QList<int> kinds;
-    QTimer::singleShot(0, [&] {
-        rig.saver->enterWhiteScreen();
-        kinds << rig.saver->pictureKind();
-    });
     // Other timers wait while the power-off sequence runs.
     QTimer other;
     int otherFired = 0;
-    QObject::connect(&other, &QTimer::timeout, [&] { ++otherFired; });
-    other.start(5);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (rig.saver->isBusy())
+            ++otherFired;
+    });
+    QTimer::singleShot(0, [&] {
+        rig.saver->enterWhiteScreen();
+        kinds << rig.saver->pictureKind();
+        other.start(5);
+    });
     QCOMPARE(QCoreApplication::exec(), -777);
     kinds << rig.saver->pictureKind();
     QCOMPARE(kinds, (QList<int>{0, 4}));
     QCOMPARE(otherFired, 0);
+    // The first power-off picture was painted once: it asked to connect
+    // the power, and the count went up by one.
+    QCOMPARE(Vela::settings()->value("setting/poweroff_count").toInt(), 1);
     QVERIFY(rig.ran("panelfw 3 3"));
     QCOMPARE(Vela::settings()->value("setting/wifi/power_on").toBool(), false);
     QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 -"));
