@@ -93,24 +93,42 @@ void scanRect4(const VelaPanelLayout &l, const uchar *shadow, uchar *fb, const Q
 {
     const int x0 = r.left();
     const int x1 = r.right();
+    auto pixel = [&s](int x, int gn, int go, int &first, int &last) {
+        if (gn == 15)
+            ++s.white;
+        if (gn != go) {
+            ++s.count;
+            if (gn != 15 && greyDepthOfLevel[gn] > s.depth)
+                s.depth = greyDepthOfLevel[gn];
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    };
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar *src = shadow + qint64(y) * l.lineStep;
         uchar *dst = fb + qint64(y) * l.lineStep;
         int first = -1;
         int last = -1;
-        for (int x = x0; x <= x1; ++x) {
-            const int gn = nibbleAt(src, x);
-            if (gn == 15)
-                ++s.white;
-            if (gn != nibbleAt(dst, x)) {
-                ++s.count;
-                if (gn != 15 && greyDepthOfLevel[gn] > s.depth)
-                    s.depth = greyDepthOfLevel[gn];
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
+        int x = x0;
+        if (x & 1) {
+            pixel(x, nibbleAt(src, x), nibbleAt(dst, x), first, last);
+            ++x;
         }
+        // Whole bytes: two pixels at a time, and nothing more to look at
+        // than the white ones when the byte did not change.
+        for (; x < x1; x += 2) {
+            const uchar n = src[x >> 1];
+            const uchar o = dst[x >> 1];
+            if (n == o) {
+                s.white += ((n >> 4) == 15) + ((n & 15) == 15);
+                continue;
+            }
+            pixel(x, n >> 4, o >> 4, first, last);
+            pixel(x + 1, n & 15, o & 15, first, last);
+        }
+        if (x == x1)
+            pixel(x, nibbleAt(src, x), nibbleAt(dst, x), first, last);
         // Every old value of the row has been read: move its bytes.
         copyBytes4(src, dst, x0, x1);
         if (first >= 0)

@@ -98,6 +98,8 @@ private slots:
     void scan4CopiesWholeBytes();
     void copyOnlyCountsNothing();
     void scanClipsToPanel();
+    void scanMatchesPixelByPixel_data();
+    void scanMatchesPixelByPixel();
 
     void rotationMapping_data();
     void rotationMapping();
@@ -254,6 +256,59 @@ void TestPanelPixels::scanClipsToPanel()
     // Nothing outside the panel, nothing at all for a null layout.
     QCOMPARE(b.scan(QRegion(20, 20, 5, 5)).dirtyArea, qint64(0));
     QCOMPARE(velaScanPanel(VelaPanelLayout(), nullptr, nullptr, QRegion(0, 0, 5, 5), true).changed, qint64(0));
+}
+
+void TestPanelPixels::scanMatchesPixelByPixel_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("16 bits") << 16;
+    QTest::newRow("4 bits") << 4;
+}
+
+void TestPanelPixels::scanMatchesPixelByPixel()
+{
+    // The walk against a plain pixel-by-pixel reading of the same rules,
+    // on random pictures where about half the pixels stay the same.
+    QFETCH(int, depth);
+    QRandomGenerator random(depth);
+    for (int round = 0; round < 50; ++round) {
+        Buffers b(depth == 4 ? layout4(37, 23) : layout16(37, 23));
+        for (int i = 0; i < b.shadow.size(); ++i) {
+            b.fb[i] = char(random.bounded(256));
+            b.shadow[i] = random.bounded(2) ? b.fb.at(i) : char(random.bounded(256));
+        }
+        const QRect rect(random.bounded(37), random.bounded(23), 1 + random.bounded(37), 1 + random.bounded(23));
+        const QRect r = rect.intersected(QRect(0, 0, 37, 23));
+
+        qint64 changed = 0, white = 0;
+        int greyDepth = 1;
+        QRect box;
+        QByteArray expectedFb = b.fb;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const int n = depth == 4 ? b.get4(b.shadow, x, y) : greyLevelTable[b.get16(b.shadow, x, y)];
+                const int o = depth == 4 ? b.get4(b.fb, x, y) : greyLevelTable[b.get16(b.fb, x, y)];
+                white += n == 15;
+                if (n != o) {
+                    ++changed;
+                    if (n != 15)
+                        greyDepth = qMax(greyDepth, velaGreyDepth(n));
+                    box |= QRect(x, y, 1, 1);
+                }
+                if (depth == 4)
+                    expectedFb[y * b.layout.lineStep + x / 2] = b.shadow.at(y * b.layout.lineStep + x / 2);
+                else
+                    b.set16(expectedFb, x, y, b.get16(b.shadow, x, y));
+            }
+        }
+        const VelaPanelScan scan = b.scan(QRegion(rect));
+        QCOMPARE(scan.changed, changed);
+        QCOMPARE(scan.white, white);
+        QCOMPARE(scan.changedBox, box);
+        if (changed)
+            QCOMPARE(scan.greyDepth, greyDepth);
+        QCOMPARE(b.fb, expectedFb);
+    }
 }
 
 void TestPanelPixels::rotationMapping_data()
