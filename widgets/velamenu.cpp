@@ -118,6 +118,11 @@ VelaMenu::~VelaMenu()
     delete m_panel;
 }
 
+VelaConfirmDialog *VelaMenu::confirmDialog() const
+{
+    return m_confirmDialog.data();
+}
+
 VelaButton *VelaMenu::tab(const QString &name) const
 {
     for (const Tab &t : m_tabs) {

@@ -29,7 +29,7 @@ public:
     VelaButton *tab(const QString &name) const;
     bool isExpanded() const { return m_expanded; }
     int gridMode() const { return m_gridMode; }
-    VelaConfirmDialog *confirmDialog() const { return m_confirmDialog; }
+    VelaConfirmDialog *confirmDialog() const;
 
 signals:
     void commandTriggerred(int cmd);

@@ -2,6 +2,7 @@
 #include "ui_velatitlebar.h"
 
 #include "device/vela.h"
+#include "drivers/velascreen.h"
 #include "widgets/velainfodialog.h"
 #include "widgets/velatimeouts.h"
 
@@ -200,7 +201,7 @@ void VelaTitleBar::showBusy()
 {
     ui->busy->show();
     repaint();
-    Vela::setScreenUpdateMode(1, true);
+    VelaScreen_SetUpdateMode(1, 1);
 }
 
 void VelaTitleBar::hideBusy()
@@ -240,9 +241,11 @@ void VelaTitleBar::mousePressEvent(QMouseEvent *event)
 
 void VelaTitleBar::pushBatteryArea()
 {
-    // The battery icon goes to the panel as it is drawn, in full quality:
-    // draw it now and ask for mode -3 for the next update.
+    // The battery icon goes to the panel as drawn, in full quality: draw it
+    // now, mark its place on the screen and ask for mode -3.
     if (isVisible())
         ui->battery->repaint();
-    Vela::setScreenUpdateMode(-3, true);
+    if (screenInstance)
+        screenInstance->setDirty(batteryArea());
+    VelaScreen_SetUpdateMode(-3, 1);
 }

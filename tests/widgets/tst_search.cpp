@@ -4,6 +4,7 @@
 // follow-on phrases, handwriting results and the handwriting refresh.
 #include "kitfixture.h"
 
+#include "drivers/velascreen.h"
 #include "input/hwr/velahwrpanel.h"
 #include "input/velakeyboard.h"
 #include "input/velatextedit.h"
@@ -265,7 +266,12 @@ void TestSearch::cancelAndClosingKeys()
 void TestSearch::pinyinKeys()
 {
     QSignalSpy predict(dialog, &VelaSearch::xT9Predict);
+    defaultUpdateMode = 4;
+    oneShotUpdateMode = -2;
     emit keyboard()->modeSwitched(1);
+    // Automatic updates again, and one full-quality update next.
+    QCOMPARE(defaultUpdateMode, -2);
+    QCOMPARE(oneShotUpdateMode, 0);
     QVERIFY(dialog->activeEngine());
     QVERIFY(words()->isVisibleTo(dialog));
     QCOMPARE(text()->state(), int(VelaTextEdit::STATE_REPLACE));

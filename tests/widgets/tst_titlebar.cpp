@@ -3,6 +3,7 @@
 // the clickable title area.
 #include "kitfixture.h"
 
+#include "drivers/velascreen.h"
 #include "widgets/velainfodialog.h"
 #include "widgets/velalabel.h"
 #include "widgets/velatitlebar.h"
@@ -98,7 +99,9 @@ void TestTitleBar::batteryLevels()
 {
     QFETCH(int, capacity);
     QFETCH(int, level);
+    oneShotUpdateMode = -2;
     emit Vela::device()->batteryLevelChanged(capacity);
+    QCOMPARE(oneShotUpdateMode, -3);   // the battery area goes out as drawn
     QCOMPARE(bar->batteryLevel(), level);
     QCOMPARE(picture("battery"), QStringLiteral(":/battery/battery-%1").arg(level));
 }
@@ -191,8 +194,10 @@ void TestTitleBar::opModeAndBusy()
     emit Vela::device()->opmodeStateChanged(false);
     QVERIFY(!label("op")->isVisible());
 
+    oneShotUpdateMode = -2;
     bar->showBusy();
     QVERIFY(label("busy")->isVisible());
+    QCOMPARE(oneShotUpdateMode, 1);   // the next update in mode 1
     QCOMPARE(label("busy")->size(), QSize(30, 30));
     bar->hideBusy();
     QVERIFY(!label("busy")->isVisible());
