@@ -16,7 +16,8 @@
 
 namespace {
 
-// Runs the screen-saver intervals on the GUI thread.
+// The window server's process-wide state (GUI thread only); it also runs
+// the screen-saver intervals.
 class SaverClock : public QObject
 {
 public:
