@@ -12,7 +12,7 @@ function(vela_add_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELA_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
   target_compile_definitions(${name} PRIVATE
     VELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

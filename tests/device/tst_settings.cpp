@@ -24,6 +24,8 @@ private slots:
     void findPath_data();
     void findPath();
     void folderGettersAreCached();
+    void buildTreeHoldsNoDeviceFolders_data();
+    void buildTreeHoldsNoDeviceFolders();
 
     void firstUseCopiesTemplateSilently();
     void settingsFileFoundUnderRoot();
@@ -119,6 +121,28 @@ void TestSettings::folderGettersAreCached()
     // Nothing exists: the fallback beside the program, absolute and clean.
     QCOMPARE(Vela::audioPath(), QDir::cleanPath(programDir() + "/audio"));
     QVERIFY(!Vela::mmcPath().endsWith('/'));
+}
+
+// The folders are looked up beside the program and one level up before the
+// device's own: a build tree with such names there would stand in for the
+// device's storage.
+void TestSettings::buildTreeHoldsNoDeviceFolders_data()
+{
+    QTest::addColumn<QString>("programDir");
+    QTest::newRow("program") << QStringLiteral(VELA_BIN_DIR);
+    QTest::newRow("test programs") << QCoreApplication::applicationDirPath();
+}
+
+void TestSettings::buildTreeHoldsNoDeviceFolders()
+{
+    QFETCH(QString, programDir);
+    const QDir dir(programDir);
+    for (const char *name : {"books", "data", "audio", "image", "mmc", "res", "Ombrin", "Debug"}) {
+        QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String(name))), name);
+        QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String("../") + QLatin1String(name))), name);
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath("../etc")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("../langs")));
 }
 
 void TestSettings::firstUseCopiesTemplateSilently()

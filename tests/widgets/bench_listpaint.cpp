@@ -1,6 +1,6 @@
 // Benchmark of the list framework (not a test): the cost of painting one
 // screen of rows through the delegate's single row widget, and of one
-// press replay with its flash. Run by hand from build/tests/bin.
+// press replay with its flash. Run by hand from build/testprog/bin.
 #include "widgets/velaitemdelegate.h"
 #include "widgets/velalistview.h"
 
