@@ -1,8 +1,8 @@
 #include "image/imagescreens.h"
 #include "device/vela.h"
+#include "device/velafilescan.h"
 #include "widgets/velaformmanager.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -16,15 +16,8 @@ ImageModel *ImageModel::getInstance()
 void ImageModel::loadImages()
 {
     ImageModel *m = getInstance();
-    QStringList images;
-    const QStringList filters{"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif"};
-    for (const QString &folder : {Vela::imagePath(), Vela::mmcState() ? Vela::mmcPath() : QString()}) {
-        if (folder.isEmpty())
-            continue;
-        QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            images << it.next();
-    }
+    const QStringList images = velaFindFiles({Vela::imagePath(), Vela::mmcState() ? Vela::mmcPath() : QString()},
+                                             {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif"});
     m->beginResetModel();
     m->m_images = images;
     m->endResetModel();

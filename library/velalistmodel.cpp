@@ -1,7 +1,6 @@
 #include "library/velalistmodel.h"
+#include "device/velafilescan.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 VelaListModel::VelaListModel(QObject *parent)
@@ -26,20 +25,15 @@ QVariant VelaListModel::data(const QModelIndex &index, int role) const
 
 void VelaListModel::load(const QStringList &folders)
 {
-    static const QStringList filters{"*.epub", "*.pdf", "*.fb2", "*.txt", "*.htm", "*.html",
-                                     "*.doc", "*.xls", "*.ppt"};
     QList<BookInfo> books;
-    for (const QString &folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo fi(it.next());
-            BookInfo info;
-            info.title = fi.fileName();
-            info.filePath = fi.absoluteFilePath();
-            books << info;
-        }
+    const QStringList files = velaFindFiles(folders, {"*.epub", "*.pdf", "*.fb2", "*.txt", "*.htm", "*.html",
+                                                      "*.doc", "*.xls", "*.ppt"});
+    for (const QString &file : files) {
+        const QFileInfo fi(file);
+        BookInfo info;
+        info.title = fi.fileName();
+        info.filePath = fi.absoluteFilePath();
+        books << info;
     }
     beginResetModel();
     m_books.reset(new QList<BookInfo>(books));

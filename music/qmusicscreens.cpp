@@ -1,10 +1,10 @@
 #include "music/qmusicscreens.h"
 #include "music/qmusicutil.h"
 #include "device/vela.h"
+#include "device/velafilescan.h"
 #include "device/velapowermanager.h"
 #include "widgets/velaformmanager.h"
 
-#include <QDirIterator>
 #include <QSettings>
 #include <QTimer>
 
@@ -85,14 +85,8 @@ QMusicModel *QMusicModel::getInstance()
 void QMusicModel::loadMusics()
 {
     QMusicModel *m = getInstance();
-    QStringList songs;
-    for (const QString &folder : {Vela::audioPath(), Vela::mmcState() ? Vela::mmcPath() : QString()}) {
-        if (folder.isEmpty())
-            continue;
-        QDirIterator it(folder, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            songs << it.next();
-    }
+    const QStringList songs = velaFindFiles({Vela::audioPath(), Vela::mmcState() ? Vela::mmcPath() : QString()},
+                                            {"*.mp3"});
     m->beginResetModel();
     m->m_songs = songs;
     m->endResetModel();
