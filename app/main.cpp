@@ -1,7 +1,7 @@
 // Program start.
 #include "app/velaapp.h"
 #include "device/vela.h"
-#include "device/velapowersaver.h"
+#include "power/velapowersaver.h"
 #include "docview/qdocview.h"
 
 #include <QApplication>

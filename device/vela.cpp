@@ -1,8 +1,7 @@
 #include "device/vela.h"
 #include "device/velaevent.h"
 #include "device/velahelper.h"
-#include "device/velapowerstate.h"
-#include "drivers/velawindowserver.h"
+#include "device/velahooks.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>
@@ -66,7 +65,7 @@ VelaHelper::VelaHelper()
 VelaHelper::~VelaHelper()
 {
     stopFifoThread();
-    VelaWindowServer::removeKeyboardFilter(this);
+    VelaKeyFilters::remove(this);
     qDeleteAll(translators);
     translators.clear();
     for (const QString &file : qAsConst(resources))
@@ -116,8 +115,8 @@ void Vela::start(QWidget *mainWidget)
         return;
     h->mainWidget = mainWidget;
     h->screen_width = h->screen_height = h->screen_dpi = 0;
-    VelaWindowServer::removeKeyboardFilter(h);
-    VelaWindowServer::addKeyboardFilter(h);
+    VelaKeyFilters::remove(h);
+    VelaKeyFilters::add(h);
     if (!h->isRunning()) {
         if (h->stopPipe[0] < 0 && ::pipe2(h->stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             qWarning("Vela::start: no stop pipe for the command fifo thread");
@@ -170,7 +169,8 @@ void Vela::setOrientation(int rot)
         return;
     const int w = screenWidth();
     const int hgt = screenHeight();
-    VelaWindowServer::setTransformation(rot);
+    if (velaSetTransformation)
+        velaSetTransformation(rot);
     if ((h->orientation == 0) != (rot == 0)) {
         h->mainWidget->setFixedSize(hgt, w);
         h->mainWidget->updateGeometry();
@@ -228,7 +228,7 @@ void Vela::resetTiltForOpMode()
     VelaHelper *h = VelaHelper::instance();
     if (!h)
         return;
-    if (velaPowerSaverState() == 0 && opModeAllowed && opModeEnabled)
+    if (VelaPowerHook::opModeOn())
         emit h->device.tiltStateChanged(0);
 }
 

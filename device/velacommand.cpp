@@ -5,10 +5,8 @@
 #include "device/velacommandstream.h"
 #include "device/velaevent.h"
 #include "device/velahelper.h"
+#include "device/velahooks.h"
 #include "device/velanode.h"
-#include "device/velapowermanager.h"
-#include "device/velapowersaver.h"
-#include "device/velapowerstate.h"
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
 
@@ -111,7 +109,7 @@ void rotate(VelaHelper *h, int tilt, const char *pinnedAgainst)
     QSettings *s = Vela::settings();
     const QString orientation = s ? s->value(QStringLiteral("setting/orientation"), QStringLiteral("portrait")).toString()
                                   : QStringLiteral("portrait");
-    if (VelaPowerSaver::getPowerSaverState() != 0)
+    if (VelaPowerHook::saverState() != 0)
         return;
     if (orientation == QLatin1String(pinnedAgainst))
         return;
@@ -124,7 +122,7 @@ void rotate(VelaHelper *h, int tilt, const char *pinnedAgainst)
 void wakeUp(VelaHelper *h)
 {
     h->sleeping = false;
-    const bool batteryAlarm = VelaPowerManager::checkPowerLow();
+    const bool batteryAlarm = VelaPowerHook::checkPowerLow();
     if (batteryAlarm && inOpMode != 1) {
         checkPowerPending = true;
         qDebug("query time, check ADC value");
@@ -133,7 +131,7 @@ void wakeUp(VelaHelper *h)
     }
     qDebug("not query time wake up");
     if (inOpMode == 0)
-        VelaPowerManager::disableRtcAlarm();
+        VelaPowerHook::disableRtcAlarm();
     h->refresh_count = 0;
     emit h->device.sleepStateChanged(false);
 }
@@ -161,10 +159,10 @@ void runToken(VelaHelper *h, const QString &token)
         h->handset_on = false;
         emit d.handsetStateChanged(false);
     } else if (is("<opmode.on>")) {
-        if (VelaPowerManager::updateOpModeAllowed())
+        if (VelaPowerHook::updateOpModeAllowed())
             emit d.opmodeStateChanged(true);
     } else if (is("<opmode.off>")) {
-        VelaPowerManager::updateOpModeAllowed();
+        VelaPowerHook::updateOpModeAllowed();
         emit d.opmodeStateChanged(false);
     } else if (is("<battery.fail>")) {
         // The warning comes from the battery poll.
@@ -378,7 +376,7 @@ void Vela::runCommand(const QString &command)
         const QString token = it.next().captured(1);
         qDebug("Vela Command: '%s'", qPrintable(token));
         runToken(h, token);
-        VelaPowerManager::delayOpMode(opModeHoldOff);
+        VelaPowerHook::delayOpMode(opModeHoldOff);
     }
 }
 
@@ -397,7 +395,7 @@ bool VelaHelper::filter(int, int keycode, int, bool isPress, bool)
             Vela::runCommand(QStringLiteral("<refresh>"));
         // While the screen saver, sleep or power off is on, the key goes on
         // to the application.
-        return VelaPowerSaver::getPowerSaverState() == 0;
+        return VelaPowerHook::saverState() == 0;
     case Qt::Key_F20:
         Vela::runCommand(isPress ? QStringLiteral("<sleep.key.press>") : QStringLiteral("<sleep.key.release>"));
         return true;

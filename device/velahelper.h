@@ -2,7 +2,7 @@
 #define VELAHELPER_H
 
 #include "device/vela.h"
-#include "drivers/velawindowserver.h"
+#include "device/velakeyfilter.h"
 
 #include <QBasicTimer>
 #include <QDateTime>
@@ -19,7 +19,7 @@ class QWidget;
 // the device state, the caches, the settings object, the working timers, the
 // command-fifo thread and the keyboard filter. GUI thread only, except the
 // fifo thread's run().
-class VelaHelper : public QThread, public VelaWindowServer::KeyboardFilter
+class VelaHelper : public QThread, public VelaKeyboardFilter
 {
 public:
     // The singleton, created on first use; null once it was destroyed at exit.

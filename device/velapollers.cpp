@@ -4,10 +4,8 @@
 #include "device/vela.h"
 #include "device/velaadc.h"
 #include "device/velahelper.h"
+#include "device/velahooks.h"
 #include "device/velanode.h"
-#include "device/velapowermanager.h"
-#include "device/velapowersaver.h"
-#include "device/velapowerstate.h"
 
 #include <QSettings>
 
@@ -71,7 +69,7 @@ void VelaHelper::pollBatteryLevel()
     if (wifiPowerOn()) {
         threshold = raisedThreshold;
         warning = "VelaHelper::pollBatterh ADC_POWER_VOLTAGE_WITH_WIFI Fail";
-    } else if (VelaPowerManager::isOpModeAllowed()) {
+    } else if (VelaPowerHook::isOpModeAllowed()) {
         threshold = raisedThreshold;
         warning = "VelaHelper::pollBattery ADC_POWER_VOLTAGE_WITHOPMODE Fail";
     } else {
@@ -230,32 +228,10 @@ void VelaHelper::checkPowerAfterWake()
         qDebug("VelaHelper::pollBattery timer_check_power good, sleep");
         monitorEvent = false;
         checkPowerPending = false;
-        VelaPowerSaver::sleep(1);
+        VelaPowerHook::sleep(1);
         return;
     }
     qDebug("VelaHelper::pollBattery timer_check_power Fail");
     checkPowerPending = false;
     emit device.sleepStateChanged(false);
-}
-
-// The wake-up status. The driver fills a 32-bit value: it is read into one,
-// never into a single byte.
-bool VelaPowerManager::checkPowerLow()
-{
-    quint32 status = 0;
-    VelaNode adc(QLatin1String(VelaAdc::node()), O_RDONLY);
-    if (!adc.isOpen()) {
-        qWarning("/dev/adc: %s", std::strerror(adc.error()));
-    } else if (adc.requestData(VelaAdc::WakeStatus, &status) < 0) {
-        qWarning("ioctl - fd_adc: %s", std::strerror(adc.error()));
-        status = 0;
-    }
-    adc.close();
-    wakeup_status = static_cast<unsigned char>(status & 0xff);
-    if (status & VelaAdc::WakeByBatteryAlarm) {
-        qDebug("[VelaPowerManager] checkPowerLow wakeup_status = %d", int(status));
-        return true;
-    }
-    qDebug("[VelaPowerManager] checkPowerLow not wakeup_status = %d", int(status));
-    return false;
 }

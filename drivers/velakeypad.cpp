@@ -1,7 +1,7 @@
 #include "drivers/velakeypad.h"
 
-#include "device/velapowermanager.h"
-#include "device/velapowerstate.h"
+#include "device/velahooks.h"
+#include "drivers/velapowerhooks.h"
 #include "drivers/velawindowserver.h"
 
 #include <QSocketNotifier>
@@ -105,7 +105,8 @@ void VelaKbdHandler::readEvent()
         if (r.code == monitorCode) {
             if (r.value == 0)
                 monitorEvent = true;
-            VelaPowerManager::delayOpMode(3000);
+            if (velaKeypadHoldOff)
+                velaKeypadHoldOff(3000);
             continue;
         }
         if (r.type == EV_KEY)

@@ -49,7 +49,7 @@ public:
 };
 
 // The keypad handler while it exists (null otherwise). Its descriptor is
-// keypadFd of device/velapowerstate.h.
+// keypadFd of drivers/velapowerhooks.h.
 extern VelaKbdHandler *keypadHandler;
 
 #endif

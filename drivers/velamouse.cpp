@@ -1,6 +1,6 @@
 #include "drivers/velamouse.h"
 
-#include "device/velapowerstate.h"
+#include "drivers/velapowerhooks.h"
 #include "drivers/velascreen.h"
 #include "drivers/velatouch.h"
 #include "drivers/velawindowserver.h"

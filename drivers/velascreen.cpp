@@ -1,7 +1,6 @@
 #include "drivers/velascreen.h"
 
-#include "device/velapowermanager.h"
-#include "device/velapowerstate.h"
+#include "drivers/velapowerhooks.h"
 #include "drivers/velawindowserver.h"
 
 #include <QTimerEvent>
@@ -322,8 +321,6 @@ void VelaScreen::updatePanel()
     m_lastUpdateMode = mode;
     if (velaOpModeRearm)
         velaOpModeRearm(0);
-    else
-        VelaPowerManager::setOPModeTimer(0);
 }
 
 int VelaScreen::processPanel(uchar *shadow, uchar *framebuffer)

@@ -1,6 +1,6 @@
 #include "drivers/velatouch.h"
 
-#include "device/velapowerstate.h"
+#include "drivers/velapowerhooks.h"
 #include "drivers/velawindowserver.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
 #include "drivers/velawindowserver.h"
 
+#include "device/velahooks.h"
 #include "drivers/velainput.h"
 #include "drivers/velapixels.h"
 #include "drivers/velascreen.h"
@@ -21,7 +22,6 @@ namespace {
 class SaverClock : public QObject
 {
 public:
-    QList<VelaWindowServer::KeyboardFilter *> filters;
     VelaWindowServer::ScreenSaver *saver = nullptr;
     QList<int> intervals;
     int level = 0;           // next interval to run
@@ -69,30 +69,28 @@ SaverClock &state()
 
 void VelaWindowServer::addKeyboardFilter(KeyboardFilter *f)
 {
-    if (f)
-        state().filters.prepend(f);
+    VelaKeyFilters::add(f);
 }
 
 void VelaWindowServer::removeKeyboardFilter(KeyboardFilter *f)
 {
-    state().filters.removeAll(f);
+    VelaKeyFilters::remove(f);
 }
 
 void VelaWindowServer::removeKeyboardFilter()
 {
-    if (!state().filters.isEmpty())
-        state().filters.removeFirst();
+    VelaKeyFilters::removeNewest();
 }
 
 QList<VelaWindowServer::KeyboardFilter *> VelaWindowServer::keyboardFilters()
 {
-    return state().filters;
+    return VelaKeyFilters::chain();
 }
 
 bool VelaWindowServer::filterKey(int unicode, int keycode, int modifiers, bool isPress, bool autoRepeat)
 {
     // A copy: a filter may remove itself while it runs.
-    const QList<KeyboardFilter *> chain = state().filters;
+    const QList<KeyboardFilter *> chain = VelaKeyFilters::chain();
     for (KeyboardFilter *f : chain) {
         if (f->filter(unicode, keycode, modifiers, isPress, autoRepeat))
             return true;
@@ -289,4 +287,9 @@ void VelaWindowServer::noteInput()
             s.saver->restore();
     }
     s.restart();
+}
+
+void VelaWindowServer::installHooks()
+{
+    velaSetTransformation = &VelaWindowServer::setTransformation;
 }

@@ -1,6 +1,8 @@
 #ifndef VELAWINDOWSERVER_H
 #define VELAWINDOWSERVER_H
 
+#include "device/velakeyfilter.h"
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -18,13 +20,9 @@ class VelaWindowServer
 {
 public:
     // A filter sees every key record before it enters Qt. Returning true
-    // consumes the key. The newest filter runs first.
-    class KeyboardFilter
-    {
-    public:
-        virtual ~KeyboardFilter() = default;
-        virtual bool filter(int unicode, int keycode, int modifiers, bool isPress, bool autoRepeat) = 0;
-    };
+    // consumes the key. The newest filter runs first. The chain itself is
+    // kept by the device services (device/velakeyfilter.h).
+    using KeyboardFilter = VelaKeyboardFilter;
 
     // The screen saver: save(level) is called when the interval for that
     // level runs out; restore() when input arrives while it is active.
@@ -84,6 +82,10 @@ public:
     // Input seen by the drivers: restarts the screen-saver interval and
     // leaves an active screen saver.
     static void noteInput();
+
+    // Plugs the screen calls into the device services (device/velahooks.h);
+    // every program that links the drivers does this when it starts.
+    static void installHooks();
 
 private:
     VelaWindowServer() = delete;

@@ -1,8 +1,8 @@
 #include "music/qmusicscreens.h"
-#include "music/qmusicutil.h"
+#include "services/qmusicutil.h"
 #include "device/vela.h"
 #include "device/velafilescan.h"
-#include "device/velapowermanager.h"
+#include "power/velapowermanager.h"
 #include "widgets/velaformmanager.h"
 
 #include <QSettings>

@@ -1,7 +1,6 @@
 #include "widgets/velamenu.h"
 
 #include "device/vela.h"
-#include "settings/wifi/qsettingwifi.h"
 #include "widgets/velabutton.h"
 #include "widgets/velaconfirmdialog.h"
 
@@ -11,6 +10,8 @@
 #include <QGridLayout>
 #include <QSettings>
 #include <QTimer>
+
+VelaMenu::Hook VelaMenu::wifiRadioOff = nullptr;
 
 namespace {
 
@@ -259,7 +260,8 @@ void VelaMenu::closeWifi()
     if (!s->value(QStringLiteral("setting/wifi/power_on"), false).toBool())
         return;
     qDebug() << "Turn off Wifi";
-    QSettingWifi::radioOff();
+    if (wifiRadioOff)
+        wifiRadioOff();
     s->setValue(QStringLiteral("setting/wifi/wifion"), false);
     Vela::runCommand(QStringLiteral("<antenna.off>"));
 }

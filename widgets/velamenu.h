@@ -31,6 +31,11 @@ public:
     int gridMode() const { return m_gridMode; }
     VelaConfirmDialog *confirmDialog() const;
 
+    // Switches the Wi-Fi radio off; the Wi-Fi controller above the widgets
+    // installs it when the program starts.
+    using Hook = void (*)();
+    static Hook wifiRadioOff;
+
 signals:
     void commandTriggerred(int cmd);
     void sendButtonState(bool bEnable);

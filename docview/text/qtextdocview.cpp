@@ -2,7 +2,7 @@
 // and search.
 #include "docview/text/qtextdocview.h"
 #include "device/vela.h"
-#include "device/velapowermanager.h"
+#include "power/velapowermanager.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 // area (first entry, and behind ten others), and painting the cover from
 // the area and from the built-in pictures. Prints microseconds per run.
 #include "custpack.h"
-#include "device/velascreensaver.h"
+#include "power/velascreensaver.h"
 #include "testroot.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowerstate.h"
+#include "power/velapowerstate.h"
 #include "testroot.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // partition names and "<quit>".
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowermanager.h"
-#include "device/velapowerstate.h"
+#include "power/velapowermanager.h"
+#include "power/velapowerstate.h"
 #include "devicetestsupport.h"
 #include "testroot.h"
 

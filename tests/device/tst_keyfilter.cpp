@@ -3,7 +3,7 @@
 // short and long press.
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowerstate.h"
+#include "power/velapowerstate.h"
 #include "devicetestsupport.h"
 #include "testroot.h"
 

@@ -4,8 +4,8 @@
 // battery check after a timed wake-up.
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowermanager.h"
-#include "device/velapowerstate.h"
+#include "power/velapowermanager.h"
+#include "power/velapowerstate.h"
 #include "devicetestsupport.h"
 #include "testroot.h"
 

@@ -2,7 +2,7 @@
 // deferred signals.
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowerstate.h"
+#include "power/velapowerstate.h"
 #include "drivers/velawindowserver.h"
 #include "testroot.h"
 

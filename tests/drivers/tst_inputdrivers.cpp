@@ -4,7 +4,7 @@
 // and as touch points.
 #include "drivertest.h"
 
-#include "device/velapowerstate.h"
+#include "power/velapowerstate.h"
 #include "drivers/velakeypad.h"
 #include "drivers/velamouse.h"
 #include "drivers/velascreen.h"

@@ -2,11 +2,12 @@
 // hardware clock's wake alarm for the screen saver and the full sleep,
 // undoes a suspend that input overtook and brings the power state back
 // when the device wakes.
-#include "device/velapowermanager.h"
+#include "power/velapowermanager.h"
 #include "device/vela.h"
+#include "device/velaadc.h"
 #include "device/velanode.h"
-#include "device/velapowersaver.h"
-#include "device/velapowerstate.h"
+#include "power/velapowersaver.h"
+#include "power/velapowerstate.h"
 #include "drivers/velakeypad.h"
 #include "drivers/velascreen.h"
 #include "drivers/velawindowserver.h"
@@ -541,6 +542,28 @@ bool VelaPowerManager::isWakeKeyPending()
         if ((records[i].code == 241 || records[i].code == 242) && records[i].value == 1)
             return true;
     }
+    return false;
+}
+
+// The wake-up status. The driver fills a 32-bit value: it is read into one,
+// never into a single byte.
+bool VelaPowerManager::checkPowerLow()
+{
+    quint32 status = 0;
+    VelaNode adc(QLatin1String(VelaAdc::node()), O_RDONLY);
+    if (!adc.isOpen()) {
+        qWarning("/dev/adc: %s", std::strerror(adc.error()));
+    } else if (adc.requestData(VelaAdc::WakeStatus, &status) < 0) {
+        qWarning("ioctl - fd_adc: %s", std::strerror(adc.error()));
+        status = 0;
+    }
+    adc.close();
+    wakeup_status = static_cast<unsigned char>(status & 0xff);
+    if (status & VelaAdc::WakeByBatteryAlarm) {
+        qDebug("[VelaPowerManager] checkPowerLow wakeup_status = %d", int(status));
+        return true;
+    }
+    qDebug("[VelaPowerManager] checkPowerLow not wakeup_status = %d", int(status));
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "music/qmusicutil.h"
+#include "services/qmusicutil.h"
 #include "device/velanode.h"
 
 #include <fcntl.h>

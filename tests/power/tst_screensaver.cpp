@@ -4,7 +4,7 @@
 #include "custpack.h"
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velascreensaver.h"
+#include "power/velascreensaver.h"
 #include "testroot.h"
 
 #include <QCoreApplication>

@@ -13,6 +13,10 @@ public:
     static void radioOn();
     static void radioOff();
 
+    // Told after the radio went off; the power layer above installs it.
+    using Hook = void (*)();
+    static Hook radioOffListener;
+
 signals:
     void connectionOK();
     void connectionFail();

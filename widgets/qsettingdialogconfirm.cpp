@@ -1,4 +1,4 @@
-#include "settings/qsettingdialogconfirm.h"
+#include "widgets/qsettingdialogconfirm.h"
 #include "device/vela.h"
 
 #include <QBoxLayout>

@@ -1,4 +1,4 @@
-#include "settings/qsettingtimeedit.h"
+#include "services/qsettingtimeedit.h"
 #include "device/vela.h"
 
 #include <QSettings>

@@ -1,7 +1,7 @@
 // The power saver: the power key and its prompt, the sleep and power-off
 // sequences with their pictures and programs, the screen saver, the
 // suspend itself and the power-off after the event loop.
-#include "music/qmusicutil.h"
+#include "services/qmusicutil.h"
 #include "powertestrig.h"
 
 #include <QApplication>

@@ -1,18 +1,19 @@
 #ifndef VELAPOWERSTATE_H
 #define VELAPOWERSTATE_H
 
-// Process-wide power state, written and read by the command bus, the
-// pollers, the keypad driver, the power layer and the main window. GUI
-// thread only.
+// Process-wide power state, written and read by the power layer and the
+// main window. GUI thread only. The flags the command bus, the pollers and
+// the keypad driver write are in device/velahooks.h, the values the drivers
+// give in drivers/velapowerhooks.h; both are included here.
+
+#include "device/velahooks.h"
+#include "drivers/velapowerhooks.h"
 
 // Op mode (suspend between page turns).
 extern bool opModeEnabled;        // the user's switch, "setting/op_mode/on"
 extern bool opModeAllowed;        // allowed by the screens (enablePM and its pairs)
 extern bool batteryWarningBlock;  // a battery warning is running
-extern bool sleepKeyPressed;      // a short sleep-key press posted "<sleep>"
-extern bool monitorEvent;         // the keypad saw code 67 released
 extern unsigned char wakeup_status; // last wake-up status from the ADC
-extern int inOpMode;              // 1 while an op-mode suspend is under way
 extern int pm_state;              // 0 operation, 1 screen saver, 2 sleep
 
 extern bool chargerAttached;      // last charger state seen by the op mode manager
@@ -29,16 +30,6 @@ extern int screen_saver_interval; // screen-saver idle time in seconds, 0 when o
 // 4 while powering off, else 2 while sleeping, else 1 while the screen
 // saver is shown, else 0.
 int velaPowerSaverState();
-
-// Driver values the power layer reads: the screen driver's pending update,
-// and the input descriptors.
-extern bool (*velaScreenUpdatePending)();
-extern int keypadFd;
-extern int pointerFd;
-
-// Re-arms the op mode manager's timer after every panel update request;
-// the power layer installs it.
-extern void (*velaOpModeRearm)(int ms);
 
 // Waiting times of the power layer, in milliseconds. The device uses the
 // defaults; tests shorten them instead of sleeping.
@@ -62,5 +53,10 @@ extern VelaPowerTimes velaPowerTimes;
 
 // Puts every flag above back to its start value (tests).
 void velaPowerStateReset();
+
+// Plugs the power layer into the hooks of the device services, the drivers
+// and the Wi-Fi controller below it; every program that links the power
+// layer does this when it starts.
+void velaInstallPowerHooks();
 
 #endif

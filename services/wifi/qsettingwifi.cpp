@@ -1,8 +1,9 @@
-#include "settings/wifi/qsettingwifi.h"
+#include "services/wifi/qsettingwifi.h"
 #include "device/vela.h"
-#include "device/velapowersaver.h"
 
 #include <QSettings>
+
+QSettingWifi::Hook QSettingWifi::radioOffListener = nullptr;
 
 void QSettingWifi::apInit()
 {
@@ -24,5 +25,6 @@ void QSettingWifi::radioOff()
     s->setValue(QStringLiteral("setting/wifi/power_on"), false);
     s->setValue(QStringLiteral("setting/wifi/connecting"), QString());
     qDebug("wifi radio off");
-    VelaPowerSaver::freeWifiCheck();
+    if (radioOffListener)
+        radioOffListener();
 }

@@ -1,4 +1,4 @@
-#include "device/velascreensaver.h"
+#include "power/velascreensaver.h"
 #include "device/vela.h"
 #include "device/velanode.h"
 

@@ -7,12 +7,12 @@
 
 #include "device/vela.h"
 #include "device/velahelper.h"
-#include "device/velapowermanager.h"
-#include "device/velapowersaver.h"
-#include "device/velapowerstate.h"
-#include "device/velascreensaver.h"
+#include "power/velapowermanager.h"
+#include "power/velapowersaver.h"
+#include "power/velapowerstate.h"
+#include "power/velascreensaver.h"
 #include "drivers/velakeypad.h"
-#include "settings/qsettingdialogconfirm.h"
+#include "widgets/qsettingdialogconfirm.h"
 #include "testroot.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,9 @@
-#include "device/velapowerstate.h"
+#include "power/velapowerstate.h"
 
 bool opModeEnabled = false;
 bool opModeAllowed = false;
 bool batteryWarningBlock = false;
-bool sleepKeyPressed = false;
-bool monitorEvent = false;
 unsigned char wakeup_status = 0;
-int inOpMode = 0;
 int pm_state = 0;
 
 bool chargerAttached = false;
@@ -18,11 +15,6 @@ bool powerSaverSleeping = false;
 bool powerSaverPoweringOff = false;
 bool checkToPowerOff = true;
 int screen_saver_interval = 600;
-
-bool (*velaScreenUpdatePending)() = nullptr;
-int keypadFd = -1;
-int pointerFd = -1;
-void (*velaOpModeRearm)(int ms) = nullptr;
 
 VelaPowerTimes velaPowerTimes;
 

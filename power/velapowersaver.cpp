@@ -1,19 +1,19 @@
 // The power saver: the screen-saver picture, the power key with its
 // prompt, the sleep and power-off sequences, the suspend to RAM and the
 // power-off after the event loop.
-#include "device/velapowersaver.h"
+#include "power/velapowersaver.h"
 #include "device/vela.h"
 #include "device/velanode.h"
-#include "device/velapowermanager.h"
-#include "device/velapowerstate.h"
+#include "power/velapowermanager.h"
+#include "power/velapowerstate.h"
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
-#include "device/velascreensaver.h"
+#include "power/velascreensaver.h"
 #include "drivers/velascreen.h"
-#include "music/qmusicutil.h"
-#include "settings/qsettingdialogconfirm.h"
-#include "settings/qsettingtimeedit.h"
-#include "settings/wifi/qsettingwifi.h"
+#include "services/qmusicutil.h"
+#include "widgets/qsettingdialogconfirm.h"
+#include "services/qsettingtimeedit.h"
+#include "services/wifi/qsettingwifi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

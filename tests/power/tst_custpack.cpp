@@ -1,7 +1,7 @@
 // The custom-picture area: finding an entry, and every kind of damage
 // falling back without reading outside the entry or the buffer.
 #include "custpack.h"
-#include "device/velascreensaver.h"
+#include "power/velascreensaver.h"
 #include "testroot.h"
 
 #include <QFile>

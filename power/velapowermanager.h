@@ -11,7 +11,7 @@ struct input_event;
 // One instance, made by the main window after the power saver; the static
 // operations reach it through the process-wide instance pointer. The
 // process-wide flags (opModeAllowed, opModeEnabled, inOpMode, pm_state, ...)
-// are in device/velapowerstate.h.
+// are in power/velapowerstate.h.
 class VelaPowerManager : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,8 @@
+#include "device/velahooks.h"
+
+void (*velaSetTransformation)(int rot) = nullptr;
+VelaPowerHooks velaPowerHooks;
+
+bool sleepKeyPressed = false;
+bool monitorEvent = false;
+int inOpMode = 0;
