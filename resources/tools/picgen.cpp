@@ -13,6 +13,15 @@
 //   fill      plain grey: caption is the grey value 0-255
 //   text      caption only, black on white
 //   picture   a full screen picture: frame, caption large in the middle
+//
+// With --c-source OUTFILE LIST... the pictures are written instead as C
+// arrays of 4-bit grey pixels (two a byte, the low nibble the left pixel),
+// named by the list's first field. Extra kinds for them:
+//   calsheet  framed sheet: heading, a crossed-out circle over a hand and a
+//             mains plug, a line at the bottom ("heading\nbottom line")
+//   caldone   underlined heading, an 80 x 80 frame at 80, 60 holding the
+//             second line, the rest below it ("heading\nsign\nlines...")
+//   lines     lines of text left-aligned, one under the other
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +30,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QTextStream>
 #include <QUrl>
 
@@ -217,6 +227,110 @@ void drawSymbol(QPainter &p, const QRect &box, const QString &name)
     }
 }
 
+QImage draw(int w, int h, const QString &kind, const QString &caption);
+
+QFont textFont(int px, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+// A flat hand seen from the palm, filled: four fingers, a thumb to the left.
+void drawHand(QPainter &p, const QRectF &r)
+{
+    const qreal w = r.width(), h = r.height();
+    QPainterPath hand;
+    hand.setFillRule(Qt::WindingFill);
+    hand.addRoundedRect(QRectF(r.left() + w * 0.25, r.top() + h * 0.45, w * 0.6, h * 0.55), w * 0.1, w * 0.1);
+    const qreal tops[4] = {0.12, 0.0, 0.04, 0.16};
+    for (int i = 0; i < 4; ++i) {
+        const qreal fx = r.left() + w * (0.25 + i * 0.155);
+        hand.addRoundedRect(QRectF(fx, r.top() + h * tops[i], w * 0.125, h * 0.6), w * 0.06, w * 0.06);
+    }
+    QTransform t;
+    t.translate(r.left() + w * 0.3, r.top() + h * 0.75);
+    t.rotate(-40);
+    QPainterPath thumb;
+    thumb.addRoundedRect(QRectF(-w * 0.07, -h * 0.42, w * 0.14, h * 0.42), w * 0.07, w * 0.07);
+    hand.addPath(t.map(thumb));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(hand);
+    p.restore();
+}
+
+// A mains plug, filled: body with two prongs and its cable.
+void drawPlug(QPainter &p, const QRectF &r)
+{
+    const qreal w = r.width(), h = r.height();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(r.left() + w * 0.15, r.top() + h * 0.28, w * 0.7, h * 0.4), w * 0.08, w * 0.08);
+    p.drawRect(QRectF(r.left() + w * 0.3, r.top(), w * 0.1, h * 0.3));
+    p.drawRect(QRectF(r.left() + w * 0.6, r.top(), w * 0.1, h * 0.3));
+    p.restore();
+    QPainterPath cable;
+    cable.moveTo(r.left() + w * 0.5, r.top() + h * 0.68);
+    cable.cubicTo(r.left() + w * 0.5, r.top() + h * 0.95, r.left() + w * 0.9, r.top() + h * 0.8, r.right(), r.bottom());
+    p.drawPath(cable);
+}
+
+void drawCalibrationSheet(QPainter &p, const QRect &all, const QStringList &text)
+{
+    const int w = all.width(), h = all.height();
+    p.setPen(QPen(Qt::black, 4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(all).adjusted(3, 3, -3, -3), 12, 12);
+    p.setFont(textFont(h / 16, true));
+    p.drawText(QRect(0, h / 20, w, h / 8), Qt::AlignCenter, text.value(0));
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(QPointF(w * 0.12, h * 0.19), QPointF(w * 0.88, h * 0.19));
+    // The crossed-out circle over a hand and a plug.
+    const qreal d = qMin(w, h) * 0.6;
+    const QRectF circle(w / 2.0 - d / 2, h * 0.24, d, d);
+    p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    drawHand(p, QRectF(circle.left() + d * 0.12, circle.top() + d * 0.22, d * 0.36, d * 0.5));
+    drawPlug(p, QRectF(circle.left() + d * 0.56, circle.top() + d * 0.3, d * 0.28, d * 0.42));
+    // The bar across, with a white edge so it stands out over the drawing.
+    const qreal k = d / 2 * 0.7071;
+    const QPointF from(circle.center().x() - k, circle.center().y() - k);
+    const QPointF to(circle.center().x() + k, circle.center().y() + k);
+    p.setPen(QPen(Qt::white, 24, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(from, to);
+    p.setPen(QPen(Qt::black, 12, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(from, to);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+    p.setPen(Qt::black);
+    p.setFont(textFont(h / 22));
+    p.drawText(QRect(0, h * 82 / 100, w, h / 10), Qt::AlignCenter, text.value(1));
+}
+
+void drawCalibrationDone(QPainter &p, const QRect &all, const QStringList &text)
+{
+    const int w = all.width();
+    p.setPen(Qt::black);
+    QFont heading = textFont(22, true);
+    p.setFont(heading);
+    const QRect headRect(0, 6, w, 36);
+    p.drawText(headRect, Qt::AlignCenter, text.value(0));
+    const int tw = QFontMetrics(heading).horizontalAdvance(text.value(0));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF((w - tw) / 2.0, 42), QPointF((w + tw) / 2.0, 42));
+    // The OK sign: an 80 x 80 frame at 80, 60.
+    p.setPen(QPen(Qt::black, 4));
+    p.drawRect(QRectF(82, 62, 76, 76));
+    p.setFont(textFont(30, true));
+    p.drawText(QRect(80, 60, 80, 80), Qt::AlignCenter, text.value(1));
+    p.setFont(textFont(13));
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 146, w, 54), Qt::AlignCenter | Qt::TextWordWrap, text.mid(2).join(QLatin1Char(' ')));
+}
+
 QImage draw(int w, int h, const QString &kind, const QString &caption)
 {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -270,11 +384,106 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
         f.setBold(true);
         p.setFont(f);
         p.drawText(all, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    } else if (kind == QLatin1String("calsheet")) {
+        drawCalibrationSheet(p, all, caption.split(QLatin1Char('\n')));
+    } else if (kind == QLatin1String("caldone")) {
+        drawCalibrationDone(p, all, caption.split(QLatin1Char('\n')));
+    } else if (kind == QLatin1String("lines")) {
+        const QStringList lines = caption.split(QLatin1Char('\n'));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(qMax(8, h / qMax(1, lines.size()) * 6 / 10));
+        p.setFont(f);
+        p.setPen(Qt::black);
+        const int lineH = h / qMax(1, lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QRect(4, i * lineH, w - 8, lineH), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
     } else {
         std::fprintf(stderr, "picgen: unknown kind %s\n", qPrintable(kind));
     }
     p.end();
     return img;
+}
+
+// One list line: the fields after the first three, and its caption.
+struct ListEntry
+{
+    QString name;
+    int w = 0;
+    int h = 0;
+    QString kind;
+    QString caption;
+};
+
+bool readList(const QString &file, QList<ListEntry> &entries)
+{
+    QFile list(file);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "picgen: cannot read %s\n", qPrintable(file));
+        return false;
+    }
+    int lineNo = 0;
+    while (!list.atEnd()) {
+        ++lineNo;
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 4) {
+            std::fprintf(stderr, "%s:%d: too few fields\n", qPrintable(file), lineNo);
+            return false;
+        }
+        ListEntry e;
+        e.name = QUrl::fromPercentEncoding(f.at(0).toUtf8());
+        e.w = f.at(1).toInt();
+        e.h = f.at(2).toInt();
+        e.kind = f.at(3);
+        e.caption = QUrl::fromPercentEncoding(f.mid(4).join(QLatin1Char(' ')).toUtf8())
+                        .replace(QLatin1String("\\n"), QLatin1String("\n"));
+        if (e.w <= 0 || e.h <= 0) {
+            std::fprintf(stderr, "%s:%d: bad size\n", qPrintable(file), lineNo);
+            return false;
+        }
+        entries << e;
+    }
+    return true;
+}
+
+// The pictures as C arrays of 4-bit pixels.
+int writeCSource(const QString &outFile, const QStringList &lists)
+{
+    QList<ListEntry> entries;
+    for (const QString &l : lists) {
+        if (!readList(l, entries))
+            return 1;
+    }
+    QFile out(outFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return 1;
+    QTextStream os(&out);
+    os << "/* Drawn by the picture generator at build time. 4 bits a pixel, two\n"
+          " * pixels a byte, the low nibble the left one; 0 black, 15 white. */\n";
+    for (const ListEntry &e : entries) {
+        if (e.w % 2) {
+            std::fprintf(stderr, "picgen: %s: odd width\n", qPrintable(e.name));
+            return 1;
+        }
+        const QImage img = draw(e.w, e.h, e.kind, e.caption).convertToFormat(QImage::Format_Grayscale8);
+        const int bytes = e.w * e.h / 2;
+        os << "\n/* " << e.w << " x " << e.h << " */\n";
+        os << "const unsigned char " << e.name << "[" << bytes << "] = {";
+        int n = 0;
+        for (int y = 0; y < e.h; ++y) {
+            const uchar *line = img.constScanLine(y);
+            for (int x = 0; x < e.w; x += 2) {
+                const int b = (line[x] >> 4) | ((line[x + 1] >> 4) << 4);
+                os << (n % 24 ? "" : "\n    ") << "0x" << QString::number(b, 16).rightJustified(2, QLatin1Char('0'))
+                   << ",";
+                ++n;
+            }
+        }
+        os << "\n};\n";
+    }
+    return out.flush() && os.status() == QTextStream::Ok ? 0 : 1;
 }
 
 } // namespace
@@ -284,6 +493,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--c-source"))
+        return writeCSource(args.at(2), args.mid(3));
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: picgen OUTDIR QRCFILE LIST...\n");
         return 2;
