@@ -2,8 +2,12 @@
 #define BOOKINFO_H
 
 #include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
+
+class QFileInfo;
+class QXmlStreamReader;
 
 // The library's record of one book.
 struct BookInfo
@@ -23,11 +27,22 @@ struct BookInfo
     double fontSize = 0.0;
     qint32 pageMode = 0;
     bool cepubIcon = false;
+
+    bool annotated() const { return markCount + noteCount + hiliCount > 0; }
+
+    // Derives the record from the book file and its metadata; the last-read
+    // link, font size and page mode keep their values.
+    void loadInfo(const QFileInfo &file);
+    // loadInfo, then writes the book's info file (its stored annotations
+    // are kept).
+    void createInfo(const QString &bookPath);
 };
 
 // One annotation of a book: bookmark, note or highlight.
 struct BookLocation
 {
+    enum Type { Bookmark = 0, Note = 1, Highlight = 2 };
+
     qint32 type = 0;
     QString text;
     QString url;
@@ -40,5 +55,30 @@ struct BookLocation
 
 Q_DECLARE_METATYPE(BookInfo)
 Q_DECLARE_METATYPE(BookLocation)
+
+// The XML info file of one book: beside the book in the sub-folder ".info",
+// or under the data folder when the book's folder cannot be written.
+class BookInfoFile
+{
+public:
+    BookInfoFile(const QString &bookPath, const QString &infoPath = QString())
+        : bookPath(bookPath), infoPath(infoPath) {}
+
+    static QString primaryPath(const QFileInfo &book);
+    static QString fallbackPath(const QFileInfo &book);
+
+    // Fills info and, when given, marks. False when the file was missing or
+    // damaged and had to be made again.
+    bool load(BookInfo *info, QList<BookLocation> *marks);
+    // Writes the file whole; with no marks list the stored annotations stay.
+    // Power loss during the write leaves the old file or the new one.
+    bool save(BookInfo *info, QList<BookLocation> *marks);
+    // Reads one file; true exactly when its XML is damaged.
+    static bool readInfo(const QString &path, BookInfo *info, QList<BookLocation> *marks);
+    static void readMark(QXmlStreamReader &reader, BookLocation *mark);
+
+    QString bookPath;
+    QString infoPath;
+};
 
 #endif

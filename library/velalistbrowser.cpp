@@ -18,10 +18,7 @@ VelaListBrowser::VelaListBrowser(QWidget *parent)
 
 void VelaListBrowser::load(const QString &path)
 {
-    if (path.isEmpty())
-        m_model->load({Vela::booksPath(), Vela::mmcState() ? Vela::mmcPath() : QString()});
-    else
-        m_model->load({path});
+    m_model->load(path);
     m_label->setText(tr("%n book(s)", nullptr, m_model->rowCount()));
 }
 

@@ -1,100 +1,268 @@
 #include "library/velalistmodel.h"
+#include "device/vela.h"
 #include "device/velafilescan.h"
+#include "docview/qdocview.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+UCollator *titleCollator()
+{
+    static UCollator *collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *c = ucol_open("zh_PINYIN", &status);
+        if (U_FAILURE(status)) {
+            qWarning("VelaListModel: no pinyin collation (%s); using the locale's order", u_errorName(status));
+            if (c)
+                ucol_close(c);
+            c = nullptr;
+        }
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
 
 VelaListModel::VelaListModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_books(new QList<BookInfo>)
 {
+}
+
+int VelaListModel::compareTitles(const QString &a, const QString &b)
+{
+    UCollator *c = titleCollator();
+    if (!c)
+        return QString::localeAwareCompare(a, b);
+    return ucol_strcoll(c, reinterpret_cast<const UChar *>(a.utf16()), a.size(),
+                        reinterpret_cast<const UChar *>(b.utf16()), b.size());
 }
 
 int VelaListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_visible.size();
+    return parent.isValid() ? 0 : m_shown.size();
 }
 
 QVariant VelaListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_visible.size())
-        return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return QVariant::fromValue(m_books->at(m_visible.at(index.row())));
+    if (index.isValid() && index.row() >= 0 && index.row() < m_shown.size()
+        && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return QVariant::fromValue(m_books.at(m_shown.at(index.row())));
     return QVariant();
 }
 
-void VelaListModel::load(const QStringList &folders)
+bool VelaListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    QList<BookInfo> books;
-    const QStringList files = velaFindFiles(folders, {"*.epub", "*.pdf", "*.fb2", "*.txt", "*.htm", "*.html",
-                                                      "*.doc", "*.xls", "*.ppt"});
-    for (const QString &file : files) {
-        const QFileInfo fi(file);
-        BookInfo info;
-        info.title = fi.fileName();
-        info.filePath = fi.absoluteFilePath();
-        books << info;
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_shown.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole)
+        || value.userType() != qMetaTypeId<BookInfo>())
+        return false;
+    m_books[m_shown.at(index.row())] = value.value<BookInfo>();
+    emit dataChanged(index, index);
+    return true;
+}
+
+void VelaListModel::clearBooks()
+{
+    m_shown.clear();
+    m_index.clear();
+    m_books.clear();
+}
+
+void VelaListModel::loadPath(const QString &folder)
+{
+    velaWalkFolder(
+        folder, QDocView::nameFilters(),
+        [](const QString &dir) {
+            const QString name = QFileInfo(dir).fileName();
+            if (name == QLatin1String(".info") || name == QLatin1String("atutil"))
+                return false;
+            qDebug("BookModel::loadPath =\"%s\"", qPrintable(dir));
+            QDir().mkpath(dir + QLatin1String("/.info"));
+            return true;
+        },
+        [this](const QFileInfo &file) {
+            BookInfo info;
+            BookInfoFile(file.absoluteFilePath()).load(&info, nullptr);
+            m_shown << m_books.size();
+            m_index.insert(info.filePath.toLower(), m_books.size());
+            m_books << info;
+        });
+}
+
+void VelaListModel::load(QString path)
+{
+    qDebug("[Dorvi] start load book");
+    QElapsedTimer timer;
+    timer.start();
+    clearBooks();
+    if (!path.isEmpty()) {
+        loadPath(path);
+    } else {
+        loadPath(Vela::booksPath());
+        loadPath(Vela::mmcPath());
     }
-    beginResetModel();
-    m_books.reset(new QList<BookInfo>(books));
-    rebuild();
-    endResetModel();
+    setFilter(m_filter);
     emit loadFinished();
+    qDebug("[Dorvi] end load book, elapsed time = %lldms", static_cast<long long>(timer.elapsed()));
+}
+
+void VelaListModel::loadMultiPaths(QList<QString> vPaths, QList<QString> vMmcPaths)
+{
+    qDebug("VelaListModel::loadMultiPaths");
+    QElapsedTimer timer;
+    timer.start();
+    clearBooks();
+    const auto scan = [this](const QList<QString> &paths, const char *what) {
+        for (int i = 0; i < paths.size(); ++i) {
+            qDebug("%s [%d]=%s", what, i, qPrintable(paths.at(i)));
+            if (paths.at(i).isEmpty())
+                qDebug("path is empty,do nothing");
+            else
+                loadPath(paths.at(i));
+        }
+    };
+    scan(vPaths, "path");
+    qDebug("readMmcFiles");
+    scan(vMmcPaths, "mmc path");
+    setFilter(m_filter);
+    emit loadFinished();
+    qDebug("end load book, elapsed time = %lldms", static_cast<long long>(timer.elapsed()));
+}
+
+void VelaListModel::loadBooks()
+{
+    load(QString());
+}
+
+void VelaListModel::loadInfo(QString path)
+{
+    BookInfo info;
+    BookInfoFile(path).load(&info, nullptr);
+    updateInfo(info, true);
 }
 
 void VelaListModel::setFilter(int mode)
 {
-    beginResetModel();
     m_filter = mode;
-    rebuild();
+    beginResetModel();
+    m_shown.clear();
+    m_shown.reserve(m_books.size());
+    for (int i = 0; i < m_books.size(); ++i) {
+        if (mode != 0 || m_books.at(i).annotated())
+            m_shown << i;
+    }
+    sortShown();
     endResetModel();
 }
 
-void VelaListModel::rebuild()
+void VelaListModel::sortBy(int sortType)
 {
-    m_visible.clear();
-    for (int i = 0; i < m_books->size(); ++i) {
-        const BookInfo &b = m_books->at(i);
-        if (m_filter != 0 || b.markCount + b.noteCount + b.hiliCount > 0)
-            m_visible << i;
-    }
+    m_sort = sortType;
+    sortShown();
+    emit layoutChanged();
 }
 
-const BookInfo *VelaListModel::findBook(const QString &path) const
+void VelaListModel::search(const QString &text)
 {
-    for (const BookInfo &b : qAsConst(*m_books)) {
-        if (b.filePath.compare(path, Qt::CaseInsensitive) == 0)
-            return &b;
-    }
-    return nullptr;
-}
-
-void VelaListModel::updateInfo(const BookInfo &info)
-{
-    for (int i = 0; i < m_books->size(); ++i) {
-        if ((*m_books)[i].filePath.compare(info.filePath, Qt::CaseInsensitive) == 0) {
-            (*m_books)[i] = info;
-            const int row = m_visible.indexOf(i);
-            if (row >= 0)
-                emit dataChanged(index(row), index(row));
-            return;
+    beginResetModel();
+    if (!text.isEmpty()) {
+        QList<int> kept;
+        for (int i : qAsConst(m_shown)) {
+            if (m_books.at(i).title.contains(text, Qt::CaseInsensitive))
+                kept << i;
         }
+        m_shown = kept;
     }
+    m_filter = 1;
+    sortShown();
+    endResetModel();
+}
+
+void VelaListModel::sortShown()
+{
+    const QList<BookInfo> &b = m_books;
+    std::function<bool(int, int)> less;
+    switch (m_sort) {
+    case ByDownload:
+        less = [&b](int x, int y) { return b.at(y).downloadTime < b.at(x).downloadTime; };
+        break;
+    case ByAuthor:
+        less = [&b](int x, int y) { return compareTitles(b.at(x).author, b.at(y).author) < 0; };
+        break;
+    case ByPublish:
+        less = [&b](int x, int y) { return b.at(x).publishTime < b.at(y).publishTime; };
+        break;
+    case ByTitleDescending:
+        less = [&b](int x, int y) { return compareTitles(b.at(x).title, b.at(y).title) > 0; };
+        break;
+    default:
+        less = [&b](int x, int y) { return compareTitles(b.at(x).title, b.at(y).title) < 0; };
+        break;
+    }
+    std::sort(m_shown.begin(), m_shown.end(), less);
+}
+
+BookInfo *VelaListModel::findBook(const QString &path)
+{
+    const auto it = m_index.constFind(path.toLower());
+    if (it == m_index.constEnd() || it.value() < 0 || it.value() >= m_books.size())
+        return nullptr;
+    return &m_books[it.value()];
+}
+
+void VelaListModel::updateInfo(BookInfo info, bool create)
+{
+    const auto it = m_index.constFind(info.filePath.toLower());
+    if (it != m_index.constEnd()) {
+        const int i = it.value();
+        m_books[i] = info;
+        const int row = m_shown.indexOf(i);
+        if (row >= 0) {
+            if (m_filter != 0 || info.annotated()) {
+                emit dataChanged(index(row), index(row));
+            } else {
+                beginRemoveRows(QModelIndex(), row, row);
+                m_shown.removeAt(row);
+                endRemoveRows();
+            }
+        }
+    } else if (create) {
+        beginInsertRows(QModelIndex(), m_shown.size(), m_shown.size());
+        m_index.insert(info.filePath.toLower(), m_books.size());
+        m_shown << m_books.size();
+        m_books << info;
+        endInsertRows();
+    }
+    emit finishUpdateInfo();
+}
+
+void VelaListModel::updateInfo(BookInfo info)
+{
+    updateInfo(info, false);
+}
+
+void VelaListModel::loadFrom(const VelaListModel *other)
+{
+    if (other && other != this) {
+        m_books = other->m_books;
+        m_index = other->m_index;
+    }
+    setFilter(m_filter);
+    emit loadFinished();
 }
 
 void VelaListModel::syncData()
 {
     if (auto *other = qobject_cast<VelaListModel *>(sender()))
         loadFrom(other);
-}
-
-void VelaListModel::loadFrom(const VelaListModel *other)
-{
-    if (!other)
-        return;
-    beginResetModel();
-    m_books = other->m_books;
-    rebuild();
-    endResetModel();
-    emit loadFinished();
+    emit finishUpdateInfo();
 }

@@ -1,0 +1,396 @@
+#include "library/bookinfo.h"
+#include "device/vela.h"
+#include "docview/qdocview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopedPointer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+const char dateFormat[] = "yyyy-MM-dd'T'HH:mm:ss";
+
+// Dates are written without a zone, so they are written in local time and
+// read back as the same moment.
+QString dateText(const QDateTime &dt)
+{
+    return dt.isValid() ? dt.toLocalTime().toString(QLatin1String(dateFormat)) : QString();
+}
+
+QString posText(double pos)
+{
+    // Rounded up to the millionth. The small allowance keeps a value that was
+    // read back from the file from climbing one millionth on every save.
+    const double up = std::ceil(pos * 1000000.0 - 1e-6) / 1000000.0;
+    return QString::number(up, 'f', 7);
+}
+
+const char *typeName(int type)
+{
+    switch (type) {
+    case BookLocation::Bookmark:
+        return "mark";
+    case BookLocation::Note:
+        return "note";
+    default:
+        return "hili";
+    }
+}
+
+// Counts of each kind, and the next note id above every note's.
+void recount(BookInfo *info, const QList<BookLocation> &marks)
+{
+    int marksOf[3] = {0, 0, 0};
+    int highestId = 0;
+    bool anyNote = false;
+    for (const BookLocation &m : marks) {
+        if (m.type >= 0 && m.type <= 2)
+            ++marksOf[m.type];
+        if (m.type == BookLocation::Note) {
+            highestId = anyNote ? qMax(highestId, m.id) : m.id;
+            anyNote = true;
+        }
+    }
+    info->markCount = marksOf[0];
+    info->noteCount = marksOf[1];
+    info->hiliCount = marksOf[2];
+    if (anyNote && info->nextNoteId <= highestId)
+        info->nextNoteId = highestId + 1;
+}
+
+// The annotations stored in a file, up to the end of its marks element or
+// the first damage; a mark cut off by damage is dropped.
+QList<BookLocation> readStoredMarks(const QString &path)
+{
+    QList<BookLocation> marks;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return marks;
+    QXmlStreamReader r(&file);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement() && r.name() == QLatin1String("marks"))
+            break;
+        if (r.isStartElement() && r.name() == QLatin1String("mark")) {
+            BookLocation mark;
+            BookInfoFile::readMark(r, &mark);
+            if (r.hasError())
+                break;
+            marks << mark;
+        }
+    }
+    return marks;
+}
+
+void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocation> *marks)
+{
+    QXmlStreamWriter w(out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(-1);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("book"));
+    w.writeStartElement(QStringLiteral("info"));
+    w.writeTextElement(QStringLiteral("title"), info.title);
+    w.writeTextElement(QStringLiteral("author"), info.author);
+    w.writeTextElement(QStringLiteral("publish-time"), dateText(info.publishTime));
+    w.writeTextElement(QStringLiteral("download-time"), dateText(info.downloadTime));
+    w.writeTextElement(QStringLiteral("mark-count"), QString::number(info.markCount));
+    w.writeTextElement(QStringLiteral("note-count"), QString::number(info.noteCount));
+    w.writeTextElement(QStringLiteral("hili-count"), QString::number(info.hiliCount));
+    w.writeTextElement(QStringLiteral("page-count"), QString::number(info.pageCount));
+    w.writeTextElement(QStringLiteral("last-read-link"), info.lastReadLink);
+    w.writeTextElement(QStringLiteral("last-read-page"), QString::number(info.lastReadPage));
+    w.writeTextElement(QStringLiteral("next-note-id"), QString::number(info.nextNoteId));
+    w.writeTextElement(QStringLiteral("font-size"), QString::number(info.fontSize, 'g', 6));
+    w.writeTextElement(QStringLiteral("page-mode"), QString::number(info.pageMode));
+    w.writeTextElement(QStringLiteral("cepub-icon"), info.cepubIcon ? QStringLiteral("1") : QStringLiteral("0"));
+    w.writeEndElement();
+    if (marks) {
+        if (marks->isEmpty()) {
+            w.writeEmptyElement(QStringLiteral("marks"));
+        } else {
+            w.writeStartElement(QStringLiteral("marks"));
+            for (const BookLocation &m : *marks) {
+                w.writeStartElement(QStringLiteral("mark"));
+                w.writeAttribute(QStringLiteral("type"), QLatin1String(typeName(m.type)));
+                if (m.type == BookLocation::Note)
+                    w.writeAttribute(QStringLiteral("id"), QString::number(m.id));
+                w.writeTextElement(QStringLiteral("text"), m.text);
+                w.writeTextElement(QStringLiteral("url"), m.url);
+                w.writeTextElement(QStringLiteral("bookmark"), m.bookmark);
+                w.writeTextElement(QStringLiteral("page"), QString::number(m.page));
+                w.writeTextElement(QStringLiteral("pos"), posText(m.pos));
+                w.writeTextElement(QStringLiteral("rank"), QString::number(m.rank));
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+    }
+    w.writeEndDocument();
+}
+
+// Writes an info file. A file that exists is replaced through a temporary
+// file synced to the medium and renamed into place, so it is always the old
+// file or the new one. A new file is written in place without the sync: it
+// holds only what is derived again from the book, and a file cut short is
+// found damaged and made again at the next load (a library scan creates
+// thousands of them).
+class InfoWriter
+{
+public:
+    InfoWriter(const QString &path, bool existed) { setTarget(path, existed); }
+
+    void setTarget(const QString &path, bool existed)
+    {
+        m_replace = existed;
+        m_save.setFileName(path);
+        m_file.setFileName(path);
+    }
+    bool open()
+    {
+        return m_replace ? m_save.open(QIODevice::WriteOnly)
+                         : m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    QIODevice *device() { return m_replace ? static_cast<QIODevice *>(&m_save) : &m_file; }
+    bool commit()
+    {
+        if (m_replace)
+            return m_save.commit();
+        const bool ok = m_file.error() == QFileDevice::NoError && m_file.flush();
+        m_file.close();
+        if (!ok)
+            m_file.remove();
+        return ok;
+    }
+
+private:
+    bool m_replace = false;
+    QSaveFile m_save;
+    QFile m_file;
+};
+
+QDateTime readDate(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+// BookInfo
+
+void BookInfo::loadInfo(const QFileInfo &file)
+{
+    qDebug("BookInfo::loadInfo = \"%s\"", qPrintable(file.absoluteFilePath()));
+    QScopedPointer<DocMetaData> meta(QDocView::readMetaData(QUrl::fromLocalFile(file.absoluteFilePath()),
+                                                            QString()));
+    title = meta && !meta->title.isEmpty() ? meta->title : file.fileName();
+    author = meta && !meta->creator.isEmpty() ? meta->creator : QString(QLatin1String(""));
+    filePath = file.filePath();
+    publishTime = meta && !meta->date.isEmpty() ? readDate(meta->date) : file.metadataChangeTime();
+    downloadTime = file.lastModified();
+    markCount = noteCount = hiliCount = 0;
+    pageCount = 1;
+    lastReadPage = -1;
+    nextNoteId = 1;
+    cepubIcon = file.suffix() == QLatin1String("cepub");
+}
+
+void BookInfo::createInfo(const QString &bookPath)
+{
+    loadInfo(QFileInfo(bookPath));
+    BookInfoFile(filePath).save(this, nullptr);
+}
+
+// BookInfoFile
+
+QString BookInfoFile::primaryPath(const QFileInfo &book)
+{
+    return book.absolutePath() + QLatin1String("/.info/") + book.fileName() + QLatin1String(".info");
+}
+
+QString BookInfoFile::fallbackPath(const QFileInfo &book)
+{
+    QString folder = book.absolutePath();
+    folder.replace(QLatin1Char(':'), QLatin1Char('_'))
+        .replace(QLatin1Char('/'), QLatin1Char('_'))
+        .replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QDir base(QDir(Vela::dataPath() + QLatin1String("/.info")).absolutePath());
+    return base.absoluteFilePath(folder) + QLatin1Char('/') + book.fileName() + QLatin1String(".info");
+}
+
+bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
+{
+    info->filePath = bookPath;
+    if (marks)
+        marks->clear();
+    const QFileInfo book(bookPath);
+    if (infoPath.isEmpty()) {
+        infoPath = primaryPath(book);
+        if (!QFileInfo::exists(infoPath)) {
+            infoPath = fallbackPath(book);
+            if (!QFileInfo::exists(infoPath)) {
+                infoPath.clear();
+                info->createInfo(bookPath);
+                return false;
+            }
+        }
+    }
+    if (readInfo(infoPath, info, marks)) {
+        qWarning("BookInfoFile::load: damaged info file \"%s\", made again", qPrintable(infoPath));
+        info->createInfo(bookPath);
+        if (marks)
+            marks->clear();
+        return false;
+    }
+    const QDateTime modified = book.lastModified();
+    if (!info->downloadTime.isValid() || qAbs(info->downloadTime.msecsTo(modified)) > 2000) {
+        if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
+            info->loadInfo(book);
+        if (marks)
+            recount(info, *marks);
+        save(info, marks);
+    }
+    return true;
+}
+
+bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
+{
+    const QFileInfo book(bookPath);
+    if (infoPath.isEmpty())
+        infoPath = primaryPath(book);
+    QDir().mkpath(QFileInfo(infoPath).absolutePath());
+    bool existed = QFileInfo::exists(infoPath);
+    InfoWriter out(infoPath, existed);
+    if (!out.open()) {
+        infoPath = fallbackPath(book);
+        QDir().mkpath(QFileInfo(infoPath).absolutePath());
+        existed = QFileInfo::exists(infoPath);
+        out.setTarget(infoPath, existed);
+        if (!out.open()) {
+            qWarning("BookInfoFile::save: cannot write an info file for \"%s\"", qPrintable(bookPath));
+            return false;
+        }
+    }
+    QList<BookLocation> stored;
+    const QList<BookLocation> *toWrite = marks;
+    if (!marks && existed) {
+        stored = readStoredMarks(infoPath);
+        recount(info, stored);
+        toWrite = &stored;
+    }
+    info->filePath = bookPath;
+    writeDocument(out.device(), *info, toWrite);
+    if (!out.commit()) {
+        qWarning("BookInfoFile::save: writing \"%s\" failed", qPrintable(infoPath));
+        return false;
+    }
+    return true;
+}
+
+bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocation> *marks)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Info files are small: one read, then parsing from memory.
+    const QByteArray data = file.readAll();
+    file.close();
+    QXmlStreamReader r(data);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const QStringRef name = r.name();
+        if (name == QLatin1String("marks")) {
+            if (!marks)
+                break;
+            while (!r.atEnd()) {
+                r.readNext();
+                if (r.isEndElement() && r.name() == QLatin1String("marks"))
+                    break;
+                if (r.isStartElement() && r.name() == QLatin1String("mark")) {
+                    BookLocation mark;
+                    readMark(r, &mark);
+                    if (!r.hasError())
+                        marks->append(mark);
+                }
+            }
+            continue;
+        }
+        enum Field { None, Title, Author, Publish, Download, Marks, Notes, Hilis, Pages, Link, LastPage,
+                     NextNote, Font, Mode, Cepub };
+        static const struct { const char *name; Field field; } fields[] = {
+            {"title", Title}, {"author", Author}, {"publish-time", Publish}, {"download-time", Download},
+            {"mark-count", Marks}, {"note-count", Notes}, {"hili-count", Hilis}, {"page-count", Pages},
+            {"last-read-link", Link}, {"last-read-page", LastPage}, {"next-note-id", NextNote},
+            {"font-size", Font}, {"page-mode", Mode}, {"cepub-icon", Cepub}};
+        Field field = None;
+        for (const auto &f : fields) {
+            if (name == QLatin1String(f.name)) {
+                field = f.field;
+                break;
+            }
+        }
+        if (field == None)
+            continue;
+        const QString text = r.readElementText(QXmlStreamReader::SkipChildElements);
+        switch (field) {
+        case Title: info->title = text; break;
+        case Author: info->author = text; break;
+        case Publish: info->publishTime = readDate(text); break;
+        case Download: info->downloadTime = readDate(text); break;
+        case Marks: info->markCount = text.toInt(); break;
+        case Notes: info->noteCount = text.toInt(); break;
+        case Hilis: info->hiliCount = text.toInt(); break;
+        case Pages: info->pageCount = text.toInt(); break;
+        case Link: info->lastReadLink = text; break;
+        case LastPage: info->lastReadPage = text.toInt(); break;
+        case NextNote: info->nextNoteId = text.toInt(); break;
+        case Font: info->fontSize = text.toDouble(); break;
+        case Mode: info->pageMode = text.toInt(); break;
+        case Cepub: info->cepubIcon = text.toInt() != 0; break;
+        case None: break;
+        }
+    }
+    return r.hasError();
+}
+
+void BookInfoFile::readMark(QXmlStreamReader &r, BookLocation *mark)
+{
+    const QStringRef type = r.attributes().value(QLatin1String("type"));
+    if (type == QLatin1String("note")) {
+        mark->type = BookLocation::Note;
+        mark->id = r.attributes().value(QLatin1String("id")).toInt();
+    } else if (type == QLatin1String("hili")) {
+        mark->type = BookLocation::Highlight;
+    } else {
+        mark->type = BookLocation::Bookmark;
+    }
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement() && r.name() == QLatin1String("mark"))
+            break;
+        if (!r.isStartElement())
+            continue;
+        const QStringRef name = r.name();
+        if (name == QLatin1String("text"))
+            mark->text = r.readElementText(QXmlStreamReader::SkipChildElements);
+        else if (name == QLatin1String("url"))
+            mark->url = r.readElementText(QXmlStreamReader::SkipChildElements);
+        else if (name == QLatin1String("bookmark"))
+            mark->bookmark = r.readElementText(QXmlStreamReader::SkipChildElements);
+        else if (name == QLatin1String("pos"))
+            mark->pos = r.readElementText(QXmlStreamReader::SkipChildElements).toDouble();
+        else if (name == QLatin1String("page"))
+            mark->page = r.readElementText(QXmlStreamReader::SkipChildElements).toInt();
+        else if (name == QLatin1String("rank"))
+            mark->rank = r.readElementText(QXmlStreamReader::SkipChildElements).toInt();
+    }
+}

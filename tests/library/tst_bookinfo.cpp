@@ -1,0 +1,537 @@
+// The per-book info file: its format, recovery from damage, refresh and
+// where it is written.
+#include "library/bookinfo.h"
+#include "testroot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const char sampleTemplate[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<book>\n"
+    "\t<info>\n"
+    "\t\t<title>A Novel &amp; &lt;Friends&gt;</title>\n"
+    "\t\t<author>Jane Doe</author>\n"
+    "\t\t<publish-time>2009-03-01T00:00:00</publish-time>\n"
+    "\t\t<download-time>%DOWNLOAD%</download-time>\n"
+    "\t\t<mark-count>1</mark-count>\n"
+    "\t\t<note-count>1</note-count>\n"
+    "\t\t<hili-count>1</hili-count>\n"
+    "\t\t<page-count>312</page-count>\n"
+    "\t\t<last-read-link>pos=1234</last-read-link>\n"
+    "\t\t<last-read-page>17</last-read-page>\n"
+    "\t\t<next-note-id>2</next-note-id>\n"
+    "\t\t<font-size>1.5</font-size>\n"
+    "\t\t<page-mode>0</page-mode>\n"
+    "\t\t<cepub-icon>0</cepub-icon>\n"
+    "\t</info>\n"
+    "\t<marks>\n"
+    "\t\t<mark type=\"mark\">\n"
+    "\t\t\t<text>It was a dark night</text>\n"
+    "\t\t\t<url>%BOOK%</url>\n"
+    "\t\t\t<bookmark>pos=1234</bookmark>\n"
+    "\t\t\t<page>17</page>\n"
+    "\t\t\t<pos>0.2500000</pos>\n"
+    "\t\t\t<rank>0</rank>\n"
+    "\t\t</mark>\n"
+    "\t\t<mark type=\"note\" id=\"1\">\n"
+    "\t\t\t<text>Remember this</text>\n"
+    "\t\t\t<url>%BOOK%</url>\n"
+    "\t\t\t<bookmark>pos=2000</bookmark>\n"
+    "\t\t\t<page>20</page>\n"
+    "\t\t\t<pos>0.3333340</pos>\n"
+    "\t\t\t<rank>0</rank>\n"
+    "\t\t</mark>\n"
+    "\t\t<mark type=\"hili\">\n"
+    "\t\t\t<text>the highlighted words</text>\n"
+    "\t\t\t<url>%BOOK%</url>\n"
+    "\t\t\t<bookmark>#HL|10|20</bookmark>\n"
+    "\t\t\t<page>1</page>\n"
+    "\t\t\t<pos>0.1234570</pos>\n"
+    "\t\t\t<rank>0</rank>\n"
+    "\t\t</mark>\n"
+    "\t</marks>\n"
+    "</book>\n";
+
+const QDateTime bookTime(QDate(2010, 6, 12), QTime(9, 30, 15));
+
+QByteArray sample(const QString &book)
+{
+    QByteArray s(sampleTemplate);
+    s.replace("%DOWNLOAD%", bookTime.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toUtf8());
+    s.replace("%BOOK%", book.toUtf8());
+    return s;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// The child's side of the interrupted-save test: saves two different
+// versions of one book's file in turn for ever, one line out per save.
+int saveLoop(const QString &book)
+{
+    for (quint64 n = 0;; ++n) {
+        BookInfo info;
+        info.title = (n % 2) ? QStringLiteral("New") : QStringLiteral("Old");
+        info.downloadTime = bookTime;
+        QList<BookLocation> marks;
+        for (int i = 0; i < ((n % 2) ? 200 : 3); ++i) {
+            BookLocation m;
+            m.text = QStringLiteral("mark %1 ").arg(i).repeated(20);
+            m.url = book;
+            marks << m;
+        }
+        BookInfoFile(book).save(&info, &marks);
+        std::printf("%llu\n", static_cast<unsigned long long>(n));
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+class TestBookInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void sampleRoundTripsByteForByte();
+    void firstScanWritesInfoOnly();
+    void damagedFileIsMadeAgain_data();
+    void damagedFileIsMadeAgain();
+    void refreshAfterBookChanges_data();
+    void refreshAfterBookChanges();
+    void valuesAreWrittenAndRead_data();
+    void valuesAreWrittenAndRead();
+    void markAttributes_data();
+    void markAttributes();
+    void saveWithoutListKeepsAndRecountsMarks();
+    void unwritableFolderUsesDataFolder();
+    void nothingWritableReportsFailure();
+    void localDatesReadBackUnchanged();
+    void variantOfOtherTypeGivesDefault();
+    void interruptedSaveLeavesOldOrNew();
+
+private:
+    QString bookFile(const QString &name, const QByteArray &content = "text");
+
+    TestRoot m_root;
+    QString m_books;
+};
+
+void TestBookInfo::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QDir().mkpath(m_root.host("/home/data")));
+    QVERIFY(QDir().mkpath(m_root.host("/home/books")));
+}
+
+void TestBookInfo::init()
+{
+    m_books = QDir(m_root.host("/home/books")).absoluteFilePath(QString::fromLatin1(QTest::currentTestFunction()));
+    if (QTest::currentDataTag())
+        m_books += QLatin1Char('_') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QDir(m_books).removeRecursively();
+    QVERIFY(QDir().mkpath(m_books));
+}
+
+QString TestBookInfo::bookFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_books + QLatin1Char('/') + name;
+    writeFile(path, content);
+    setModified(path, bookTime);
+    return path;
+}
+
+void TestBookInfo::sampleRoundTripsByteForByte()
+{
+    const QString book = bookFile(QStringLiteral("novel.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    QCOMPARE(infoPath, m_books + QStringLiteral("/.info/novel.txt.info"));
+    QVERIFY(writeFile(infoPath, sample(book)));
+
+    BookInfo info;
+    QList<BookLocation> marks;
+    QVERIFY(BookInfoFile(book).load(&info, &marks));
+    QCOMPARE(info.title, QStringLiteral("A Novel & <Friends>"));
+    QCOMPARE(info.pageCount, 312);
+    QCOMPARE(info.lastReadPage, 17);
+    QCOMPARE(info.fontSize, 1.5);
+    QCOMPARE(marks.size(), 3);
+    QCOMPARE(marks.at(1).type, 1);
+    QCOMPARE(marks.at(1).id, 1);
+    QCOMPARE(marks.at(2).type, 2);
+    QCOMPARE(readFile(infoPath), sample(book));   // loading alone writes nothing
+
+    QVERIFY(writeFile(infoPath, "x"));
+    QVERIFY(BookInfoFile(book, infoPath).save(&info, &marks));
+    QCOMPARE(readFile(infoPath), sample(book));
+
+    // A save without a list keeps the stored annotations as they are.
+    BookInfo again;
+    QVERIFY(BookInfoFile(book).load(&again, nullptr));
+    QVERIFY(BookInfoFile(book).save(&again, nullptr));
+    QCOMPARE(readFile(infoPath), sample(book));
+}
+
+void TestBookInfo::firstScanWritesInfoOnly()
+{
+    const QString book = bookFile(QStringLiteral("plain.txt"));
+    BookInfo info;
+    QVERIFY(!BookInfoFile(book).load(&info, nullptr));
+    const QByteArray file = readFile(BookInfoFile::primaryPath(QFileInfo(book)));
+    QVERIFY(!file.isEmpty());
+    QVERIFY(!file.contains("<marks"));
+    for (const char *line : {"<title>plain.txt</title>", "<author></author>", "<mark-count>0</mark-count>",
+                             "<page-count>1</page-count>", "<last-read-page>-1</last-read-page>",
+                             "<next-note-id>1</next-note-id>", "<font-size>0</font-size>",
+                             "<page-mode>0</page-mode>", "<cepub-icon>0</cepub-icon>"})
+        QVERIFY2(file.contains(line), line);
+    QVERIFY(file.endsWith("</book>\n"));
+    QCOMPARE(info.downloadTime, bookTime);
+    // Loaded again, the file is found and is current.
+    BookInfo second;
+    QVERIFY(BookInfoFile(book).load(&second, nullptr));
+    QCOMPARE(second.title, QStringLiteral("plain.txt"));
+}
+
+void TestBookInfo::damagedFileIsMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("cutAt");     // the sample up to this text; empty: content
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("marksKept");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("garbage") << QByteArray() << QByteArray("\x01\x02 not xml at all <<<>>>") << 0;
+    QTest::newRow("binary") << QByteArray() << QByteArray(300, '\xff') << 0;
+    QTest::newRow("unclosed info") << QByteArray() << QByteArray("<?xml version=\"1.0\"?><book><info><title>T") << 0;
+    QTest::newRow("cut in the info") << QByteArray("<page-count>") << QByteArray() << 0;
+    QTest::newRow("cut in the second mark") << QByteArray("<text>Remember") << QByteArray() << 1;
+    QTest::newRow("cut after the second mark") << QByteArray("<mark type=\"hili\"") << QByteArray() << 2;
+}
+
+void TestBookInfo::damagedFileIsMadeAgain()
+{
+    QFETCH(QByteArray, cutAt);
+    QFETCH(QByteArray, content);
+    QFETCH(int, marksKept);
+    const QString book = bookFile(QStringLiteral("novel.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    const QByteArray whole = sample(book);
+    QVERIFY(writeFile(infoPath, cutAt.isEmpty() ? content : whole.left(whole.indexOf(cutAt))));
+
+    BookInfo info;
+    QList<BookLocation> marks;
+    marks << BookLocation();
+    QVERIFY(!BookInfoFile(book).load(&info, &marks));
+    QVERIFY(marks.isEmpty());
+    QCOMPARE(info.filePath, book);
+
+    // The file is whole again and keeps the annotations read before the damage.
+    BookInfo reread;
+    QList<BookLocation> stored;
+    QVERIFY(!BookInfoFile::readInfo(infoPath, &reread, &stored));
+    QCOMPARE(stored.size(), marksKept);
+    QCOMPARE(reread.markCount + reread.noteCount + reread.hiliCount, marksKept);
+    if (marksKept)
+        QCOMPARE(stored.first().text, QStringLiteral("It was a dark night"));
+    QCOMPARE(reread.title, QStringLiteral("novel.txt"));
+}
+
+void TestBookInfo::refreshAfterBookChanges_data()
+{
+    QTest::addColumn<int>("shiftMs");
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("same time") << 0 << false;
+    QTest::newRow("exactly 2 s later") << 2000 << false;
+    QTest::newRow("exactly 2 s earlier") << -2000 << false;
+    QTest::newRow("3 s later") << 3000 << true;
+    QTest::newRow("3 s earlier") << -3000 << true;
+}
+
+void TestBookInfo::refreshAfterBookChanges()
+{
+    QFETCH(int, shiftMs);
+    QFETCH(bool, refreshed);
+    const QString book = bookFile(QStringLiteral("novel.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    QVERIFY(writeFile(infoPath, sample(book)));
+    QVERIFY(setModified(book, bookTime.addMSecs(shiftMs)));
+
+    BookInfo info;
+    QList<BookLocation> marks;
+    QVERIFY(BookInfoFile(book).load(&info, &marks));
+    QCOMPARE(readFile(infoPath) == sample(book), !refreshed);
+    BookInfo stored;
+    QList<BookLocation> storedMarks;
+    QVERIFY(!BookInfoFile::readInfo(infoPath, &stored, &storedMarks));
+    // The annotations, counts and next note id survive either way.
+    QCOMPARE(storedMarks.size(), 3);
+    QCOMPARE(stored.markCount, 1);
+    QCOMPARE(stored.noteCount, 1);
+    QCOMPARE(stored.hiliCount, 1);
+    QCOMPARE(stored.nextNoteId, 2);
+    QCOMPARE(stored.lastReadLink, QStringLiteral("pos=1234"));
+    QCOMPARE(stored.fontSize, 1.5);
+    QCOMPARE(stored.lastReadPage, refreshed ? -1 : 17);
+    QCOMPARE(stored.pageCount, refreshed ? 1 : 312);
+    QCOMPARE(stored.title, refreshed ? QStringLiteral("novel.txt") : QStringLiteral("A Novel & <Friends>"));
+    QCOMPARE(stored.downloadTime, bookTime.addMSecs(refreshed ? shiftMs : 0));
+}
+
+void TestBookInfo::valuesAreWrittenAndRead_data()
+{
+    QTest::addColumn<double>("pos");
+    QTest::addColumn<QByteArray>("posText");
+    QTest::addColumn<double>("posBack");
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<QByteArray>("fontText");
+    QTest::newRow("half") << 0.5 << QByteArray("0.5000000") << 0.5 << 1.5 << QByteArray("1.5");
+    QTest::newRow("rounded up") << 0.1234561 << QByteArray("0.1234570") << 0.123457 << 18.0 << QByteArray("18");
+    QTest::newRow("third") << 1.0 / 3 << QByteArray("0.3333340") << 0.333334 << 0.0 << QByteArray("0");
+    QTest::newRow("to one") << 0.9999991 << QByteArray("1.0000000") << 1.0 << 1.2345678 << QByteArray("1.23457");
+    QTest::newRow("stable") << 0.123457 << QByteArray("0.1234570") << 0.123457 << 2.25 << QByteArray("2.25");
+}
+
+void TestBookInfo::valuesAreWrittenAndRead()
+{
+    QFETCH(double, pos);
+    QFETCH(QByteArray, posText);
+    QFETCH(double, posBack);
+    QFETCH(double, fontSize);
+    QFETCH(QByteArray, fontText);
+    const QString book = bookFile(QStringLiteral("values.txt"));
+    BookInfo info;
+    info.title = QStringLiteral("Fish & <Chips> \"quoted\" 'single' \u4e2d\u6587");
+    info.fontSize = fontSize;
+    info.downloadTime = bookTime;
+    BookLocation mark;
+    mark.pos = pos;
+    mark.text = QStringLiteral("a < b && c > d");
+    QList<BookLocation> marks{mark};
+    BookInfoFile file(book);
+    QVERIFY(file.save(&info, &marks));
+    const QByteArray written = readFile(file.infoPath);
+    QVERIFY(written.contains("<pos>" + posText + "</pos>"));
+    QVERIFY(written.contains("<font-size>" + fontText + "</font-size>"));
+
+    BookInfo back;
+    QList<BookLocation> backMarks;
+    QVERIFY(!BookInfoFile::readInfo(file.infoPath, &back, &backMarks));
+    QCOMPARE(back.title, info.title);
+    QCOMPARE(back.fontSize, fontText.toDouble());
+    QCOMPARE(backMarks.size(), 1);
+    QCOMPARE(backMarks.first().pos, posBack);
+    QCOMPARE(backMarks.first().text, mark.text);
+
+    // Saving what was read gives the same file again.
+    QVERIFY(BookInfoFile(book, file.infoPath).save(&back, &backMarks));
+    QCOMPARE(readFile(file.infoPath), written);
+}
+
+void TestBookInfo::markAttributes_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("id");
+    QTest::newRow("mark") << QByteArray("<mark type=\"mark\">") << 0 << 0;
+    QTest::newRow("note") << QByteArray("<mark type=\"note\" id=\"4\">") << 1 << 4;
+    QTest::newRow("note without id") << QByteArray("<mark type=\"note\">") << 1 << 0;
+    QTest::newRow("capital Note") << QByteArray("<mark type=\"Note\" id=\"4\">") << 0 << 0;
+    QTest::newRow("hili with id") << QByteArray("<mark type=\"hili\" id=\"4\">") << 2 << 0;
+    QTest::newRow("no type") << QByteArray("<mark>") << 0 << 0;
+    QTest::newRow("unknown type") << QByteArray("<mark type=\"xyz\">") << 0 << 0;
+}
+
+void TestBookInfo::markAttributes()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(int, type);
+    QFETCH(int, id);
+    const QString path = m_books + QStringLiteral("/one.info");
+    QVERIFY(writeFile(path, "<book><other><page-count>7</page-count></other><marks>" + element
+                                + "<page>3</page><unknown>x</unknown><rank>2</rank><pos>abc</pos></mark></marks></book>"));
+    BookInfo info;
+    QList<BookLocation> marks;
+    QVERIFY(!BookInfoFile::readInfo(path, &info, &marks));
+    QCOMPARE(info.pageCount, 7);   // elements are found at any depth
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().type, type);
+    QCOMPARE(marks.first().id, id);
+    QCOMPARE(marks.first().page, 3);
+    QCOMPARE(marks.first().rank, 2);
+    QCOMPARE(marks.first().pos, 0.0);
+}
+
+void TestBookInfo::saveWithoutListKeepsAndRecountsMarks()
+{
+    const QString book = bookFile(QStringLiteral("notes.txt"));
+    BookInfo info;
+    info.downloadTime = bookTime;
+    QList<BookLocation> marks;
+    for (int id : {1, 4, 7}) {
+        BookLocation note;
+        note.type = BookLocation::Note;
+        note.id = id;
+        marks << note;
+    }
+    BookLocation odd;
+    odd.type = 5;   // written as a highlight
+    marks << odd;
+    QVERIFY(BookInfoFile(book).save(&info, &marks));
+
+    BookInfo fresh;
+    fresh.downloadTime = bookTime;
+    QVERIFY(BookInfoFile(book).save(&fresh, nullptr));
+    QCOMPARE(fresh.noteCount, 3);
+    QCOMPARE(fresh.hiliCount, 1);
+    QCOMPARE(fresh.markCount, 0);
+    QVERIFY(fresh.nextNoteId >= 8);
+    QList<BookLocation> back;
+    BookInfo read;
+    QVERIFY(!BookInfoFile::readInfo(BookInfoFile::primaryPath(QFileInfo(book)), &read, &back));
+    QCOMPARE(back.size(), 4);
+    QCOMPARE(back.last().type, 2);
+}
+
+void TestBookInfo::unwritableFolderUsesDataFolder()
+{
+    const QString book = bookFile(QStringLiteral("card.txt"));
+    // The book's ".info" cannot be made a folder: its folder is as good as
+    // read-only for info files.
+    QVERIFY(writeFile(m_books + QStringLiteral("/.info"), "not a folder"));
+    BookInfo info;
+    QVERIFY(!BookInfoFile(book).load(&info, nullptr));
+    const QString fallback = BookInfoFile::fallbackPath(QFileInfo(book));
+    QString folder = m_books;
+    folder.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QCOMPARE(fallback, QDir(m_root.host("/home/data")).absolutePath() + QStringLiteral("/.info/") + folder
+                           + QStringLiteral("/card.txt.info"));
+    QVERIFY(QFileInfo(fallback).isFile());
+    BookInfo again;
+    QVERIFY(BookInfoFile(book).load(&again, nullptr));
+    QCOMPARE(again.title, QStringLiteral("card.txt"));
+}
+
+void TestBookInfo::nothingWritableReportsFailure()
+{
+    const QString book = bookFile(QStringLiteral("nowhere.txt"));
+    QVERIFY(writeFile(m_books + QStringLiteral("/.info"), "not a folder"));
+    const QString fallbackFolder = QFileInfo(BookInfoFile::fallbackPath(QFileInfo(book))).absolutePath();
+    QVERIFY(writeFile(fallbackFolder, "not a folder either"));
+    BookInfo info;
+    info.title = QStringLiteral("kept");
+    QVERIFY(!BookInfoFile(book).save(&info, nullptr));
+    QCOMPARE(info.title, QStringLiteral("kept"));
+    BookInfo loaded;
+    QVERIFY(!BookInfoFile(book).load(&loaded, nullptr));   // listed with what was derived
+    QCOMPARE(loaded.title, QStringLiteral("nowhere.txt"));
+    QFile::remove(fallbackFolder);
+}
+
+void TestBookInfo::localDatesReadBackUnchanged()
+{
+    const QString book = bookFile(QStringLiteral("dates.txt"));
+    BookInfo info;
+    info.publishTime = QDateTime(QDate(2009, 3, 1), QTime(23, 30, 0), Qt::UTC);
+    info.downloadTime = bookTime;
+    BookInfoFile file(book);
+    QVERIFY(file.save(&info, nullptr));
+    BookInfo back;
+    QVERIFY(!BookInfoFile::readInfo(file.infoPath, &back, nullptr));
+    QCOMPARE(back.publishTime.toUTC(), info.publishTime);
+    QCOMPARE(back.downloadTime, bookTime);
+}
+
+void TestBookInfo::variantOfOtherTypeGivesDefault()
+{
+    BookInfo info;
+    QCOMPARE(info.pageCount, 1);
+    QCOMPARE(info.lastReadPage, -1);
+    QCOMPARE(info.nextNoteId, 1);
+    QVERIFY(!info.publishTime.isValid());
+    info.title = QStringLiteral("first");
+    BookInfo copy = info;
+    copy.title = QStringLiteral("second");
+    QCOMPARE(info.title, QStringLiteral("first"));
+    const QVariant v = QVariant::fromValue(info);
+    QCOMPARE(v.value<BookInfo>().title, QStringLiteral("first"));
+    QCOMPARE(QVariant(QStringLiteral("x")).value<BookInfo>().pageCount, 1);
+    QCOMPARE(QVariant(QStringLiteral("x")).value<BookLocation>().type, 0);
+    QCOMPARE(QMetaType::type("BookInfo"), qMetaTypeId<BookInfo>());
+    QCOMPARE(QMetaType::type("BookLocation"), qMetaTypeId<BookLocation>());
+}
+
+void TestBookInfo::interruptedSaveLeavesOldOrNew()
+{
+    const QString book = bookFile(QStringLiteral("killed.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    QRandomGenerator random(4711);
+    int checked = 0;
+    for (int round = 0; round < 16; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), book});
+        QVERIFY(child.waitForStarted(30000));
+        // Kill it after a random number of whole saves, somewhere inside the next.
+        const int saves = 1 + int(random.bounded(40));
+        int seen = 0;
+        while (seen < saves) {
+            QVERIFY2(child.waitForReadyRead(30000), "the saving child stopped");
+            while (child.canReadLine() && seen < saves) {
+                child.readLine();
+                ++seen;
+            }
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+
+        BookInfo info;
+        QList<BookLocation> marks;
+        QVERIFY2(!BookInfoFile::readInfo(infoPath, &info, &marks), "a broken info file was left behind");
+        QVERIFY(info.title == QLatin1String("Old") || info.title == QLatin1String("New"));
+        QCOMPARE(marks.size(), info.title == QLatin1String("New") ? 200 : 3);
+        ++checked;
+    }
+    QCOMPARE(checked, 16);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0) {
+        QCoreApplication app(argc, argv);
+        return saveLoop(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestBookInfo test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bookinfo.moc"
