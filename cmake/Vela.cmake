@@ -42,3 +42,11 @@ function(vela_add_test_folder)
     vela_add_test(${name} SOURCES ${src} ${F_SOURCES} LIBS ${F_LIBS} ${extra})
   endforeach()
 endfunction()
+
+# MuPDF, linked statically from Debian's libmupdf-dev (its pkg-config file
+# does not name the libraries it needs).
+if(NOT TARGET vela_mupdf)
+  add_library(vela_mupdf INTERFACE)
+  target_link_libraries(vela_mupdf INTERFACE
+    mupdf mupdf-third harfbuzz freetype jbig2dec openjp2 jpeg mujs gumbo lcms2 z m)
+endif()

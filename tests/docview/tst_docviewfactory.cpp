@@ -43,10 +43,13 @@ void TestDocViewFactory::create_data()
     // A suffix no row lists: the URL's scheme.
     QTest::newRow("file scheme") << "file" << "web";
     QTest::newRow("unknown type") << "application/zip" << "web";
-    // Kit types while the kit is not running: no view.
-    QTest::newRow("pdf") << "application/pdf" << "";
-    QTest::newRow("epub") << "application/epub+zip" << "";
-    QTest::newRow("svg") << "image/svg+xml" << "";
+    // Kit types: the kit view, or no view for the kit types it cannot read.
+    QTest::newRow("pdf") << "application/pdf" << "adobe";
+    QTest::newRow("epub") << "application/epub+zip" << "adobe";
+    QTest::newRow("svg") << "image/svg+xml" << "adobe";
+    QTest::newRow("xhtml") << "application/xhtml+xml" << "adobe";
+    QTest::newRow("odt") << "application/vnd.oasis.opendocument.text" << "";
+    QTest::newRow("psf") << "application/psf" << "";
     // The office and FB2 views do not exist yet.
     QTest::newRow("doc") << "text/doc" << "";
     QTest::newRow("xls") << "text/xls" << "";
@@ -74,7 +77,7 @@ void TestDocViewFactory::plainTextWhateverTheKit()
 {
     std::unique_ptr<QDocView> before(QDocView::create(QStringLiteral("text/plain")));
     QVERIFY(before);
-    QVERIFY(!QDocView::init());
+    QVERIFY(QDocView::init());
     std::unique_ptr<QDocView> after(QDocView::create(QStringLiteral("text/plain")));
     QVERIFY(after);
     QCOMPARE(after->type(), QStringLiteral("text"));
@@ -99,7 +102,6 @@ void TestDocViewFactory::readMetaData_data()
     QTest::newRow("unknown") << QUrl::fromLocalFile("/books/a.zip") << "";
     QTest::newRow("web") << QUrl("http://example.com/") << "";
     QTest::newRow("office") << QUrl::fromLocalFile("/books/a.doc") << "";
-    QTest::newRow("kit not running") << QUrl::fromLocalFile("/books/a.pdf") << "";
     QTest::newRow("fb2 not built") << QUrl::fromLocalFile("/books/a.fb2") << "";
 }
 
@@ -113,11 +115,9 @@ void TestDocViewFactory::readMetaData()
 
 void TestDocViewFactory::initStartsKitOnce()
 {
-    // The kit is not part of the program yet: it reports once that it did
-    // not start, and later calls give the same answer without trying again.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("initKit")));
-    QVERIFY(!QDocView::init());
-    QVERIFY(!QDocView::init());
+    // The kit starts at the first call; later calls give the same answer.
+    QVERIFY(QDocView::init());
+    QVERIFY(QDocView::init());
 }
 
 QTEST_MAIN(TestDocViewFactory)

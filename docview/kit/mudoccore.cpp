@@ -1,0 +1,387 @@
+// Page texts, persistent positions and their bookmark text for the MuPDF
+// kit's documents.
+#include "docview/kit/mupdfkit.h"
+
+#include <QChar>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace mukit {
+
+namespace {
+const int kTextCache = 12;
+
+bool isSpace(uint c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x3000 || c == 0x200B
+        || (c < 0x10000 && QChar(ushort(c)).isSpace());
+}
+} // namespace
+
+DocCore::~DocCore()
+{
+    mk_close(doc);
+}
+
+void DocCore::invalidate()
+{
+    m_texts.clear();
+    m_unitOfPage = QVector<int>(pageCount, -1);
+    m_firstOffset = QVector<int>(pageCount, -1);
+    m_unitFirstPage.clear();
+    if (reflowable) {
+        const int chapters = qMax(1, mk_count_chapters(doc));
+        for (int c = 0; c < chapters; ++c) {
+            int first = mk_chapter_first_page(doc, c);
+            if (first < 0)
+                first = pageCount;
+            m_unitFirstPage.append(qBound(0, first, pageCount));
+        }
+    }
+    ++layoutStamp;
+}
+
+void DocCore::relayout(float w, float h, float em)
+{
+    if (!reflowable)
+        return;
+    if (w < 1 || h < 1 || em < 1)
+        return;
+    if (qFuzzyCompare(w, layoutW) && qFuzzyCompare(h, layoutH) && qFuzzyCompare(em, layoutEm) && pageCount > 0)
+        return;
+    char err[256];
+    if (mk_layout(doc, w, h, em, err, sizeof(err)) == 0) {
+        layoutW = w;
+        layoutH = h;
+        layoutEm = em;
+    }
+    pageCount = qMax(0, mk_count_pages(doc));
+    invalidate();
+}
+
+int DocCore::unitCount()
+{
+    return reflowable ? m_unitFirstPage.size() : pageCount;
+}
+
+int DocCore::firstPageOfUnit(int unit)
+{
+    if (!reflowable)
+        return qBound(0, unit, pageCount);
+    if (unit < 0)
+        return 0;
+    if (unit >= m_unitFirstPage.size())
+        return pageCount;
+    return m_unitFirstPage.at(unit);
+}
+
+int DocCore::unitOfPage(int page)
+{
+    if (!reflowable)
+        return page;
+    if (page < 0 || page >= pageCount)
+        return qMax(0, m_unitFirstPage.size() - 1);
+    if (m_unitOfPage.at(page) >= 0)
+        return m_unitOfPage.at(page);
+    int unit = 0;
+    for (int c = 0; c < m_unitFirstPage.size(); ++c)
+        if (m_unitFirstPage.at(c) <= page)
+            unit = c;
+    m_unitOfPage[page] = unit;
+    return unit;
+}
+
+const PageText *DocCore::cachedText(int page)
+{
+    for (int i = 0; i < m_texts.size(); ++i)
+        if (m_texts.at(i).page == page) {
+            if (i != m_texts.size() - 1)
+                m_texts.move(i, m_texts.size() - 1);
+            return &m_texts.last().text;
+        }
+    return nullptr;
+}
+
+const PageText &DocCore::pageText(int page)
+{
+    static const PageText empty;
+    if (page < 0 || page >= pageCount)
+        return empty;
+    if (const PageText *t = cachedText(page))
+        return *t;
+
+    // The first offset of the page needs the pages before it in its unit.
+    const int unit = unitOfPage(page);
+    int first = 0;
+    if (reflowable) {
+        int p = firstPageOfUnit(unit);
+        if (m_firstOffset[p] < 0)
+            m_firstOffset[p] = 0;
+        while (p < page) {
+            if (m_firstOffset[p + 1] < 0) {
+                // Count the page's characters without keeping them.
+                mk_char *chars = nullptr;
+                int n = 0;
+                int count = 0;
+                if (mk_page_chars(doc, p, &chars, &n) == 0)
+                    for (int i = 0; i < n; ++i)
+                        if (!isSpace(uint(chars[i].c)))
+                            ++count;
+                mk_free(chars);
+                m_firstOffset[p + 1] = m_firstOffset[p] + count;
+            }
+            ++p;
+        }
+        first = m_firstOffset[page];
+    }
+
+    CachedText entry;
+    entry.page = page;
+    entry.text.unit = unit;
+    entry.text.firstOffset = first;
+    mk_char *chars = nullptr;
+    int n = 0;
+    int running = first;
+    if (mk_page_chars(doc, page, &chars, &n) == 0) {
+        entry.text.chars.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            Char c;
+            c.c = uint(chars[i].c);
+            c.x0 = chars[i].x0;
+            c.y0 = chars[i].y0;
+            c.x1 = chars[i].x1;
+            c.y1 = chars[i].y1;
+            c.line = chars[i].line;
+            c.offset = running;
+            if (!isSpace(c.c))
+                ++running;
+            entry.text.chars.append(c);
+        }
+    }
+    mk_free(chars);
+    entry.text.endOffset = running;
+    if (page + 1 < pageCount && reflowable && unitOfPage(page + 1) == unit)
+        m_firstOffset[page + 1] = running;
+    if (m_texts.size() >= kTextCache)
+        m_texts.removeFirst();
+    m_texts.append(entry);
+    return m_texts.last().text;
+}
+
+int DocCore::pageOf(const Pos &pos)
+{
+    if (pageCount <= 0)
+        return 0;
+    if (!reflowable) {
+        if (pos.pagePos >= 0)
+            return qBound(0, int(pos.pagePos), pageCount - 1);
+        return qBound(0, pos.unit, pageCount - 1);
+    }
+    if (pos.pagePos >= 0 && pos.offset <= 0 && int(pos.pagePos) < pageCount && unitOfPage(int(pos.pagePos)) == pos.unit)
+        return int(pos.pagePos);
+    const int unit = qBound(0, pos.unit, unitCount() - 1);
+    const int first = firstPageOfUnit(unit);
+    const int last = qMax(first, firstPageOfUnit(unit + 1) - 1);
+    for (int p = first; p < last; ++p) {
+        const PageText &t = pageText(p);
+        if (pos.offset < t.endOffset)
+            return p;
+    }
+    return qMin(last, pageCount - 1);
+}
+
+double DocCore::pagePosition(const Pos &pos)
+{
+    if (pos.pagePos >= 0)
+        return pos.pagePos;
+    if (pageCount <= 0)
+        return 0;
+    const int page = pageOf(pos);
+    const PageText &t = pageText(page);
+    float x0, y0, w, h;
+    if (!pageSize(page, &x0, &y0, &w, &h) || h <= 0)
+        return page;
+    for (const Char &c : t.chars) {
+        if (c.offset >= pos.offset && !isSpace(c.c)) {
+            const double frac = qBound(0.0, double(c.y0 - y0) / h, 0.999);
+            return page + frac;
+        }
+    }
+    return page + (t.chars.isEmpty() ? 0.0 : 0.999);
+}
+
+Pos DocCore::pageStart(int page)
+{
+    Pos p;
+    if (pageCount <= 0)
+        return p;
+    page = qBound(0, page, pageCount - 1);
+    p.unit = unitOfPage(page);
+    p.offset = reflowable ? pageText(page).firstOffset : 0;
+    p.pagePos = page;
+    return p;
+}
+
+Pos DocCore::pageEnd(int page)
+{
+    if (pageCount <= 0)
+        return Pos();
+    page = qBound(0, page, pageCount - 1);
+    Pos p;
+    if (page + 1 < pageCount) {
+        p = pageStart(page + 1);
+    } else {
+        const PageText &t = pageText(page);
+        p.unit = unitOfPage(page);
+        p.offset = t.endOffset;
+    }
+    p.pagePos = page + 1;
+    return p;
+}
+
+Pos DocCore::begin()
+{
+    return pageStart(0);
+}
+
+Pos DocCore::end()
+{
+    return pageEnd(pageCount - 1);
+}
+
+int DocCore::compare(const Pos &a, const Pos &b)
+{
+    if (a.unit != b.unit)
+        return a.unit < b.unit ? -1 : 1;
+    if (a.offset != b.offset)
+        return a.offset < b.offset ? -1 : 1;
+    if (a.pagePos >= 0 && b.pagePos >= 0 && std::fabs(a.pagePos - b.pagePos) > 1e-6)
+        return a.pagePos < b.pagePos ? -1 : 1;
+    return 0;
+}
+
+QString DocCore::text(const Pos &from, const Pos &to)
+{
+    QString out;
+    if (pageCount <= 0 || compare(from, to) >= 0)
+        return out;
+    const int first = pageOf(from);
+    int last = pageOf(to);
+    // The end of a page is the start of the next: no text of that page.
+    if (to.pagePos >= 0 && last > first && to.pagePos <= last + 1e-9 && to.offset <= pageStart(last).offset
+        && to.unit == unitOfPage(last))
+        last = last - 1;
+    int lastUnit = -1;
+    for (int p = first; p <= last && p < pageCount; ++p) {
+        const PageText &t = pageText(p);
+        if (lastUnit >= 0 && t.unit != lastUnit && !out.endsWith(QLatin1Char('\n')))
+            out += QLatin1Char('\n');
+        lastUnit = t.unit;
+        for (const Char &c : t.chars) {
+            const bool space = isSpace(c.c);
+            // Position of the character in the document's order.
+            const bool afterFrom = t.unit > from.unit
+                || (t.unit == from.unit && (space ? c.offset > from.offset : c.offset >= from.offset));
+            const bool beforeTo = t.unit < to.unit || (t.unit == to.unit && c.offset < to.offset);
+            if (!afterFrom || !beforeTo)
+                continue;
+            if (c.c >= 0x10000) {
+                out += QChar(QChar::highSurrogate(c.c));
+                out += QChar(QChar::lowSurrogate(c.c));
+            } else {
+                out += QChar(ushort(c.c));
+            }
+        }
+    }
+    return out;
+}
+
+bool DocCore::pageSize(int page, float *x0, float *y0, float *w, float *h)
+{
+    float a, b, c, d;
+    if (page < 0 || page >= pageCount || mk_page_bounds(doc, page, &a, &b, &c, &d) != 0) {
+        *x0 = *y0 = 0;
+        *w = *h = 0;
+        return false;
+    }
+    *x0 = a;
+    *y0 = b;
+    *w = c - a;
+    *h = d - b;
+    return *w > 0 && *h > 0;
+}
+
+bool DocCore::posAt(int page, float x, float y, Pos *out, float slack)
+{
+    const PageText &t = pageText(page);
+    const Char *best = nullptr;
+    double bestDistance = 1e30;
+    for (const Char &c : t.chars) {
+        if (isSpace(c.c))
+            continue;
+        if (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) {
+            best = &c;
+            bestDistance = 0;
+            break;
+        }
+        // Distance to the box, lines weighing more than columns.
+        const double dx = x < c.x0 ? c.x0 - x : (x > c.x1 ? x - c.x1 : 0);
+        const double dy = y < c.y0 ? c.y0 - y : (y > c.y1 ? y - c.y1 : 0);
+        const double distance = dx + dy * 4;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &c;
+        }
+    }
+    if (!best || bestDistance > slack)
+        return false;
+    out->unit = t.unit;
+    out->offset = best->offset;
+    out->pagePos = -1;
+    return true;
+}
+
+QString DocCore::bookmark(const Pos &pos)
+{
+    QString text = QStringLiteral("%1=%2;char=%3")
+                       .arg(reflowable ? QStringLiteral("chapter") : QStringLiteral("page"))
+                       .arg(pos.unit)
+                       .arg(pos.offset);
+    // A place between characters of a fixed page keeps its height.
+    if (!reflowable && pos.pagePos >= 0 && pos.offset == 0)
+        text += QStringLiteral(";y=%1").arg(pos.pagePos - std::floor(pos.pagePos), 0, 'f', 4);
+    return text;
+}
+
+bool DocCore::parseBookmark(const QString &text, Pos *out)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(page|chapter)=(\\d{1,9});char=(\\d{1,9})(?:;y=(0(?:\\.\\d{1,6})?))?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const bool chapter = m.captured(1) == QLatin1String("chapter");
+    if (chapter != reflowable)
+        return false;
+    const int unit = m.captured(2).toInt();
+    const int offset = m.captured(3).toInt();
+    if (unit < 0 || unit >= unitCount())
+        return false;
+    out->unit = unit;
+    out->offset = offset;
+    out->pagePos = -1;
+    if (!reflowable && !m.captured(4).isEmpty())
+        out->pagePos = unit + m.captured(4).toDouble();
+    return true;
+}
+
+int MuLocation::compare(dpdoc::Location *other)
+{
+    MuLocation *o = dynamic_cast<MuLocation *>(other);
+    if (!o)
+        return 0;
+    return m_core->compare(m_pos, o->m_pos);
+}
+
+} // namespace mukit

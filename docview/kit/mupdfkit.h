@@ -1,0 +1,116 @@
+#ifndef MUPDFKIT_H
+#define MUPDFKIT_H
+
+// Internals of the MuPDF kit shared by its source files.
+
+#include "docview/kit/dpkit.h"
+#include "docview/kit/mupdfcore.h"
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace mukit {
+
+// A character of a page with its place in the persistent numbering: the
+// unit is the chapter (reflowable documents) or the page (fixed layout);
+// offset counts the characters that are not white space before it in the
+// unit, so it does not move when the text is laid out anew.
+struct Char
+{
+    uint c;
+    float x0, y0, x1, y1;
+    int line;
+    int offset;
+};
+
+struct PageText
+{
+    int unit = 0;
+    int firstOffset = 0;    // offset of the page's first character in its unit
+    int endOffset = 0;      // offset after its last character
+    QVector<Char> chars;
+};
+
+// A position that outlives layouts: unit and offset, with an optional page
+// position for places between characters (a screen's top in a zoomed page).
+struct Pos
+{
+    int unit = 0;
+    int offset = 0;
+    double pagePos = -1;    // >= 0: the page position to answer
+};
+
+class MuDocument;
+
+// Shared by the document and everything made from it, so locations stay
+// valid while any handle is alive.
+class DocCore
+{
+public:
+    ~DocCore();
+    mk_doc *doc = nullptr;
+    bool reflowable = false;
+    bool fixedUnits() const { return !reflowable; }
+    int pageCount = 0;
+    int layoutStamp = 0;
+    float layoutW = 0, layoutH = 0, layoutEm = 0;
+
+    void relayout(float w, float h, float em);
+    void invalidate();
+    // Text of one page (cached).
+    const PageText &pageText(int page);
+    int unitOfPage(int page);
+    int firstPageOfUnit(int unit);
+    int unitCount();
+    // Page holding a position, and the position as a page position.
+    int pageOf(const Pos &pos);
+    double pagePosition(const Pos &pos);
+    Pos pageStart(int page);
+    Pos pageEnd(int page);
+    Pos begin();
+    Pos end();
+    int compare(const Pos &a, const Pos &b);
+    QString text(const Pos &from, const Pos &to);
+    bool pageSize(int page, float *x0, float *y0, float *w, float *h);
+    // The position nearest to a point of a page, or false.
+    bool posAt(int page, float x, float y, Pos *out, float slack = 1e30f);
+
+    QString bookmark(const Pos &pos);
+    bool parseBookmark(const QString &text, Pos *out);
+
+private:
+    struct CachedText
+    {
+        int page;
+        PageText text;
+    };
+    QVector<CachedText> m_texts;
+    QVector<int> m_unitOfPage;      // per page, -1 unknown
+    QVector<int> m_firstOffset;     // per page, -1 unknown
+    QVector<int> m_unitFirstPage;
+    const PageText *cachedText(int page);
+};
+
+class MuLocation : public dpdoc::Location
+{
+public:
+    MuLocation(std::shared_ptr<DocCore> core, const Pos &pos) : m_core(std::move(core)), m_pos(pos) {}
+    void release() override { delete this; }
+    double getPagePosition() override { return m_core->pagePosition(m_pos); }
+    int compare(dpdoc::Location *other) override;
+    dp::String getBookmark() override { return m_core->bookmark(m_pos).toUtf8(); }
+    const Pos &pos() const { return m_pos; }
+
+private:
+    std::shared_ptr<DocCore> m_core;
+    Pos m_pos;
+};
+
+// Makes the kit's documents for the MIME types of one provider.
+dpdoc::DocumentProvider *newProvider(int kind);
+
+} // namespace mukit
+
+#endif

@@ -1,0 +1,615 @@
+// The MuPDF kit's renderer: one screen of a document at a time, drawn
+// straight into the host's grey surface.
+#include "docview/kit/murenderer.h"
+
+#include <QMap>
+#include <QVector>
+
+#include <cmath>
+#include <cstring>
+
+namespace mukit {
+
+namespace {
+
+const float kScrollGap = 8.0f;   // page units between pages in the scroll mode
+const double kFixedFontSize = 12.0;
+
+struct Highlight
+{
+    Pos start;
+    Pos end;
+    unsigned int colour;
+};
+
+int greyOf(unsigned int rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return (r * 30 + g * 59 + b * 11) / 100;
+}
+
+class MuRenderer : public dpdoc::Renderer
+{
+public:
+    MuRenderer(std::shared_ptr<DocCore> core, dpdoc::RendererClient *client)
+        : m_core(std::move(core)), m_client(client) {}
+
+    void release() override { delete this; }
+
+    void getNaturalSize(double *width, double *height, bool *fixed) override
+    {
+        double w = 0, h = 0;
+        naturalSize(&w, &h);
+        if (width)
+            *width = w;
+        if (height)
+            *height = h;
+        if (fixed)
+            *fixed = !m_core->reflowable;
+    }
+
+    void setViewport(double width, double height, bool) override
+    {
+        if (width == m_vw && height == m_vh)
+            return;
+        m_vw = width;
+        m_vh = height;
+        if (m_core->reflowable)
+            relayout();
+    }
+
+    dpdoc::Matrix getNavigationMatrix() override { return m_matrix; }
+
+    void setNavigationMatrix(const dpdoc::Matrix &m) override
+    {
+        if (!(m.a > 0 && m.d > 0 && std::isfinite(m.e) && std::isfinite(m.f)))
+            return;
+        const bool same = m.a == m_matrix.a && m.d == m_matrix.d && m.e == m_matrix.e && m.f == m_matrix.f;
+        m_matrix = m;
+        m_matrix.b = m_matrix.c = 0;
+        if (m_mode == dpdoc::PM_SCROLL) {
+            clampScroll();
+            m_page = pageAtStripY(-m_matrix.f / m_matrix.d);
+        }
+        if (!same)
+            repaintAll();
+    }
+
+    double getFontSize() override { return m_core->reflowable ? m_fontSize : kFixedFontSize; }
+
+    void setFontSize(double size) override
+    {
+        if (!m_core->reflowable || !(size >= 4 && size <= 200) || size == m_fontSize)
+            return;
+        m_fontSize = size;
+        relayout();
+    }
+
+    int setPagingMode(int mode) override
+    {
+        if (m_core->reflowable)
+            return m_mode;   // laid out in pages only
+        int wanted = mode;
+        if (wanted == dpdoc::PM_REFLOW || wanted < 0 || wanted > dpdoc::PM_FIXED)
+            return m_mode;
+        if (wanted == m_mode)
+            return m_mode;
+        double w0, h0;
+        naturalSize(&w0, &h0);
+        const int page = m_page;
+        m_mode = wanted;
+        if (m_mode == dpdoc::PM_SCROLL) {
+            buildStrip();
+            m_matrix.f = -stripTop(page) * m_matrix.d;
+            clampScroll();
+        }
+        notifyMove(w0, h0);
+        return m_mode;
+    }
+
+    int getPagingMode() override { return m_mode; }
+
+    void setPageDecoration(const dpdoc::PageDecoration &decoration) override { m_decoration = decoration; }
+    void setUseInternalRenderers(bool on) override { m_internal = on; }
+
+    void paint(int left, int top, int right, int bottom, dpdoc::Surface *surface) override
+    {
+        if (!surface || right <= left || bottom <= top || m_core->pageCount <= 0)
+            return;
+        size_t stride = 0;
+        unsigned char *pixels = surface->checkOut(left, top, right, bottom, &stride);
+        if (!pixels)
+            return;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
+            buildStrip();
+            for (int p = 0; p < m_core->pageCount; ++p) {
+                const double y0 = m_matrix.f + m_matrix.d * stripTop(p);
+                const double y1 = y0 + m_matrix.d * m_heights.at(p);
+                if (y1 <= top)
+                    continue;
+                if (y0 >= bottom)
+                    break;
+                drawPage(p, pageMatrix(p), pixels, left, top, right, bottom, stride);
+            }
+        } else {
+            drawPage(m_page, pageMatrix(m_page), pixels, left, top, right, bottom, stride);
+        }
+        surface->checkIn(pixels);
+    }
+
+    dpdoc::Location *getScreenBeginning() override
+    {
+        if (m_core->pageCount <= 0)
+            return nullptr;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
+            return new MuLocation(m_core, stripPos(-m_matrix.f / m_matrix.d));
+        return new MuLocation(m_core, m_core->pageStart(m_page));
+    }
+
+    dpdoc::Location *getScreenEnd() override
+    {
+        if (m_core->pageCount <= 0)
+            return nullptr;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
+            return new MuLocation(m_core, stripPos((m_vh - m_matrix.f) / m_matrix.d));
+        return new MuLocation(m_core, m_core->pageEnd(m_page));
+    }
+
+    bool nextScreen() override { return step(1); }
+    bool previousScreen() override { return step(-1); }
+
+    bool navigateToLocation(dpdoc::Location *location) override
+    {
+        MuLocation *loc = dynamic_cast<MuLocation *>(location);
+        if (!loc || m_core->pageCount <= 0)
+            return false;
+        pushHistory();
+        goTo(loc->pos());
+        return true;
+    }
+
+    bool getPageNumbersForScreen(int *first, int *last) override
+    {
+        int a = m_page, b = m_page;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable && m_core->pageCount > 0) {
+            buildStrip();
+            a = pageAtStripY(-m_matrix.f / m_matrix.d);
+            b = pageAtStripY((m_vh - m_matrix.f) / m_matrix.d - 0.001);
+        }
+        if (first)
+            *first = a;
+        if (last)
+            *last = qMax(a, b);
+        return m_core->pageCount > 0;
+    }
+
+    void handleEvent(dpdoc::Event *event) override
+    {
+        if (!event)
+            return;
+        if (event->getEventKind() == dpdoc::EK_NAVIGATION) {
+            QVector<Pos> &from = event->getEventType() == dpdoc::NT_BACK ? m_back : m_forward;
+            QVector<Pos> &to = event->getEventType() == dpdoc::NT_BACK ? m_forward : m_back;
+            if ((event->getEventType() != dpdoc::NT_BACK && event->getEventType() != dpdoc::NT_FORWARD)
+                || from.isEmpty()) {
+                event->reject();
+                return;
+            }
+            to.append(currentPos());
+            goTo(from.takeLast());
+            return;
+        }
+        if (event->getEventKind() == dpdoc::EK_MOUSE && event->getEventType() == dpdoc::MT_CLICK) {
+            dpdoc::MouseEvent *mouse = dynamic_cast<dpdoc::MouseEvent *>(event);
+            if (!mouse || !followLink(mouse->getX(), mouse->getY()))
+                event->reject();
+            return;
+        }
+        event->reject();
+    }
+
+    dpdoc::Location *hitTest(double x, double y, int) override
+    {
+        int page;
+        float px, py;
+        if (!toPage(x, y, &page, &px, &py))
+            return nullptr;
+        Pos pos;
+        // Only text near the point counts: a press in a margin finds none.
+        const float slack = float(24.0 / qMax(0.01, m_matrix.a));
+        if (!m_core->posAt(page, px, py, &pos, slack))
+            return nullptr;
+        return new MuLocation(m_core, pos);
+    }
+
+    int addHighlight(int kind, dpdoc::Location *start, dpdoc::Location *end) override
+    {
+        MuLocation *s = dynamic_cast<MuLocation *>(start);
+        MuLocation *e = dynamic_cast<MuLocation *>(end);
+        if (!s || !e)
+            return -1;
+        Highlight h {s->pos(), e->pos(), kind == 3 ? 0xDFDFDFu : 0xBFBFBFu};
+        h.start.pagePos = h.end.pagePos = -1;
+        if (m_core->compare(h.start, h.end) > 0)
+            std::swap(h.start, h.end);
+        // The end takes in the character it lies on.
+        h.end.offset += 1;
+        m_highlights[kind].append(h);
+        repaintAll();
+        return m_highlights[kind].size() - 1;
+    }
+
+    void removeHighlight(int kind, int index) override
+    {
+        QVector<Highlight> &list = m_highlights[kind];
+        if (index < 0 || index >= list.size())
+            return;
+        list.remove(index);
+        repaintAll();
+    }
+
+    void removeAllHighlights(int kind) override
+    {
+        if (m_highlights.value(kind).isEmpty())
+            return;
+        m_highlights[kind].clear();
+        repaintAll();
+    }
+
+    int getHighlightCount(int kind) override { return m_highlights.value(kind).size(); }
+
+    bool getHighlight(int kind, int index, dpdoc::Location **start, dpdoc::Location **end) override
+    {
+        const QVector<Highlight> list = m_highlights.value(kind);
+        if (index < 0 || index >= list.size())
+            return false;
+        if (start)
+            *start = new MuLocation(m_core, list.at(index).start);
+        if (end) {
+            Pos e = list.at(index).end;
+            e.offset = qMax(list.at(index).start.offset, e.offset - 1);
+            *end = new MuLocation(m_core, e);
+        }
+        return true;
+    }
+
+    void setHighlightColor(int kind, int index, unsigned int rgb) override
+    {
+        QVector<Highlight> &list = m_highlights[kind];
+        if (index < 0 || index >= list.size() || list[index].colour == rgb)
+            return;
+        list[index].colour = rgb;
+        repaintAll();
+    }
+
+private:
+    void naturalSize(double *w, double *h)
+    {
+        *w = *h = 0;
+        if (m_core->reflowable) {
+            *w = m_core->layoutW;
+            *h = m_core->layoutH;
+            return;
+        }
+        if (m_core->pageCount <= 0)
+            return;
+        if (m_mode == dpdoc::PM_SCROLL) {
+            buildStrip();
+            *w = m_stripWidth;
+            *h = m_stripHeight;
+            return;
+        }
+        float x0, y0, pw, ph;
+        if (m_core->pageSize(m_page, &x0, &y0, &pw, &ph)) {
+            *w = pw;
+            *h = ph;
+        }
+    }
+
+    void buildStrip()
+    {
+        if (m_stripStamp == m_core->layoutStamp && m_tops.size() == m_core->pageCount)
+            return;
+        m_stripStamp = m_core->layoutStamp;
+        m_tops.clear();
+        m_heights.clear();
+        m_widths.clear();
+        double y = 0;
+        m_stripWidth = 0;
+        for (int p = 0; p < m_core->pageCount; ++p) {
+            float x0, y0, w, h;
+            if (!m_core->pageSize(p, &x0, &y0, &w, &h)) {
+                w = 612;
+                h = 792;
+            }
+            m_tops.append(y);
+            m_heights.append(h);
+            m_widths.append(w);
+            m_stripWidth = qMax(m_stripWidth, double(w));
+            y += h + kScrollGap;
+        }
+        m_stripHeight = qMax(0.0, y - kScrollGap);
+    }
+
+    double stripTop(int page)
+    {
+        buildStrip();
+        return page >= 0 && page < m_tops.size() ? m_tops.at(page) : 0;
+    }
+
+    int pageAtStripY(double y)
+    {
+        buildStrip();
+        int page = 0;
+        for (int p = 0; p < m_tops.size(); ++p) {
+            if (m_tops.at(p) <= y + 1e-6)
+                page = p;
+            else
+                break;
+        }
+        return page;
+    }
+
+    Pos stripPos(double y)
+    {
+        const int page = pageAtStripY(y);
+        const double h = m_heights.value(page, 1);
+        Pos pos;
+        pos.unit = page;
+        pos.offset = 0;
+        pos.pagePos = page + qBound(0.0, (y - stripTop(page)) / qMax(1.0, h), 1.0);
+        if (pos.pagePos > m_core->pageCount)
+            pos.pagePos = m_core->pageCount;
+        return pos;
+    }
+
+    void clampScroll()
+    {
+        buildStrip();
+        const double height = m_stripHeight * m_matrix.d;
+        const double lowest = qMin(0.0, m_vh - height);
+        if (m_matrix.f < lowest)
+            m_matrix.f = lowest;
+        if (m_matrix.f > 0 && height > m_vh)
+            m_matrix.f = 0;
+    }
+
+    // Page units of a page to surface pixels.
+    void pageMatrix(int page, float out[6])
+    {
+        float x0 = 0, y0 = 0, w = 0, h = 0;
+        m_core->pageSize(page, &x0, &y0, &w, &h);
+        const double a = m_matrix.a, d = m_matrix.d;
+        double e = m_matrix.e - a * x0;
+        double f = m_matrix.f - d * y0;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
+            e += a * (m_stripWidth - w) / 2;
+            f += d * stripTop(page);
+        }
+        out[0] = float(a);
+        out[1] = 0;
+        out[2] = 0;
+        out[3] = float(d);
+        out[4] = float(e);
+        out[5] = float(f);
+    }
+
+    struct PageCtm
+    {
+        float m[6];
+    };
+    PageCtm pageMatrix(int page)
+    {
+        PageCtm c;
+        pageMatrix(page, c.m);
+        return c;
+    }
+
+    void drawPage(int page, const PageCtm &ctm, unsigned char *pixels, int left, int top, int right, int bottom,
+                  size_t stride)
+    {
+        fillHighlights(page, ctm.m, pixels, left, top, right, bottom, stride);
+        char err[256];
+        if (mk_render(m_core->doc, page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
+                      sizeof(err))
+            != 0)
+            m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + err);
+    }
+
+    void fillHighlights(int page, const float m[6], unsigned char *pixels, int left, int top, int right, int bottom,
+                        size_t stride)
+    {
+        bool any = false;
+        for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it)
+            any = any || !it.value().isEmpty();
+        if (!any)
+            return;
+        const PageText &text = m_core->pageText(page);
+        for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it) {
+            for (const Highlight &h : it.value()) {
+                const int grey = greyOf(h.colour);
+                for (const Char &c : text.chars) {
+                    const Pos p {text.unit, c.offset, -1};
+                    if (m_core->compare(p, h.start) < 0 || m_core->compare(p, h.end) >= 0)
+                        continue;
+                    if (c.c == '\n')
+                        continue;
+                    const int x0 = qMax(left, int(std::floor(m[0] * c.x0 + m[4])));
+                    const int x1 = qMin(right, int(std::ceil(m[0] * c.x1 + m[4])));
+                    const int y0 = qMax(top, int(std::floor(m[3] * c.y0 + m[5])));
+                    const int y1 = qMin(bottom, int(std::ceil(m[3] * c.y1 + m[5])));
+                    for (int y = y0; y < y1; ++y)
+                        if (x1 > x0)
+                            memset(pixels + size_t(y - top) * stride + (x0 - left), grey, size_t(x1 - x0));
+                }
+            }
+        }
+    }
+
+    bool toPage(double x, double y, int *page, float *px, float *py)
+    {
+        if (m_core->pageCount <= 0 || m_matrix.a <= 0 || m_matrix.d <= 0)
+            return false;
+        int p = m_page;
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
+            p = pageAtStripY((y - m_matrix.f) / m_matrix.d);
+        float m[6];
+        pageMatrix(p, m);
+        *page = p;
+        *px = float((x - m[4]) / m[0]);
+        *py = float((y - m[5]) / m[3]);
+        return true;
+    }
+
+    bool followLink(int x, int y)
+    {
+        int page;
+        float px, py;
+        if (!toPage(x, y, &page, &px, &py))
+            return false;
+        mk_link *links = nullptr;
+        int count = 0;
+        if (mk_page_links(m_core->doc, page, &links, &count) != 0)
+            return false;
+        int target = -1;
+        float targetY = 0;
+        for (int i = 0; i < count; ++i) {
+            if (px >= links[i].x0 && px <= links[i].x1 && py >= links[i].y0 && py <= links[i].y1 && links[i].page >= 0) {
+                target = links[i].page;
+                targetY = links[i].y;
+                break;
+            }
+        }
+        mk_free(links);
+        if (target < 0 || target >= m_core->pageCount)
+            return false;
+        pushHistory();
+        Pos pos = m_core->pageStart(target);
+        if (!m_core->reflowable) {
+            float x0, y0, w, h;
+            if (m_core->pageSize(target, &x0, &y0, &w, &h) && targetY > y0)
+                pos.pagePos = target + qBound(0.0, double(targetY - y0) / h, 0.999);
+        }
+        goTo(pos);
+        return true;
+    }
+
+    Pos currentPos()
+    {
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
+            return stripPos(-m_matrix.f / m_matrix.d);
+        return m_core->pageStart(m_page);
+    }
+
+    void pushHistory()
+    {
+        if (m_core->pageCount <= 0)
+            return;
+        m_back.append(currentPos());
+        if (m_back.size() > 64)
+            m_back.removeFirst();
+        m_forward.clear();
+    }
+
+    void goTo(const Pos &pos)
+    {
+        double w0, h0;
+        naturalSize(&w0, &h0);
+        const int page = m_core->pageOf(pos);
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
+            const double pp = pos.pagePos >= 0 ? pos.pagePos : m_core->pagePosition(pos);
+            const double frac = pp - std::floor(pp);
+            m_matrix.f = -(stripTop(page) + frac * m_heights.value(page, 0)) * m_matrix.d;
+            clampScroll();
+        }
+        m_page = page;
+        notifyMove(w0, h0);
+    }
+
+    bool step(int direction)
+    {
+        if (m_core->pageCount <= 0)
+            return false;
+        double w0, h0;
+        naturalSize(&w0, &h0);
+        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
+            const double before = m_matrix.f;
+            m_matrix.f -= direction * m_vh;
+            clampScroll();
+            if (std::fabs(m_matrix.f - before) < 0.5) {
+                m_matrix.f = before;
+                return false;
+            }
+            m_page = pageAtStripY(-m_matrix.f / m_matrix.d);
+            notifyMove(w0, h0);
+            return true;
+        }
+        const int next = m_page + direction;
+        if (next < 0 || next >= m_core->pageCount)
+            return false;
+        m_page = next;
+        notifyMove(w0, h0);
+        return true;
+    }
+
+    void notifyMove(double w0, double h0)
+    {
+        double w1, h1;
+        naturalSize(&w1, &h1);
+        if (w1 != w0 || h1 != h0)
+            m_client->reportDocumentSizeChange();
+        m_client->reportInternalNavigation();
+        repaintAll();
+    }
+
+    void repaintAll()
+    {
+        if (m_vw > 0 && m_vh > 0)
+            m_client->requestRepaint(0, 0, int(std::ceil(m_vw)), int(std::ceil(m_vh)));
+    }
+
+    void relayout()
+    {
+        if (m_vw < 1 || m_vh < 1)
+            return;
+        const bool had = m_core->pageCount > 0;
+        Pos keep;
+        if (had)
+            keep = m_core->pageStart(m_page);
+        keep.pagePos = -1;
+        const int stamp = m_core->layoutStamp;
+        m_core->relayout(float(m_vw), float(m_vh), float(m_fontSize));
+        if (stamp == m_core->layoutStamp)
+            return;
+        m_page = had ? qBound(0, m_core->pageOf(keep), qMax(0, m_core->pageCount - 1)) : 0;
+        m_client->reportDocumentSizeChange();
+        m_client->reportInternalNavigation();
+        repaintAll();
+    }
+
+    std::shared_ptr<DocCore> m_core;
+    dpdoc::RendererClient *m_client;
+    double m_vw = 0, m_vh = 0;
+    dpdoc::Matrix m_matrix;
+    double m_fontSize = 16;
+    int m_mode = dpdoc::PM_HARD_PAGES;
+    int m_page = 0;
+    dpdoc::PageDecoration m_decoration;
+    bool m_internal = true;
+    QMap<int, QVector<Highlight>> m_highlights;
+    QVector<Pos> m_back, m_forward;
+    int m_stripStamp = -1;
+    QVector<double> m_tops, m_heights, m_widths;
+    double m_stripWidth = 0, m_stripHeight = 0;
+};
+
+} // namespace
+
+dpdoc::Renderer *newRenderer(std::shared_ptr<DocCore> core, dpdoc::RendererClient *client)
+{
+    if (!core || !client)
+        return nullptr;
+    return new MuRenderer(std::move(core), client);
+}
+
+} // namespace mukit

@@ -1,0 +1,278 @@
+// The kit view over the MuPDF kit: opening generated documents of every kit
+// type, the load states and errors of damaged ones, the password prompt,
+// titles and the vertical-text switch.
+#include "docview/kit/qadobedocview.h"
+#include "kitfixtures.h"
+#include "kittestsupport.h"
+
+#include <QResource>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace KitFixtures;
+
+class TestAdobeDocView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void open_data();
+    void open();
+    void refusedTypes_data();
+    void refusedTypes();
+    void password_data();
+    void password();
+    void viewGoesDuringPrompt();
+    void title_data();
+    void title();
+    void vertical_data();
+    void vertical();
+    void failurePainted();
+
+private:
+    QString write(const QString &name, const QByteArray &data);
+    QTemporaryDir m_dir;
+    QByteArray m_plainPdf;
+};
+
+QString TestAdobeDocView::write(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(data);
+    return path;
+}
+
+void TestAdobeDocView::initTestCase()
+{
+    QResource::registerResource(QStringLiteral(VELA_BIN_DIR "/langs/velaapp.rcc"));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDocView::init());
+
+    PdfOptions info;
+    info.title = QStringLiteral("Outlined Report");
+    info.author = QStringLiteral("Ada Writer");
+    info.outline = {{QStringLiteral("Start"), 0}, {QStringLiteral("Middle"), 2}, {QStringLiteral("End"), 4}};
+    m_plainPdf = pdf(pdfPages(5), info);
+    write(QStringLiteral("report.pdf"), m_plainPdf);
+    write(QStringLiteral("secret.pdf"), encryptedPdf(pdf(pdfPages(3)), "right", "owner"));
+    PdfOptions damaged;
+    damaged.damageXref = true;
+    write(QStringLiteral("repaired.pdf"), pdf(pdfPages(3), damaged));
+    write(QStringLiteral("truncated.pdf"), m_plainPdf.left(120));
+    write(QStringLiteral("book2.epub"), epub2(chapters(3, 200)));
+    write(QStringLiteral("book3.epub"), epub3(chapters(3, 200)));
+    write(QStringLiteral("broken.epub"), epubWithBrokenReferences(chapters(2, 100)));
+    write(QStringLiteral("garbage.epub"), QByteArray(4000, 'x'));
+    write(QStringLiteral("cut.epub"), epub2(chapters(2, 100)).left(300));
+    write(QStringLiteral("comic.cbz"), cbz(3));
+    write(QStringLiteral("picture.svg"), svg());
+    write(QStringLiteral("untitled.pdf"), pdf(pdfPages(2)));
+    write(QStringLiteral("tale.V.epub"), epub2(chapters(1, 50)));
+    write(QStringLiteral("tale.v.pdf"), pdf(pdfPages(1)));
+}
+
+void TestAdobeDocView::open_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("reflowable");
+
+    QTest::newRow("pdf") << "report.pdf" << "" << 2 << false;
+    QTest::newRow("pdf with a damaged table") << "repaired.pdf" << "" << 2 << false;
+    QTest::newRow("epub 2") << "book2.epub" << "" << 2 << true;
+    QTest::newRow("epub 3") << "book3.epub" << "" << 2 << true;
+    QTest::newRow("epub with broken references") << "broken.epub" << "" << 2 << true;
+    QTest::newRow("comic book") << "comic.cbz" << "application/x-cbz" << 2 << false;
+    QTest::newRow("svg") << "picture.svg" << "" << 2 << false;
+    QTest::newRow("truncated pdf") << "truncated.pdf" << "" << 3 << false;
+    QTest::newRow("garbage epub") << "garbage.epub" << "" << 3 << false;
+    QTest::newRow("cut epub") << "cut.epub" << "" << 3 << false;
+    QTest::newRow("missing file") << "none.pdf" << "" << 3 << false;
+}
+
+void TestAdobeDocView::open()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mime);
+    QFETCH(int, state);
+    QFETCH(bool, reflowable);
+
+    KitTest::Opened o = KitTest::open(m_dir.filePath(name), mime);
+    QVERIFY(o.view);
+    QCOMPARE(o.view->type(), QStringLiteral("adobe"));
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), state);
+    if (state == 2) {
+        QCOMPARE(o.stateList(), (QList<int>{1, 2}));
+        QVERIFY(o.view->pageCount() > 0);
+        QCOMPARE(o.view->isReflowable(), reflowable);
+        for (const auto &args : *o.errors)
+            QVERIFY2(!args.at(1).toBool(), qPrintable(args.at(0).toString()));
+        QCOMPARE(static_cast<QAdobeDocView *>(o.view.get())->isFailed(), false);
+    } else {
+        // Loaded never; a fatal report with the failure.
+        QVERIFY(!o.stateList().contains(2));
+        QVERIFY(o.errors->size() >= 1);
+        QVERIFY(o.errors->last().at(1).toBool());
+        QVERIFY(static_cast<QAdobeDocView *>(o.view.get())->isFailed());
+    }
+}
+
+void TestAdobeDocView::refusedTypes_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("pdf") << "application/pdf" << true;
+    QTest::newRow("epub") << "application/epub+zip" << true;
+    QTest::newRow("xhtml") << "application/xhtml+xml" << true;
+    QTest::newRow("svg") << "image/svg+xml" << true;
+    QTest::newRow("xps") << "application/vnd.ms-xpsdocument" << true;
+    QTest::newRow("psf") << "application/psf" << false;
+    QTest::newRow("odt") << "application/vnd.oasis.opendocument.text" << false;
+    QTest::newRow("dtbook") << "application/x-dtbook+xml" << false;
+    QTest::newRow("opf") << "text/x-oeb1-document" << false;
+    QTest::newRow("unknown") << "application/zip" << false;
+}
+
+void TestAdobeDocView::refusedTypes()
+{
+    QFETCH(QString, mime);
+    QFETCH(bool, made);
+    std::unique_ptr<QDocView> view(QAdobeDocView::createView(mime, nullptr));
+    QCOMPARE(bool(view), made);
+}
+
+void TestAdobeDocView::password_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QStringList>("messages");   // every error report, fatal ones marked with !
+
+    QTest::newRow("right") << QStringList{QStringLiteral("right")} << 2 << 1 << QStringList{};
+    QTest::newRow("wrong then right") << QStringList{QStringLiteral("wrong"), QStringLiteral("right")} << 2 << 2
+                                      << QStringList{QStringLiteral("Wrong password.")};
+    QTest::newRow("cancel") << QStringList{QString()} << 3 << 1
+                            << QStringList{QStringLiteral("!Cancelled by user."), QStringLiteral("!Cancelled by user.")};
+    QTest::newRow("wrong then cancel") << QStringList{QStringLiteral("wrong"), QString()} << 3 << 2
+                                       << QStringList{QStringLiteral("Wrong password."), QStringLiteral("!Cancelled by user."),
+                                                      QStringLiteral("!Cancelled by user.")};
+    QTest::newRow("empty is cancel") << QStringList{QStringLiteral("")} << 3 << 1
+                                     << QStringList{QStringLiteral("!Cancelled by user."), QStringLiteral("!Cancelled by user.")};
+}
+
+void TestAdobeDocView::password()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(int, state);
+    QFETCH(int, prompts);
+    QFETCH(QStringList, messages);
+
+    KitTest::PasswordAnswers answering(answers);
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("secret.pdf")));
+    QVERIFY(o.view);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), state);
+    QCOMPARE(answering.prompts(), prompts);
+    QStringList got;
+    for (const auto &args : *o.errors)
+        got << (args.at(1).toBool() ? QStringLiteral("!") : QString()) + args.at(0).toString();
+    QCOMPARE(got, messages);
+    if (state == 2)
+        QCOMPARE(o.view->pageCount(), 3);
+    QCOMPARE(static_cast<QAdobeDocView *>(o.view.get())->isFailed(), state == 3);
+}
+
+void TestAdobeDocView::viewGoesDuringPrompt()
+{
+    // The reader closes the book while the prompt is up: the prompt goes
+    // with the view and the kit does not wait for an answer.
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("secret.pdf")));
+    QVERIFY(o.view);
+    o.states.reset();
+    o.errors.reset();
+    QPointer<QDocView> view = o.view.release();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&view]() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<VelaInputDialog *>(w) && w->isVisible() && view) {
+                delete view.data();
+                return;
+            }
+    });
+    poll.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(!view, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<VelaInputDialog *>(w))
+                return false;
+        return true;
+    }(), 20000);
+}
+
+void TestAdobeDocView::title_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("info title") << "report.pdf" << "Outlined Report";
+    QTest::newRow("opf title") << "book2.epub" << "The Generated Book";
+    QTest::newRow("file name") << "untitled.pdf" << "untitled.pdf";
+}
+
+void TestAdobeDocView::title()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    KitTest::Opened o = KitTest::open(m_dir.filePath(name));
+    QVERIFY(o.view);
+    QSignalSpy titles(o.view.get(), &QDocView::titleChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.view->title(), title);
+    QCOMPARE(o.view->url(), QUrl::fromLocalFile(m_dir.filePath(name)));
+    // Announced once, not at every state.
+    QVERIFY(titles.size() <= 1);
+}
+
+void TestAdobeDocView::vertical_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow(".V. in the name") << "tale.V.epub" << true;
+    QTest::newRow(".v. in a pdf") << "tale.v.pdf" << true;
+    QTest::newRow("plain") << "book2.epub" << false;
+}
+
+void TestAdobeDocView::vertical()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, vertical);
+    KitTest::Opened o = KitTest::open(m_dir.filePath(name));
+    QVERIFY(o.view);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), 2);
+    QCOMPARE(o.view->isVerticalText(), vertical);
+}
+
+void TestAdobeDocView::failurePainted()
+{
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("garbage.epub")));
+    QVERIFY(o.view);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    const QImage image = o.view->grab().toImage();
+    // White with a dark message in the middle.
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
+    int dark = 0;
+    for (int y = 350; y < 450; ++y)
+        for (int x = 50; x < 550; ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++dark;
+    QVERIFY(dark > 50);
+}
+
+QTEST_MAIN(TestAdobeDocView)
+#include "tst_adobedocview.moc"
