@@ -4,8 +4,10 @@
 // murenderer.cpp, page texts and positions in mudoccore.cpp.
 #include "docview/kit/mupdfkit.h"
 #include "docview/kit/murenderer.h"
+#include "docview/kit/epubpackage.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QVector>
@@ -234,6 +236,7 @@ public:
         cancelStep();
         m_url = url;
         m_errors.clear();
+        m_metadata.clear();
         m_fatal = false;
         m_phase = Start;
         m_core.reset();
@@ -262,6 +265,8 @@ public:
     {
         if (!m_core || index != 0)
             return dp::String();
+        if (!m_metadata.isEmpty())
+            return m_metadata.value(QString::fromUtf8(name)).toUtf8();
         static const struct { const char *dc; const char *key; } keys[] = {
             {"DC.title", "info:Title"},       {"DC.creator", "info:Author"},
             {"DC.subject", "info:Subject"},   {"DC.description", "info:Keywords"},
@@ -446,15 +451,41 @@ private:
             fatal("E_IO_NO_LENGTH " + m_url);
             return;
         }
-        mk_source source;
-        source.opaque = reader;
-        source.length = reader->totalLength;
-        source.read = &StreamReader::readFn;
-        source.drop = &StreamReader::dropFn;
         char err[512];
         char messages[64];
         mk_take_messages(messages, sizeof(messages));   // drop older ones
-        mk_doc *doc = mk_open(m_magic.constData(), &source, err, sizeof(err));
+        mk_doc *doc = nullptr;
+        QByteArray repaired;
+        if (m_magic == "application/epub+zip") {
+            // The package as written; a copy whose references resolve when
+            // they do not, which MuPDF alone would refuse.
+            ZipReader zip;
+            auto readFn = [reader](qint64 offset, int length) {
+                QByteArray bytes(qMax(0, length), '\0');
+                const int64_t n = reader->read(offset, reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()));
+                bytes.resize(n < 0 ? 0 : int(n));
+                return bytes;
+            };
+            EpubPackage package;
+            if (zip.open(readFn, reader->totalLength) && readEpubPackage(zip, &package)) {
+                m_metadata = package.metadata;
+                if (!package.exact)
+                    repaired = rebuildEpub(zip, package);
+            }
+        }
+        if (!repaired.isEmpty()) {
+            delete reader;
+            m_errors.append("W_EPUB_REPAIRED package references did not resolve as written");
+            doc = mk_open_memory(m_magic.constData(), reinterpret_cast<const unsigned char *>(repaired.constData()),
+                                 size_t(repaired.size()), err, sizeof(err));
+        } else {
+            mk_source source;
+            source.opaque = reader;
+            source.length = reader->totalLength;
+            source.read = &StreamReader::readFn;
+            source.drop = &StreamReader::dropFn;
+            doc = mk_open(m_magic.constData(), &source, err, sizeof(err));
+        }
         if (!doc) {
             takeWarnings();
             fatal("E_MUPDF_OPEN " + QByteArray(err));
@@ -549,6 +580,7 @@ private:
     int m_timerId = 0;
     std::shared_ptr<DocCore> m_core;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QMap<QString, QString> m_metadata;   // an EPUB's package metadata
 };
 
 bool isWordChar(QChar c)
