@@ -38,6 +38,20 @@ bool inside(const QString &path, const QString &folder)
 }
 } // namespace
 
+namespace {
+QString resourceOverride;
+}
+
+QString QAdobeClient::resourceFolder()
+{
+    return resourceOverride.isEmpty() ? Vela::resPath() : resourceOverride;
+}
+
+void QAdobeClient::setResourceFolder(const QString &folder)
+{
+    resourceOverride = folder;
+}
+
 QAdobeClient::QAdobeClient()
     : QObject(nullptr)
 {
@@ -76,7 +90,7 @@ dpio::Stream *QAdobeClient::resourceStream(const QByteArray &url)
         return dpio::createDataURLStream(url);
     if (url.startsWith("res:///") && url.size() < kMaxResUrl) {
         // A resource of the program: it must stay inside the resource folder.
-        const QString root = QDir(Vela::resPath()).canonicalPath();
+        const QString root = QDir(resourceFolder()).canonicalPath();
         if (root.isEmpty())
             return nullptr;
         const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(url.mid(7)));

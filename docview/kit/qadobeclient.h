@@ -27,6 +27,11 @@ public:
     // and the files of its folder.
     void setDocumentUrl(const QUrl &url);
 
+    // The folder of "res:///" resources: the program's resource folder
+    // unless another was set (tests).
+    static QString resourceFolder();
+    static void setResourceFolder(const QString &folder);
+
     // Resolves a resource URL to a stream, or null.
     dpio::Stream *resourceStream(const QByteArray &url);
 

@@ -103,8 +103,9 @@ void TestAdobeClient::initTestCase()
     // A link inside the book's folder that leads out of it.
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("other/secret.txt")), m_dir.filePath(QStringLiteral("books/link.txt"))));
 
-    // The program's resource folder, with one style sheet in it.
-    m_resFolder = Vela::resPath();
+    // A resource folder with one style sheet in it.
+    m_resFolder = m_dir.filePath(QStringLiteral("res"));
+    QAdobeClient::setResourceFolder(m_resFolder);
     QVERIFY(QDir().mkpath(m_resFolder + QStringLiteral("/kit")));
     QFile css(m_resFolder + QStringLiteral("/kit/user.css"));
     QVERIFY(css.open(QIODevice::WriteOnly));
