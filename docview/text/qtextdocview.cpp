@@ -309,8 +309,11 @@ int QTextDocView::lineEnd(int start, int textWidth, int limit) const
                 complex = true;
             if (!c.isSpace() && !c.isPunct())
                 allPunct = false;
-            break;
         }
+        // A line that opens with a bullet or a dash is no line of
+        // punctuation: look on until a letter says so.
+        if (complex && !allPunct)
+            break;
     }
     if (complex)
         return complexLineEnd(start, end, textWidth, allPunct);
@@ -526,9 +529,20 @@ bool QTextDocView::renderThumbnail(QPaintDevice *device)
     return true;
 }
 
+// The offset a saved place must name: the first character of the page
+// shown, or, while a jump still waits for its page, the place it goes to.
+int QTextDocView::currentOffset() const
+{
+    if (m_jump >= 0)
+        return m_jump >= m_text.size() ? qMax(m_text.size() - 1, 0) : int(m_jump);
+    if (m_page < 0)
+        return qMax(m_position, 0);
+    return qMax(firstOffset(m_page), 0);
+}
+
 DocLocation *QTextDocView::bookmark()
 {
-    const int p = qMax(firstOffset(m_page), 0);
+    const int p = currentOffset();
     auto *location = new DocLocation;
     location->page = m_page;
     location->pos = double(p) / qMax(m_text.size(), 1);

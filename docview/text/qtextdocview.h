@@ -95,6 +95,7 @@ private:
     void updatePageNumber();
     int lineForPosition(int pos) const;
     int firstOffset(int page) const;
+    int currentOffset() const;
     bool isLineLaidOut(int line) const;
     int lineTop() const;
     QString lineText(int line) const;

@@ -37,6 +37,8 @@ private slots:
     void linesFitAndBreakBeforeWords_data();
     void linesFitAndBreakBeforeWords();
     void wordWiderThanViewIsCut();
+    void tabStopsEveryFourSpaces();
+    void pageNumberThrottledWhileLayoutRuns();
     void twoPagesOfLinesCountThree();
     void bookmarkReopensAfterZoomChange();
     void zoomKeepsAnchor();
@@ -175,6 +177,11 @@ void TestTextDocView::linesFitAndBreakBeforeWords_data()
                                   << true;
     QTest::newRow("tabs") << QStringLiteral("col\tcol\tcolumn\tword words ").repeated(60) << false;
     QTest::newRow("cyrillic") << QStringLiteral("Съешь же ещё этих мягких французских булок. ").repeated(40) << false;
+    // Lines that open with a bullet or a dash still hold words.
+    QTest::newRow("bullet") << QStringLiteral("\u2022 you may transmit verbatim copies of the program source\n").repeated(30)
+                            << false;
+    QTest::newRow("dash") << QStringLiteral("\u2013 to transmit and distribute modified copies of the work\n").repeated(30)
+                          << false;
 }
 
 void TestTextDocView::linesFitAndBreakBeforeWords()
@@ -217,6 +224,60 @@ void TestTextDocView::wordWiderThanViewIsCut()
     const int first = view->lineStarts().at(1);
     QVERIFY(fm.horizontalAdvance(word.left(first)) <= width);
     QVERIFY(fm.horizontalAdvance(word.left(first + 1)) > width);
+}
+
+// Tabs stop every four space widths, in the line breaker as on the page.
+void TestTextDocView::tabStopsEveryFourSpaces()
+{
+    const QString text = QStringLiteral("x\t").repeated(200);
+    auto view = open(writeText(QStringLiteral("tabs.txt"), text));
+    QVERIFY(view);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(22);
+    const QFontMetrics fm(font);
+    const int tab = 4 * fm.horizontalAdvance(QLatin1Char(' '));
+    const int width = screen.width() - 10;
+    // Every "x" starts on a stop; the line holds the stops that fit.
+    const int fitting = (width - fm.horizontalAdvance(QLatin1Char('x'))) / tab + 1;
+    const int first = view->lineStarts().at(1);
+    QVERIFY2(qAbs(first - 2 * fitting) <= 1, qPrintable(QStringLiteral("%1 chars, %2 stops").arg(first).arg(fitting)));
+
+    // The second "x" of the page is drawn at the first stop.
+    QImage image(screen, QImage::Format_RGB32);
+    view->render(&image);
+    const int top = (screen.height() - view->linesPerPage() * fm.lineSpacing()) / 2;
+    int firstInk = -1;
+    for (int x = 5 + fm.horizontalAdvance(QLatin1Char('x')) + 1; x < screen.width() && firstInk < 0; ++x) {
+        for (int y = top; y < top + fm.lineSpacing(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    QVERIFY(firstInk > 0);
+    QVERIFY2(qAbs(firstInk - (5 + tab)) <= 3, qPrintable(QString::number(firstInk)));
+}
+
+// While the background layout runs, the page number goes out only on every
+// 20th update; once it is done, on every one.
+void TestTextDocView::pageNumberThrottledWhileLayoutRuns()
+{
+    const QString path = dir.filePath(QStringLiteral("throttle.txt"));
+    QVERIFY(writeFile(path, longText(1000 * 1000)));
+    auto view = open(path, 22.0, false);
+    QVERIFY(view);
+    QVERIFY(view->isLayoutRunning());
+    QSignalSpy numbers(view.get(), &QDocView::pageNumberChanged);
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(view->nextScreen());
+    QCOMPARE(numbers.count(), 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLayoutRunning(), 30000);
+    numbers.clear();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(view->nextScreen());
+    QCOMPARE(numbers.count(), 3);
 }
 
 void TestTextDocView::twoPagesOfLinesCountThree()
@@ -297,7 +358,11 @@ void TestTextDocView::jumpBeyondLaidOutPartWaitsForItsPage()
     auto view = open(path, 22.0, false);
     QVERIFY(view);
     QVERIFY(view->isLayoutRunning());
-    view->gotoBookmark(QStringLiteral("pos=%1").arg(target));
+    const QString location = QStringLiteral("pos=%1").arg(target);
+    view->gotoBookmark(location);
+    // Saving the place while the jump waits keeps the place asked for.
+    std::unique_ptr<DocLocation> asked(view->bookmark());
+    QCOMPARE(asked->bookmark, location);
     bool sawBusy = false;
     while (view->isLayoutRunning()) {
         QCoreApplication::processEvents();
@@ -305,6 +370,7 @@ void TestTextDocView::jumpBeyondLaidOutPartWaitsForItsPage()
         if (mark->page == -1) {
             sawBusy = true;
             QCOMPARE(pageOf(*view), QString());
+            QCOMPARE(mark->bookmark, location);
         }
     }
     QVERIFY(sawBusy);

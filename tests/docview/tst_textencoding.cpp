@@ -124,6 +124,13 @@ void TestTextEncoding::decoding_data()
     QByteArray mostlyAscii = englishText().toLatin1().repeated(4);
     mostlyAscii[10] = char(0xE9);
     mostlyAscii[200] = char(0xE8);
+    // The ASCII share's boundary, in byte pairs GB2312 would take under zh_TW.
+    const QByteArray pair("\xB0\xA1");
+    QTest::newRow("exactly 98 percent ASCII") << QByteArray(98, 'a') + pair << QString() << "en"
+                                              << QByteArray("UTF-8") << QString::fromUtf8(QByteArray(98, 'a') + pair);
+    QTest::newRow("just below 98 percent ASCII") << QByteArray(97, 'a') + pair << QString() << "en"
+                                                 << QByteArray("GBK")
+                                                 << QString(97, QLatin1Char('a')) + QTextCodec::codecForName("GBK")->toUnicode(pair);
     QTest::newRow("98 percent ASCII") << mostlyAscii << QString() << "en" << QByteArray("UTF-8")
                                       << QString::fromUtf8(mostlyAscii);
 }
