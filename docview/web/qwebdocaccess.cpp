@@ -1,4 +1,4 @@
-// Local file access of the web view, limited to the document's folder.
+// Local file access of the web view, limited to the document's storage.
 #include "docview/web/qwebdocaccess.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ bool QWebDocAccess::isAllowed(const QUrl &url) const
 QNetworkReply *QWebDocAccess::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData)
 {
     if (!isAllowed(request.url())) {
-        qWarning("[QWebDocView] refused local file outside the document's folder");
+        qWarning("[QWebDocView] refused local file outside the document's storage");
         return new QWebDocDeniedReply(op, request, this);
     }
     return QNetworkAccessManager::createRequest(op, request, outgoingData);

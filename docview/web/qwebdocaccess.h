@@ -6,8 +6,9 @@
 #include <QString>
 
 // The network access of the web view. A local HTML document may reach only
-// the files of its own folder (and below); every other local file request,
-// and every local file request of a page from the network, is refused.
+// the files below one folder (the storage it was opened from); every other
+// local file request, and every local file request of a page from the
+// network, is refused.
 class QWebDocAccess : public QNetworkAccessManager
 {
     Q_OBJECT

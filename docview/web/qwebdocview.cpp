@@ -1,6 +1,7 @@
 // The web view: a QtWebKit page turned into screen-sized pages.
 #include "docview/web/qwebdocview.h"
 #include "docview/web/qwebdocaccess.h"
+#include "device/vela.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -100,12 +101,27 @@ QUrl QWebDocView::url()
     return frame()->url();
 }
 
+// The folder a local document's pages may reach: the whole storage it was
+// opened from (the books folder or the card), else its own folder.
+QString QWebDocView::localRoot(const QString &file)
+{
+    const QString path = QFileInfo(file).canonicalFilePath();
+    if (!path.isEmpty()) {
+        for (const QString &storage : {Vela::booksPath(), Vela::mmcPath()}) {
+            const QString root = QFileInfo(storage).canonicalFilePath();
+            if (!root.isEmpty() && root != QLatin1String("/") && path.startsWith(root + QLatin1Char('/')))
+                return root;
+        }
+    }
+    return QFileInfo(file).absolutePath();
+}
+
 void QWebDocView::setUrl(const QUrl &url)
 {
-    // A local document may reach its own folder; a page from the network
-    // no local file at all. Scripts run only on pages from the network.
+    // A local document may reach the storage it lies in; a page from the
+    // network no local file at all. Scripts run only on pages from the network.
     const bool local = url.isLocalFile();
-    m_access->setRoot(local ? QFileInfo(url.toLocalFile()).absolutePath() : QString());
+    m_access->setRoot(local ? localRoot(url.toLocalFile()) : QString());
     m_page->settings()->setAttribute(QWebSettings::JavascriptEnabled, !local);
     load(url);
 }
@@ -176,7 +192,7 @@ void QWebDocView::handleLinkClicked(const QUrl &url)
     if (url.scheme() != QLatin1String("file"))
         return;
     if (!m_access->isAllowed(url)) {
-        qWarning("[QWebDocView] link outside the document's folder not followed");
+        qWarning("[QWebDocView] link outside the document's storage not followed");
         return;
     }
     load(url);

@@ -81,6 +81,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    static QString localRoot(const QString &file);
     void load(const QUrl &url);
     void updatePageNumber();
     QString selectText(QPoint from, QPoint to);

@@ -3,6 +3,7 @@
 // files outside the document's folder, size limit).
 #include "docview/web/qwebdocview.h"
 #include "docfixtures.h"
+#include "testroot.h"
 
 #include <QResource>
 #include <QSignalSpy>
@@ -33,6 +34,8 @@ private slots:
     void findGivesHitsOnTheirPages();
     void scriptsDoNotRun();
     void onlyLinksInsideTheFolderAreFollowed();
+    void pagesInStorageReachTheWholeStorage();
+    void searchExcerptIsHitLineAndNext();
     void largeFileIsRefused();
 
 private:
@@ -42,11 +45,15 @@ private:
     static int contentHeight(QWebDocView &v) { return v.page()->mainFrame()->contentsSize().height(); }
 
     QTemporaryDir dir;
+    TestRoot root;
 };
 
 void TestWebDocView::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // The storage folders exist before the device looks them up.
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/.keep"), QByteArray()));
+    QVERIFY(root.writeFile(QStringLiteral("/mnt/mmc/.keep"), QByteArray()));
     QResource::registerResource(QStringLiteral(VELA_BIN_DIR "/langs/velaapp.rcc"));
 
     QString needles;
@@ -304,6 +311,58 @@ void TestWebDocView::onlyLinksInsideTheFolderAreFollowed()
     QCOMPARE(states.first().at(0).toInt(), 1);
     QCOMPARE(view->url().fileName(), QStringLiteral("b.html"));
     QCOMPARE(view->title(), QStringLiteral("Page B"));
+}
+
+// A page in the books folder or on the card reaches everything in that
+// storage ("../" included), and nothing outside it.
+void TestWebDocView::pagesInStorageReachTheWholeStorage()
+{
+    QVERIFY(root.isValid());
+    const QString frames = QStringLiteral("<iframe id=\"up\" src=\"../shared/inside.html\"></iframe>"
+                                          "<iframe id=\"other\" src=\"%1\"></iframe>"
+                                          "<p><a id=\"uplink\" href=\"../shared/inside.html\">up</a></p>");
+    const QByteArray inside = htmlPage(QStringLiteral("Inside"), QStringLiteral("<p>STORAGE CONTENT</p>"));
+    const QByteArray secret = htmlPage(QStringLiteral("Outside"), QStringLiteral("<p>OUTSIDE SECRET</p>"));
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/shared/inside.html"), inside));
+    QVERIFY(root.writeFile(QStringLiteral("/mnt/mmc/shared/inside.html"), inside));
+    QVERIFY(root.writeFile(QStringLiteral("/home/secret.html"), secret));
+    QVERIFY(root.writeFile(QStringLiteral("/mnt/mmc/card.html"), secret));
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/docs/page.html"),
+                           htmlPage(QStringLiteral("Docs"), frames.arg(QUrl::fromLocalFile(root.host(QStringLiteral("/mnt/mmc/card.html"))).toString()))));
+    QVERIFY(root.writeFile(QStringLiteral("/mnt/mmc/docs/page.html"),
+                           htmlPage(QStringLiteral("Docs"), frames.arg(QUrl::fromLocalFile(root.host(QStringLiteral("/home/secret.html"))).toString()))));
+
+    for (const QString &page : {QStringLiteral("/home/books/docs/page.html"), QStringLiteral("/mnt/mmc/docs/page.html")}) {
+        auto view = open(root.host(page));
+        QVERIFY2(view, qPrintable(page));
+        QString embedded;
+        for (QWebFrame *child : view->page()->mainFrame()->childFrames())
+            embedded += child->toPlainText();
+        QVERIFY2(embedded.contains(QStringLiteral("STORAGE CONTENT")), qPrintable(page));
+        QVERIFY2(!embedded.contains(QStringLiteral("OUTSIDE SECRET")), qPrintable(page));
+
+        const QWebElement link = view->page()->mainFrame()->findFirstElement(QStringLiteral("#uplink"));
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, link.geometry().center());
+        QTRY_COMPARE(view->title(), QStringLiteral("Inside"));
+        QTRY_COMPARE(view->loadState(), 2);
+    }
+}
+
+// A hit's excerpt is its line from the start and the line after it,
+// framed in "...".
+void TestWebDocView::searchExcerptIsHitLineAndNext()
+{
+    const QString path = book(QStringLiteral("excerpt.html"));
+    QVERIFY(writeFile(path, htmlPage(QStringLiteral("Excerpt"),
+                                     QStringLiteral("<p>Line before the hit</p><p>Start of the needle line</p>"
+                                                    "<p>Following line</p><p>Line after that</p>"))));
+    auto view = open(path);
+    QVERIFY(view);
+    std::unique_ptr<QDocView::SearchResult> result(view->search(QStringLiteral("needle"), QString(), false));
+    std::unique_ptr<DocLocation> hit(result->next());
+    QVERIFY(hit);
+    QCOMPARE(hit->text, QStringLiteral("...Start of the needle line Following line..."));
+    QCOMPARE(result->next(), nullptr);
 }
 
 void TestWebDocView::largeFileIsRefused()
