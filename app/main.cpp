@@ -5,6 +5,7 @@
 #include "docview/qdocview.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QtPlugin>
 
 // The platform of the device: the e-paper screen, keypad, pen and touch.
@@ -25,6 +26,10 @@ int main(int argc, char *argv[])
     const int code = app->exec();
     qDebug("QApplication::exit = %d", code);
     delete window;
+    // Settings changed in the last moments are written on every way out,
+    // also when the device is switched off below.
+    if (QSettings *settings = Vela::settings())
+        settings->sync();
 
     if (code == -777) {
         // The power-off pictures are up: switch the device off. The

@@ -257,6 +257,8 @@ void VelaApp::leaveForm(VelaForm *form)
 
 void VelaApp::disposeForm(VelaForm *form)
 {
+    if (form->isBeingDestroyed())
+        return;   // it is on its way out already
     if (form->formFlags() & VelaForm::KeepFlag)
         form->hide();
     else
@@ -327,8 +329,12 @@ void VelaApp::openUrl(const QString &url, const QString &bookmark)
 {
     if (url.isNull() || !m_reader)
         return;
+    // The arguments may live in a list model that pushing the reader or
+    // opening the book changes: keep copies.
+    const QString path = url;
+    const QString location = bookmark;
     pushForm(m_reader);
-    m_reader->openUrl(url, bookmark);
+    m_reader->openUrl(path, location);
 }
 
 void VelaApp::home()
@@ -476,9 +482,12 @@ void VelaApp::handleCommand(int cmd, const QString &url)
     case QFileManager::CMD_BOOKS: {
         qDebug("[File Manager] QFileManager::CMD_BOOKS, url = \"%s\"", qPrintable(url));
         const BookInfo *info = m_library->model()->findBook(url);
-        if (info)
-            openUrl(info->filePath, info->lastReadLink);
-        else
+        if (info) {
+            // Copies: the reader's open updates the record they come from.
+            const QString path = info->filePath;
+            const QString location = info->lastReadLink;
+            openUrl(path, location);
+        } else
             openUrl(url, QStringLiteral(""));
         break;
     }

@@ -13,6 +13,7 @@ VelaForm::VelaForm(QWidget *parent)
 VelaForm::~VelaForm()
 {
     // A form destroyed while on a stack leaves it first.
+    m_dying = true;
     if (m_manager)
         m_manager->popForm(this);
 }

@@ -19,6 +19,9 @@ public:
 
     VelaFormManager *formManager() const { return m_manager; }
     int formFlags() const { return m_flags; }
+    // True while the form's destructor runs: the form leaves its stack then,
+    // and the manager must not dispose of it again.
+    bool isBeingDestroyed() const { return m_dying; }
 
     virtual void setFormManager(VelaFormManager *manager);
     virtual void setFormFlag(int flag, bool on);
@@ -34,6 +37,7 @@ public slots:
 private:
     VelaFormManager *m_manager = nullptr;
     int m_flags = 0;
+    bool m_dying = false;
 };
 
 #endif

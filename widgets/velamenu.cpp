@@ -76,11 +76,11 @@ VelaMenu::VelaMenu(QWidget *parent)
         b->setText(QString());
         b->setStyleSheet(QLatin1String(d.sheet));
         b->setCheckable(d.checkable);
+        // Every tab fills its whole cell, so that it is drawn and pressed
+        // there like its neighbours.
         if (qstrcmp(d.name, "nextButton") == 0) {
             b->setMinimumSize(60, 92);
             m_nextButton = b;
-        } else if (qstrcmp(d.name, "markTab") == 0) {
-            b->setMinimumWidth(108);
         } else {
             b->setMinimumSize(108, 92);
         }

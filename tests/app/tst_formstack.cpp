@@ -76,6 +76,7 @@ private slots:
     void keys_data();
     void keys();
     void keyWithModifierNotTaken();
+    void destroyedFormLeavesStack_data();
     void destroyedFormLeavesStack();
 
 private:
@@ -89,6 +90,8 @@ void TestFormStack::initTestCase()
     m_app = new VelaApp;
     m_app->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_app));
+    m_app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_app));
 }
 
 void TestFormStack::cleanupTestCase()
@@ -120,7 +123,7 @@ void TestFormStack::pushOrderOfEffects()
     QCOMPARE(events, QStringList({"a:activate", "a:deactivate", "b:activate"}));
     QCOMPARE(m_app->topForm(), &b);
     QCOMPARE(a.formManager(), m_app);
-    QVERIFY(b.hasFocus() || QApplication::focusWidget() == &b || !m_app->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&b));
     m_app->clearForms();
 }
 
@@ -305,6 +308,10 @@ void TestFormStack::keys()
         m_app->pushForm(topForm);
     QCOMPARE(m_app->topForm(), topForm);
 
+    QWidget *noFunction = m_app->titleBar()->findChild<QWidget *>("noFunction");
+    QVERIFY(noFunction);
+    QTRY_VERIFY(!noFunction->isVisible());
+
     // Keys reach the window when the form does not take them.
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(m_app, &press);
@@ -315,9 +322,8 @@ void TestFormStack::keys()
         QCOMPARE(m_app->topForm(), static_cast<VelaForm *>(m_app->homeForm()));
     else if (after == "volume")
         QVERIFY(m_app->volume()->isVisible());
-    else if (after == "nofunction")
-        QVERIFY(m_app->titleBar()->findChild<QWidget *>("noFunction") == nullptr
-                || m_app->titleBar()->findChild<QWidget *>("noFunction")->isVisible());
+    // Only a key nobody takes shows the no-function sign.
+    QCOMPARE(noFunction->isVisible(), after == "nofunction");
     m_app->volume()->hide();
     m_app->clearForms();
 }
@@ -330,17 +336,36 @@ void TestFormStack::keyWithModifierNotTaken()
     QVERIFY(!press.isAccepted());
 }
 
+void TestFormStack::destroyedFormLeavesStack_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("kept, on top") << true << true;
+    QTest::newRow("kept, below the top") << true << false;
+    QTest::newRow("not kept, on top") << false << true;
+    QTest::newRow("not kept, below the top") << false << false;
+}
+
+// A form deleted while on the stack leaves it once and is not disposed of
+// again (a form without the keep flag would be deleted twice).
 void TestFormStack::destroyedFormLeavesStack()
 {
+    QFETCH(bool, keep);
+    QFETCH(bool, onTop);
     RecordingForm a("a");
-    auto *b = new RecordingForm("b");
+    RecordingForm c("c");
+    auto *b = new RecordingForm("b", keep);
     m_app->clearForms();
     m_app->pushForm(&a);
     m_app->pushForm(b);
+    if (!onTop)
+        m_app->pushForm(&c);
     events.clear();
     delete b;
-    QCOMPARE(m_app->topForm(), &a);
-    QVERIFY(events.contains("a:activate"));
+    QCOMPARE(events.count(QStringLiteral("b:deleted")), 1);
+    QCOMPARE(stackForms(*m_app), onTop ? QList<QWidget *>{&a} : QList<QWidget *>({&a, &c}));
+    QCOMPARE(m_app->topForm(), onTop ? &a : &c);
+    QCOMPARE(events.contains("a:activate"), onTop);
     m_app->clearForms();
 }
 

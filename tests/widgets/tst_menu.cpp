@@ -159,8 +159,12 @@ void TestMenu::tabCommands()
     QCOMPARE(menu->gridMode(), command <= 6 ? 0 : 1);
     QCOMPARE(menu->panel()->height(), 92);
     QCOMPARE(menu->panel()->y(), 800 - 92);
-    // The pressed tab's row is the one shown.
+    // The pressed tab's row is the one shown, the tab over its whole cell.
     QVERIFY(menu->tab(tab)->isVisible());
+    QCOMPARE(menu->tab(tab)->height(), 92);
+    QVERIFY(menu->tab(tab)->width() >= 108);
+    QWidget *top = menu->panel()->childAt(menu->tab(tab)->geometry().left() + 54, 2);
+    QCOMPARE(top, static_cast<QWidget *>(menu->tab(tab)));
 
     // Pressing the current tab again keeps it current and asks again.
     pressTab(tab);
