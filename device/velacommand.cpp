@@ -62,7 +62,9 @@ bool isPartitionName(const QString &name)
 int runLogged(const QString &program, const QStringList &arguments)
 {
     qDebug("%s", qPrintable((QStringList(program) + arguments).join(QLatin1Char(' '))));
-    const VelaProcess::Result r = VelaProcess::run(program, arguments);
+    // A hung program must not freeze the screen: it is killed (and logged)
+    // at the limit, and counts as failed.
+    const VelaProcess::Result r = VelaProcess::run(program, arguments, VelaProcess::systemToolLimit);
     return r.started && r.finished && !r.crashed ? r.exitCode : -1;
 }
 

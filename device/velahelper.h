@@ -42,6 +42,8 @@ public:
     void pollTiltState();
     void pollWifiState();
     void parseIwconfig(const QByteArray &output);
+    // The free blocks of the storage from the output of df.
+    void parseFreeSpace(const QByteArray &output);
     void pollFreeMemory();
     void checkPowerAfterWake();
 

@@ -1,6 +1,7 @@
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QDebug>
@@ -50,6 +51,8 @@ bool prepare(QProcess &process, const QString &program, const QStringList &argum
     return true;
 }
 
+int systemToolLimit = 30000;
+
 Result run(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     Result result;
@@ -58,16 +61,26 @@ Result run(const QString &program, const QStringList &arguments, int timeoutMs)
         qWarning("VelaProcess: %s not found", qPrintable(program));
         return result;
     }
+    // One deadline for the whole run: starting, running and the kill.
+    const QDeadlineTimer deadline(timeoutMs < 0 ? qint64(-1) : qint64(timeoutMs));
+    const auto remaining = [&deadline]() { return deadline.isForever() ? -1 : int(qMax<qint64>(1, deadline.remainingTime())); };
     process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs < 0 ? -1 : qMax(timeoutMs, 1))) {
-        qWarning("VelaProcess: %s could not start", qPrintable(program));
+    if (!process.waitForStarted(remaining())) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(remaining());
+            qWarning("VelaProcess: %s killed after %d ms", qPrintable(program), timeoutMs);
+        } else {
+            qWarning("VelaProcess: %s could not start", qPrintable(program));
+        }
         return result;
     }
     result.started = true;
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs < 0 ? -1 : timeoutMs)) {
+    if (!process.waitForFinished(remaining())) {
         process.kill();
-        process.waitForFinished(1000);
+        // A killed program ends at once; what it wrote before is kept.
+        process.waitForFinished(500);
         result.output = process.readAllStandardOutput();
         result.errors = process.readAllStandardError();
         qWarning("VelaProcess: %s killed after %d ms", qPrintable(program), timeoutMs);

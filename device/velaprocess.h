@@ -39,6 +39,10 @@ QString resolve(const QString &program);
 Result run(const QString &program, const QStringList &arguments = QStringList(),
            int timeoutMs = -1);
 
+// The limit for system programs that must end but may take long (mount,
+// umount, date): generous, so that only a hung program is killed.
+extern int systemToolLimit;
+
 // Sets up process to start program with arguments (resolved as above);
 // false when the program is not found. The caller starts it.
 bool prepare(QProcess &process, const QString &program, const QStringList &arguments);

@@ -43,7 +43,16 @@ QDateTime Vela::rtcDateTime()
         qWarning("RTC_RD_TIME ioctl: %s", std::strerror(rtc.error()));
         return QDateTime();
     }
-    return QDateTime(QDate(t.year + 1900, t.mon + 1, t.mday), QTime(t.hour, t.min, t.sec, 0), Qt::LocalTime);
+    return rtcRecordDateTime(t.sec, t.min, t.hour, t.mday, t.mon, t.year);
+}
+
+QDateTime rtcRecordDateTime(int sec, int min, int hour, int mday, int mon, int year)
+{
+    // The driver's fields are checked before any arithmetic on them: a
+    // damaged record is no date (and no overflow).
+    if (year < 0 || year > 9999 - 1900 || mon < 0 || mon > 11)
+        return QDateTime();
+    return QDateTime(QDate(year + 1900, mon + 1, mday), QTime(hour, min, sec, 0), Qt::LocalTime);
 }
 
 void Vela::setRtcDateTime(const QDateTime &dt)
@@ -94,7 +103,8 @@ void Vela::setSystemTime(const QDateTime &dt)
     }
     // "date MMddhhmmyyyy": the clock is set to the minute.
     const QString when = dt.toLocalTime().toString(QStringLiteral("MMddHHmmyyyy"));
-    VelaProcess::run(QStringLiteral("date"), {when});
+    if (!VelaProcess::run(QStringLiteral("date"), {when}, VelaProcess::systemToolLimit).ok())
+        qWarning("Vela::setSystemTime: the clock was not set");
     emit h->device.timeChanged();
 }
 

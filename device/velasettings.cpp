@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -104,13 +105,19 @@ bool Vela::resetSettings()
             return false;
         }
     }
-    if (QFile::copy(templ, target)) {
-        // The template may be read-only; the settings file must not be.
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner
-                                          | QFileDevice::ReadOwner);
-        h->timer_reset.start(0, &h->device);
-        return true;
+    // The template's contents go to a temporary file that is renamed into
+    // place: a power cut in the middle leaves no half-written settings file.
+    QFile source(templ);
+    QSaveFile out(target);
+    // Unbuffered, so that a write that runs out of room is seen at once.
+    if (source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray data = source.readAll();
+        if (source.error() == QFileDevice::NoError && out.write(data) == data.size() && out.commit()) {
+            h->timer_reset.start(0, &h->device);
+            return true;
+        }
     }
+    out.cancelWriting();
     qWarning("Vela::resetSettings: cannot copy %s", qPrintable(templ));
     if (hadFile) {
         QFile::remove(target);

@@ -5,6 +5,7 @@
 #include "device/velaprocess.h"
 
 #include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -25,6 +26,15 @@ bool runTool(const QString &program, QByteArray *output)
     }
     *output = r.output;
     return true;
+}
+
+// The tool's output as it may be logged: run as root, iwconfig prints the
+// encryption key, which never goes to the log (the rest of its line goes).
+QString loggable(const QByteArray &output)
+{
+    static const QRegularExpression key(QStringLiteral("(key\\s*:)(?!\\s*off\\b)[^\\n]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return QString::fromLatin1(output).replace(key, QStringLiteral("\\1(hidden)"));
 }
 
 bool linkLost(const QByteArray &output)
@@ -66,7 +76,7 @@ void VelaHelper::pollWifiState()
     QByteArray output;
     if (!runTool(QStringLiteral("/usr/local/sbin/iwconfig"), &output))
         return;
-    qDebug("%s", qPrintable(QString::fromLatin1(output)));
+    qDebug("%s", qPrintable(loggable(output)));
 
     if (linkLost(output)) {
         qDebug("AP deauthenticated");
@@ -90,7 +100,7 @@ void VelaHelper::parseIwconfig(const QByteArray &output)
     QSettings *s = Vela::settings();
     if (!s || !s->value(QLatin1String(keyWifiOn), false).toBool())
         return;
-    qDebug("%s", qPrintable(QString::fromLatin1(output)));
+    qDebug("%s", qPrintable(loggable(output)));
 
     static const QByteArray signalLabel("Link Signal level=");
     const int signalAt = output.indexOf(signalLabel);
@@ -149,6 +159,11 @@ void VelaHelper::pollFreeMemory()
     QByteArray output;
     if (!runTool(QStringLiteral("df"), &output))
         return;
+    parseFreeSpace(output);
+}
+
+void VelaHelper::parseFreeSpace(const QByteArray &output)
+{
     const QList<QByteArray> lines = output.split('\n');
     for (QByteArray line : lines) {
         const int nul = line.indexOf('\0');

@@ -2,6 +2,7 @@
 // order of the devices tried and the device remembered.
 #include "device/vela.h"
 #include "device/velahelper.h"
+#include "device/velaprocess.h"
 #include "devicetestsupport.h"
 #include "testroot.h"
 
@@ -20,6 +21,7 @@ private slots:
     void mountSequence();
     void missingPrograms();
     void unmount();
+    void hungProgramsAreKilled();
 };
 
 namespace {
@@ -132,6 +134,33 @@ void TestCardMount::unmount()
     QCOMPARE(recorded(root, "umount"), QStringList{"[-l][/mnt/mmc1p1]"});
     QVERIFY(!Vela::mmcState());
     QCOMPARE(log.entries, QStringList{"mmcChanged(false)"});
+}
+
+// A mount or umount that never ends is killed at the limit, logged, and
+// counts as failed; the program goes on.
+void TestCardMount::hungProgramsAreKilled()
+{
+    TestRoot root;
+    useSettings(root);
+    QVERIFY(root.addProgram("/usr/local/bin/chksdnod.sh"));
+    QVERIFY(root.addProgram("/bin/umount", "exec sleep 60"));
+    QVERIFY(root.addProgram("/bin/mount", "exec sleep 60"));
+    const int saved = VelaProcess::systemToolLimit;
+    VelaProcess::systemToolLimit = 300;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VelaProcess: umount killed after 300 ms"));
+    for (int i = 0; i < 4; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VelaProcess: mount killed after 300 ms"));
+    Vela::runCommand("<mmc.on>");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VelaProcess: umount killed after 300 ms"));
+    Vela::runCommand("<mmc.off>");
+    VelaProcess::systemToolLimit = saved;
+    // Six programs of 60 s each: ended long before one of them would have.
+    QVERIFY(clock.elapsed() < 50000);
+    // Every device was tried: none of the hung mounts counted as success.
+    QCOMPARE(Vela::mmcDevice(), QStringLiteral("/dev/mmcblk2"));
+    QVERIFY(!Vela::mmcState());
 }
 
 QTEST_MAIN(TestCardMount)

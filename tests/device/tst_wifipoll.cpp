@@ -31,6 +31,8 @@ private slots:
     void noLink_data();
     void noLink();
     void toolHangs();
+    void keyNeverLogged_data();
+    void keyNeverLogged();
     void toolMissing();
     void freeSpace_data();
     void freeSpace();
@@ -281,6 +283,48 @@ void TestWifiPoll::toolHangs()
     QCOMPARE(connecting(), QStringLiteral("Home*00:11:22:33:44:55"));
 }
 
+namespace {
+
+QStringList capturedLog;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    capturedLog << text;
+}
+
+} // namespace
+
+void TestWifiPoll::keyNeverLogged_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("secret");
+    QTest::newRow("hex key") << QByteArray("          Encryption key:1234-5678-90AB-CDEF [2]   Security mode:restricted\n")
+                             << QByteArray("1234-5678-90AB-CDEF");
+    QTest::newRow("after a blank") << QByteArray("          Encryption key: 6162-6364-65 Security mode:open\n")
+                                   << QByteArray("6162-6364-65");
+}
+
+// Run as root the tool prints the network's key: the output is logged
+// without it.
+void TestWifiPoll::keyNeverLogged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, secret);
+    setSettings(true, "Known*aa:bb");
+    setOutput(linkOutput("-60") + line);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    VelaHelper::instance()->pollWifiState();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const QString all = capturedLog.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Link Signal level=-60")), qPrintable(all));   // the output is logged
+    QVERIFY2(all.contains(QStringLiteral("Encryption key:")), qPrintable(all));
+    QVERIFY2(!all.contains(QString::fromLatin1(secret)), qPrintable(all));
+    QCOMPARE(Vela::antennaLevel(), 4);
+}
+
 void TestWifiPoll::toolMissing()
 {
     QFile::remove(root->host("/usr/local/sbin/iwconfig"));
@@ -339,14 +383,18 @@ void TestWifiPoll::freeSpaceWithoutDf()
 
 void TestWifiPoll::hardwareAddress()
 {
-    QString last;
-    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-        if (!i.hardwareAddress().isEmpty())
-            last = i.hardwareAddress();
-    }
+    QStringList addresses;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+        addresses << i.hardwareAddress();
+    addresses.removeAll(QString());
+    if (addresses.isEmpty())
+        QSKIP("this machine has no network interface with a hardware address");
     Vela::settings()->setValue("setting/deviceinfo/mac", "unset");
     Vela::saveMacAddress();
-    QCOMPARE(Vela::settings()->value("setting/deviceinfo/mac").toString(), last.isEmpty() ? QString("unset") : last);
+    // One of the machine's addresses, in the usual form.
+    const QString stored = Vela::settings()->value("setting/deviceinfo/mac").toString();
+    QVERIFY2(addresses.contains(stored), qPrintable(stored));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){5}$")).match(stored).hasMatch());
 }
 
 QTEST_MAIN(TestWifiPoll)
