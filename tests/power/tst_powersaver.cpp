@@ -59,7 +59,11 @@ void TestPowerSaver::promptAnswers()
     PowerRig rig;
     rig.clearLogs();
     QSettingDialogConfirm::setAutoChoice(answer);
-    QTimer::singleShot(0, [&] { rig.saver->handlePowerButton(false); });
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        rig.saver->handlePowerButton(false);
+        answered = true;
+    });
     if (answer == 2) {
         // The program's event loop ends with the power-off code.
         QCOMPARE(QCoreApplication::exec(), -777);
@@ -70,7 +74,10 @@ void TestPowerSaver::promptAnswers()
         QCOMPARE(rig.powerState(), QByteArray());
         return;
     }
-    QTest::qWait(150);
+    // Wait for what the answer does, however slow the machine.
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+    if (answer == 1)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.powerState(), QByteArray("mem"), 20000);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 0);
     if (answer == 0) {
         QVERIFY(!rig.saver->isSaverScreenShown());
