@@ -88,8 +88,9 @@ int VelaNode::request(unsigned long req, void *data, std::size_t size)
     return r;
 }
 
-// Answer values are decimal, or hexadecimal with "0x".
-static qint64 answerValue(const QString &text)
+// Answer values are decimal, or hexadecimal with "0x"; out-of-range values
+// wrap as 64-bit integers.
+qint64 VelaNode::answerValue(const QString &text)
 {
     QString t = text;
     bool negative = false;
@@ -99,8 +100,9 @@ static qint64 answerValue(const QString &text)
     }
     qint64 v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
             ? qint64(t.mid(2).toULongLong(nullptr, 16))
-            : t.toLongLong(nullptr, 10);
-    return negative ? -v : v;
+            : qint64(t.toULongLong(nullptr, 10));
+    // Negated as an unsigned number: "-0x8000000000000000" is no overflow.
+    return negative ? qint64(0ULL - quint64(v)) : v;
 }
 
 static QString requestText(unsigned long req)

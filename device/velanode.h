@@ -53,6 +53,9 @@ public:
         return request(req, static_cast<void *>(data), sizeof(T));
     }
 
+    // The number an answer line gives for one value field.
+    static qint64 answerValue(const QString &text);
+
 private:
     enum class Arg { None, Value, Data };
     int simulate(unsigned long req, Arg kind, unsigned long value, void *data, std::size_t size);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,13 @@ void VelaPointerCalibration::load()
     qint64 v[7];
     for (qint64 &x : v)
         t >> x;
-    if (t.status() != QTextStream::Ok || v[6] == 0) {
+    // Coefficients that could overflow on a position of the int range are
+    // damaged data too: |a|, |b|, |d|, |e| up to 2^30 and |c|, |f| up to
+    // 2^61 keep every sum within 64 bits.
+    const auto within = [](qint64 x, qint64 limit) { return x >= -limit && x <= limit; };
+    const qint64 factor = qint64(1) << 30, offset = qint64(1) << 61;
+    if (t.status() != QTextStream::Ok || v[6] == 0 || !within(v[0], factor) || !within(v[1], factor)
+        || !within(v[3], factor) || !within(v[4], factor) || !within(v[2], offset) || !within(v[5], offset)) {
         qWarning("Corrupt calibration data in %s: using none", qPrintable(name));
         return;
     }
@@ -81,7 +88,10 @@ void VelaPointerCalibration::load()
 
 QPoint VelaPointerCalibration::transform(const QPoint &p) const
 {
-    return QPoint(int((m_a * p.x() + m_b * p.y() + m_c) / m_s), int((m_d * p.x() + m_e * p.y() + m_f) / m_s));
+    // The coefficients are bounded (load), so the sums fit; the quotient is
+    // kept within the int range.
+    const auto fit = [](qint64 v) { return int(qBound<qint64>(INT_MIN, v, INT_MAX)); };
+    return QPoint(fit((m_a * p.x() + m_b * p.y() + m_c) / m_s), fit((m_d * p.x() + m_e * p.y() + m_f) / m_s));
 }
 
 bool VelaPointerCalibration::isIdentity() const

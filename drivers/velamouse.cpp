@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 
@@ -122,10 +123,11 @@ void VelaMouseHandler::handleRecord(const VelaInputRecord &r)
             unknown();
         break;
     case EV_REL:
+        // Moves add up without overflow; the report clamps to the screen.
         if (r.code == REL_X)
-            m_x += r.value;
+            m_x = int(qBound<qint64>(INT_MIN, qint64(m_x) + r.value, INT_MAX));
         else if (r.code == REL_Y)
-            m_y += r.value;
+            m_y = int(qBound<qint64>(INT_MIN, qint64(m_y) + r.value, INT_MAX));
         else
             unknown();
         break;

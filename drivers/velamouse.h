@@ -38,8 +38,11 @@ public:
 public slots:
     void readMouseData();
 
-private:
+public:
+    // One record as read from the device.
     void handleRecord(const VelaInputRecord &record);
+
+private:
 
     QSocketNotifier *m_notifier = nullptr;
     VelaInputNode m_input;

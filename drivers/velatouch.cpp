@@ -32,9 +32,11 @@ void axisRange(VelaNode &node, int axis, int &minimum, int &maximum)
 
 qreal scaledPressure(int value, int minimum, int maximum)
 {
+    // In floating point: the driver's extreme ranges and values do not
+    // fit an int difference.
     if (minimum < maximum)
-        return qreal(value - minimum) / qreal(maximum - minimum);
-    return qreal(value - minimum);
+        return (qreal(value) - qreal(minimum)) / (qreal(maximum) - qreal(minimum));
+    return qreal(value) - qreal(minimum);
 }
 
 } // namespace

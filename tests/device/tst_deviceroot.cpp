@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <limits>
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -21,6 +23,8 @@ private slots:
 
     void nodeAnswersAndLog();
     void nodeDataBlocks();
+    void answerValues_data();
+    void answerValues();
     void nodeWithoutAnswerFails();
     void nodeMissing();
 
@@ -94,6 +98,28 @@ void TestDeviceRoot::nodeDataBlocks()
     QCOMPARE(power, -1);
     // The log shows what was passed in, before the answer.
     QCOMPARE(root.nodeLog("/dev/adc"), QStringList({"0x80045315 9 9", "0x8004530a 0", "0x80045302 2"}));
+}
+
+void TestDeviceRoot::answerValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("decimal") << "3900" << qint64(3900);
+    QTest::newRow("negative") << "-1" << qint64(-1);
+    QTest::newRow("hex") << "0x10" << qint64(16);
+    QTest::newRow("negative hex") << "-0X1f" << qint64(-31);
+    QTest::newRow("not a number") << "abc" << qint64(0);
+    QTest::newRow("largest") << "0x7fffffffffffffff" << std::numeric_limits<qint64>::max();
+    // The most negative value, written out: no overflow on the way.
+    QTest::newRow("most negative hex") << "-0x8000000000000000" << std::numeric_limits<qint64>::min();
+    QTest::newRow("most negative") << "-9223372036854775808" << std::numeric_limits<qint64>::min();
+}
+
+void TestDeviceRoot::answerValues()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, value);
+    QCOMPARE(VelaNode::answerValue(text), value);
 }
 
 void TestDeviceRoot::nodeWithoutAnswerFails()

@@ -2,6 +2,7 @@
 // reading, writing, the calendar, the system time and the screen-saver
 // notice.
 #include "device/vela.h"
+#include "device/velaprocess.h"
 #include "device/velahelper.h"
 #include "device/velartc.h"
 #include "devicetestsupport.h"
@@ -29,6 +30,7 @@ private slots:
     void systemTime_data();
     void systemTime();
     void systemTimeInvalid();
+    void dateHangs();
     void screenSaverNotice();
 
 private:
@@ -146,9 +148,15 @@ void TestRtc::read()
     QCOMPARE(dt, QDateTime(QDate(2012, 2, 29), QTime(14, 7, 9, 0), Qt::LocalTime));
     QCOMPARE(dt.timeSpec(), Qt::LocalTime);
 
-    // A record no calendar knows gives no date-time.
-    QVERIFY(root->addNode("/dev/rtc0", {record(0, 0, 0, 29, 1, 111)}));
-    QVERIFY(!Vela::rtcDateTime().isValid());
+    // A record no calendar knows gives no date-time, nor do damaged fields
+    // that would overflow on the way to a date.
+    const QStringList damaged = {record(0, 0, 0, 29, 1, 111), record(0, 0, 0, 1, 0, 2147483647),
+                                 record(0, 0, 0, 1, 2147483647, 100), record(0, 0, 0, 1, 0, -2147483647 - 1),
+                                 record(0, 0, 0, 1, -2147483647 - 1, 100)};
+    for (const QString &line : damaged) {
+        QVERIFY(root->addNode("/dev/rtc0", {line}));
+        QVERIFY2(!Vela::rtcDateTime().isValid(), qPrintable(line));
+    }
 }
 
 void TestRtc::write()
@@ -201,6 +209,21 @@ void TestRtc::systemTimeInvalid()
     Vela::setSystemTime(QDateTime());
     QVERIFY(root->programLog().isEmpty());
     QVERIFY(log.entries.isEmpty());
+}
+
+// A date program that never ends is killed at the limit and logged.
+void TestRtc::dateHangs()
+{
+    QVERIFY(root->addProgram("/bin/date", "exec sleep 60"));
+    const int saved = VelaProcess::systemToolLimit;
+    VelaProcess::systemToolLimit = 300;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VelaProcess: date killed after 300 ms"));
+    QTest::ignoreMessage(QtWarningMsg, "Vela::setSystemTime: the clock was not set");
+    Vela::setSystemTime(QDateTime(QDate(2012, 2, 29), QTime(13, 5, 0)));
+    VelaProcess::systemToolLimit = saved;
+    QVERIFY(clock.elapsed() < 50000);
 }
 
 void TestRtc::screenSaverNotice()

@@ -11,6 +11,8 @@
 #include "drivers/velatouch.h"
 #include "drivers/velawindowserver.h"
 
+#include <climits>
+
 using namespace DriverTest;
 
 namespace {
@@ -98,6 +100,9 @@ private slots:
     void keypadPlugin();
 
     void penClickIsCalibrated();
+    void calibrationFiles_data();
+    void calibrationFiles();
+    void penRelativeMovesDoNotOverflow();
     void penIsClampedToPanel();
     void swipe_data();
     void swipe();
@@ -111,6 +116,7 @@ private slots:
     void touchPoints();
     void touchScan();
     void touchPressureWithoutRange();
+    void touchPressureExtremes();
 
 private:
     void waitForKeys(int count);
@@ -300,6 +306,51 @@ void TestInputDrivers::penClickIsCalibrated()
     QCOMPARE(presses.first().buttons, Qt::MouseButtons(Qt::LeftButton));
     QCOMPARE(canvas->inputsOf(QEvent::MouseButtonRelease).first().pos, QPoint(100, 200) + calibrated);
     QVERIFY(canvas->inputsOf(QEvent::Wheel).isEmpty());
+}
+
+void TestInputDrivers::calibrationFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QPoint>("mapped");   // where (100, 200) goes
+    QTest::newRow("shift") << pointercal << QPoint(105, 210);
+    QTest::newRow("scale and swap") << QByteArray("0 2 0 3 0 0 1\n") << QPoint(400, 300);
+    QTest::newRow("negative divisor") << QByteArray("-1 0 0 0 -1 0 -1\n") << QPoint(100, 200);
+    QTest::newRow("divisor 0") << QByteArray("1 0 0 0 1 0 0\n") << QPoint(100, 200);
+    QTest::newRow("too few values") << QByteArray("1 0 0 0 1\n") << QPoint(100, 200);
+    QTest::newRow("not numbers") << QByteArray("a b c d e f g\n") << QPoint(100, 200);
+    // Values that overflow on a position of the int range are damaged too.
+    QTest::newRow("most negative offset, divisor -1") << QByteArray("0 0 -9223372036854775808 0 1 0 -1\n")
+                                                      << QPoint(100, 200);
+    QTest::newRow("largest factor") << QByteArray("9223372036854775807 0 0 0 1 0 1\n") << QPoint(100, 200);
+    QTest::newRow("factor above 2^30") << QByteArray("1073741825 0 0 0 1 0 1\n") << QPoint(100, 200);
+}
+
+// The calibration file maps positions; a damaged one is no calibration.
+void TestInputDrivers::calibrationFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QPoint, mapped);
+    QVERIFY(root().writeFile("/etc/pointercal-table", file));
+    qputenv("POINTERCAL_FILE", "/etc/pointercal-table");
+    VelaPointerCalibration calibration;
+    calibration.load();
+    qunsetenv("POINTERCAL_FILE");
+    QCOMPARE(calibration.transform(QPoint(100, 200)), mapped);
+    // Positions at the ends of the int range map without overflow.
+    calibration.transform(QPoint(INT_MAX, INT_MIN));
+    calibration.transform(QPoint(INT_MIN, INT_MAX));
+}
+
+// Relative moves of the largest size add up without overflow; the report
+// is clamped to the panel.
+void TestInputDrivers::penRelativeMovesDoNotOverflow()
+{
+    const Records moves = {record(EV_REL, REL_X, INT_MAX), record(EV_REL, REL_X, INT_MAX),
+                           record(EV_REL, REL_Y, INT_MIN), record(EV_REL, REL_Y, INT_MIN),
+                           record(EV_KEY, BTN_TOUCH, 1), syn};
+    QVERIFY(writeInput("/dev/input/event1", moves + pen(0, 0, 0)));
+    QTRY_COMPARE(canvas->inputsOf(QEvent::MouseButtonRelease).size(), 1);
+    QCOMPARE(canvas->inputsOf(QEvent::MouseButtonPress).first().pos, QPoint(599, 0));
 }
 
 void TestInputDrivers::penIsClampedToPanel()
@@ -521,6 +572,27 @@ void TestInputDrivers::touchPressureWithoutRange()
     QCOMPARE(canvas->inputsOf(QEvent::TouchUpdate).first().points.first().state(), Qt::TouchPointMoved);
     QVERIFY(writeInput("/dev/scan/flat0", touch(50, 60, 0)));
     QTRY_COMPARE(canvas->inputsOf(QEvent::TouchEnd).size(), 1);
+    pointerFd = savedPointer;
+}
+
+// Extreme pressure ranges and values give a pressure, never an overflow.
+void TestInputDrivers::touchPressureExtremes()
+{
+    const int savedPointer = pointerFd;
+    QVERIFY(makeInputNode("/dev/scan/wide0", {"80204520 0xb", "80404523 0x1000003",
+                                              "80184558 0 -2147483648 2147483647"}));
+    VelaTouchHandler handler("/dev/scan/wide0");
+    QCOMPARE(handler.deviceCount(), 1);
+    Records r = {record(EV_ABS, ABS_X, 50), record(EV_ABS, ABS_Y, 60), record(EV_ABS, ABS_PRESSURE, INT_MAX),
+                 record(EV_KEY, BTN_TOUCH, 1), syn};
+    QVERIFY(writeInput("/dev/scan/wide0", r));
+    QTRY_COMPARE(canvas->inputsOf(QEvent::TouchBegin).size(), 1);
+    QCOMPARE(canvas->inputsOf(QEvent::TouchBegin).first().points.first().pressure(), 1.0);
+    r[2] = record(EV_ABS, ABS_PRESSURE, INT_MIN);
+    r[3] = record(EV_KEY, BTN_TOUCH, 0);
+    QVERIFY(writeInput("/dev/scan/wide0", r));
+    QTRY_COMPARE(canvas->inputsOf(QEvent::TouchEnd).size(), 1);
+    QCOMPARE(canvas->inputsOf(QEvent::TouchEnd).first().points.first().pressure(), 0.0);
     pointerFd = savedPointer;
 }
 

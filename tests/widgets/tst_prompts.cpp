@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 #include <functional>
 
 namespace {
@@ -65,14 +67,16 @@ void TestPrompts::init()
     KitRoot::set(QStringLiteral("setting/wifi/WebViewExist"), false);
 }
 
-static Seen watch(VelaInfoDialog &d, const std::function<void()> &then = nullptr)
+// The record is shared with the callback: it stays valid whether or not the
+// caller keeps it, and however late the prompt shows.
+static std::shared_ptr<Seen> watch(VelaInfoDialog &d, const std::function<void()> &then = nullptr)
 {
-    Seen seen;
-    whenShown<VelaInfoDialog>([&seen, then](VelaInfoDialog *p) {
-        seen.open = true;
-        seen.text = p->text();
-        seen.size = p->size();
-        seen.background = p->findChild<QFrame *>(QStringLiteral("bg"))->styleSheet();
+    auto seen = std::make_shared<Seen>();
+    whenShown<VelaInfoDialog>([seen, then](VelaInfoDialog *p) {
+        seen->open = true;
+        seen->text = p->text();
+        seen->size = p->size();
+        seen->background = p->findChild<QFrame *>(QStringLiteral("bg"))->styleSheet();
         if (then)
             then();
     });
@@ -126,26 +130,26 @@ void TestPrompts::messages()
     VelaInfoDialog d(nullptr);
     QCOMPARE(d.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
     QCOMPARE(d.size(), QSize(288, 160));
-    Seen seen = watch(d);
+    const auto seen = watch(d);
     // Closed by its own (shortened) time-out.
     const int result = show(d);
-    QVERIFY(seen.open);
+    QVERIFY(seen->open);
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(seen.text, text);
+    QCOMPARE(seen->text, text);
     QCOMPARE(d.timeout(), timeout);
     // The message's size, widened only when its text needs more room.
-    QCOMPARE(seen.size.height(), size.height());
-    QVERIFY(seen.size.width() >= size.width());
-    QCOMPARE(seen.background.contains(QLatin1String("pupup-bg")), popup);
+    QCOMPARE(seen->size.height(), size.height());
+    QVERIFY(seen->size.width() >= size.width());
+    QCOMPARE(seen->background.contains(QLatin1String("pupup-bg")), popup);
     QVERIFY(!d.isVisible());
 }
 
 void TestPrompts::batteryLowUnknownKindKeepsText()
 {
     VelaInfoDialog d(nullptr);
-    Seen seen = watch(d);
+    const auto seen = watch(d);
     d.showBatteryLow(7);
-    QCOMPARE(seen.text, QStringLiteral("info"));
+    QCOMPARE(seen->text, QStringLiteral("info"));
     QCOMPARE(d.timeout(), 5000);
 }
 
@@ -154,7 +158,7 @@ void TestPrompts::untimedPromptWaitsForTapOrBack()
     {
         VelaInfoDialog d(nullptr);
         bool stillOpen = false;
-        Seen seen = watch(d, [&d, &stillOpen]() {
+        const auto seen = watch(d, [&d, &stillOpen]() {
             // Well past any time-out the prompt is still there.
             QTimer::singleShot(100, &d, [&d, &stillOpen]() {
                 stillOpen = d.isVisible();
@@ -163,14 +167,14 @@ void TestPrompts::untimedPromptWaitsForTapOrBack()
         });
         QCOMPARE(d.showOpenError(QString()), int(QDialog::Accepted));
         QVERIFY(stillOpen);
-        QCOMPARE(seen.text, QStringLiteral("Cannot open this book."));
+        QCOMPARE(seen->text, QStringLiteral("Cannot open this book."));
         QCOMPARE(d.timeout(), -1);
     }
     {
         VelaInfoDialog d(nullptr);
-        Seen seen = watch(d, [&d]() { QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)); });
+        const auto seen = watch(d, [&d]() { QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)); });
         QCOMPARE(d.showOpenError(QStringLiteral("Broken file")), int(QDialog::Accepted));
-        QCOMPARE(seen.text, QStringLiteral("Broken file"));
+        QCOMPARE(seen->text, QStringLiteral("Broken file"));
     }
     {
         // Escape goes to the standard handling: rejected.
@@ -216,13 +220,13 @@ void TestPrompts::secondShowOnSameDialog()
 {
     VelaInfoDialog d(nullptr);
     d.resize(400, 200);   // a caller's own size is kept by the kept-size messages
-    Seen first = watch(d);
+    const auto first = watch(d);
     d.showFirstPage();
-    QCOMPARE(first.size.height(), 200);
-    QVERIFY(first.size.width() >= 400);
-    Seen second = watch(d);
+    QCOMPARE(first->size.height(), 200);
+    QVERIFY(first->size.width() >= 400);
+    const auto second = watch(d);
     QCOMPARE(d.showRequestTimeout(), int(QDialog::Accepted));
-    QCOMPARE(second.text, QStringLiteral("Request timeout"));
+    QCOMPARE(second->text, QStringLiteral("Request timeout"));
     QCOMPARE(d.timeout(), 5000);
 }
 
