@@ -1,0 +1,51 @@
+#include "fuzzsupport.h"
+#include "testroot.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+#include <cstdlib>
+
+namespace {
+
+QApplication *application = nullptr;
+TestRoot *root = nullptr;
+int argc = 1;
+char name[] = "fuzz";
+char *argv[] = {name, nullptr};
+
+} // namespace
+
+namespace FuzzSupport {
+
+void init()
+{
+    if (application)
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VELA_DEBUG"))
+        qputenv("VELA_DEBUG", "0");
+    // Logs of damaged input would only slow the run down.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    root = new TestRoot;
+    std::atexit([] {
+        delete root;   // the private root is removed at the end
+        root = nullptr;
+    });
+    application = new QApplication(argc, argv);
+}
+
+QString host(const QString &devicePath)
+{
+    init();
+    return root->host(devicePath);
+}
+
+bool writeFile(const QString &devicePath, const QByteArray &data)
+{
+    init();
+    return root->writeFile(devicePath, data);
+}
+
+} // namespace FuzzSupport
