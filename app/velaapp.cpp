@@ -802,6 +802,15 @@ void VelaApp::timerEvent(QTimerEvent *event)
         m_usbLinkTimer.stop();
         m_usbAnswer = QSettingLinkPc::linkToPc(this);
         QTimer::singleShot(0, this, &VelaApp::usbRemoved);
+    } else if (id == m_reloadTimer.timerId()) {
+        m_reloadTimer.stop();
+        switch (m_reloadKind) {
+        case 0: reloadModel(); break;
+        case 1: reloadListModel(); break;
+        case 2: reloadImageModel(); break;
+        case 3: reloadAudioModel(); break;
+        default: break;
+        }
     } else if (id == m_firstRunTimer.timerId()) {
         if (m_firstRunTick == 0) {
             QSettingWifi::radioOn();
@@ -823,19 +832,33 @@ void VelaApp::timerEvent(QTimerEvent *event)
 void VelaApp::showReloadDialog(const QString &text, int kind)
 {
     // One pop-up at a time: a reload that starts while another one's pop-up
-    // is up (the end of a USB link) takes its place.
-    delete m_reloadDialog;
+    // is up (the end of a USB link) takes its place, with its scan; op mode
+    // stays suspended once for both, and the first one's end no longer
+    // counts.
+    if (m_reloadDialog)
+        delete m_reloadDialog;
+    else
+        VelaPowerManager::suspendPM();
+    ++m_reloadGeneration;
     m_reloadDialog = new VelaRefreshDialog(text, this);
     m_reloadDialog->open();
     m_reloadDialog->raise();
-    VelaPowerManager::suspendPM();
-    switch (kind) {
-    case 0: QTimer::singleShot(100, this, &VelaApp::reloadModel); break;
-    case 1: QTimer::singleShot(100, this, &VelaApp::reloadListModel); break;
-    case 2: QTimer::singleShot(100, this, &VelaApp::reloadImageModel); break;
-    case 3: QTimer::singleShot(100, this, &VelaApp::reloadAudioModel); break;
-    default: break;
-    }
+    m_reloadKind = kind;
+    if (kind >= 0 && kind <= 3)
+        m_reloadTimer.start(100, this);
+    else
+        m_reloadTimer.stop();
+}
+
+// The end of a scan: finishReload once control is back in the event loop,
+// unless another reload took over meanwhile.
+void VelaApp::queueFinishReload()
+{
+    const int generation = m_reloadGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_reloadGeneration)
+            finishReload();
+    });
 }
 
 void VelaApp::reloadModel()
@@ -847,7 +870,7 @@ void VelaApp::reloadModel()
     ImageModel::loadImages();
     m_reader->handleFileChange(m_cardState);
     m_library->restoreLastView();
-    QTimer::singleShot(0, this, &VelaApp::finishReload);
+    queueFinishReload();
 }
 
 void VelaApp::reloadListModel()
@@ -855,7 +878,7 @@ void VelaApp::reloadListModel()
     qDebug("reloadListModel");
     Vela::flushScreen();
     m_library->load(QString());
-    QTimer::singleShot(0, this, &VelaApp::finishReload);
+    queueFinishReload();
 }
 
 void VelaApp::reloadImageModel()
@@ -863,7 +886,7 @@ void VelaApp::reloadImageModel()
     qDebug("reloadImageModel");
     Vela::flushScreen();
     ImageModel::loadImages();
-    QTimer::singleShot(0, this, &VelaApp::finishReload);
+    queueFinishReload();
 }
 
 void VelaApp::reloadAudioModel()
@@ -871,11 +894,13 @@ void VelaApp::reloadAudioModel()
     qDebug("reloadAudioModel");
     Vela::flushScreen();
     QMusicModel::loadMusics();
-    QTimer::singleShot(0, this, &VelaApp::finishReload);
+    queueFinishReload();
 }
 
 void VelaApp::finishReload()
 {
+    ++m_reloadGeneration;
+    m_reloadTimer.stop();
     delete m_reloadDialog;
     m_reloadDialog = nullptr;
     if (VelaForm *top = topForm())
@@ -886,6 +911,10 @@ void VelaApp::finishReload()
 
 void VelaApp::RefreshAllDisk()
 {
+    // A reload still waiting for its scan is taken over: this one scans
+    // everything now, and its end resumes what that one suspended.
+    m_reloadTimer.stop();
+    ++m_reloadGeneration;
     delete m_reloadDialog;
     m_reloadDialog = new VelaRefreshDialog(QStringLiteral("Loading"), this);
     m_reloadDialog->open();

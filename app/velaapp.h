@@ -120,6 +120,7 @@ private:
     void pushWifiList();
     bool confirmExitBrowser();
     void showReloadDialog(const QString &text, int kind);
+    void queueFinishReload();
     void updateRequest(const char *name, const QString &text, int kind, const char *retrySlot);
     void firstRunSetup();
     void endBootProgress();
@@ -140,6 +141,9 @@ private:
     QBasicTimer m_usbLinkTimer;
     QBasicTimer m_firstRunTimer;
     VelaRefreshDialog *m_reloadDialog = nullptr;
+    QBasicTimer m_reloadTimer;   // starts the scan of the waiting reload
+    int m_reloadKind = -1;
+    int m_reloadGeneration = 0;  // a reload that took over makes older ends void
     VelaRefreshDialog *m_restoreDialog = nullptr;
     VelaPowerManager *m_powerManager = nullptr;
     int m_batteryWarnings = 0;

@@ -34,6 +34,7 @@ VelaPowerManager *managerInstance = nullptr;
 
 // Process-wide state of op mode that only this file uses.
 bool savedFlag = false;            // remembered by suspendPM for resumePM
+int suspendDepth = 0;              // suspendPM calls not yet resumed
 QStack<bool> &flagStack()          // pushPM / popPM
 {
     static QStack<bool> stack;
@@ -231,15 +232,21 @@ void VelaPowerManager::disablePM()
     Vela::runCommand(QStringLiteral("<opmode.off>"));
 }
 
+// Suspends nest: the flag is remembered by the first holder and given back
+// when the last one resumes, so holders that overlap never leave op mode
+// off for good. A resume without a suspend gives back the remembered flag.
 void VelaPowerManager::suspendPM()
 {
-    savedFlag = opModeAllowed;
+    if (suspendDepth++ == 0)
+        savedFlag = opModeAllowed;
     opModeAllowed = false;
     Vela::runCommand(QStringLiteral("<opmode.off>"));
 }
 
 void VelaPowerManager::resumePM()
 {
+    if (suspendDepth > 0 && --suspendDepth > 0)
+        return;   // another holder still keeps op mode off
     opModeAllowed = savedFlag;
     if (opModeAllowed)
         Vela::runCommand(QStringLiteral("<opmode.on>"));

@@ -53,6 +53,7 @@ private slots:
     void cardChangeReloadsBehindPopup();
     void requestsDuringReloadRetry();
     void homeCountsFollowReload();
+    void fullRescanTakesOverWaitingReload();
     void settingsResetQuits();
 
 private:
@@ -301,6 +302,29 @@ void TestShell::requestsDuringReloadRetry()
     QTest::qWait(250);
     QVERIFY(!m_app->reloadDialog());
     QCOMPARE(finished.count(), 2);   // the card reload and the list reload
+}
+
+// The file manager's full rescan while a reload waits for its scan: the
+// rescan takes over, the waiting scan and its end never come, and op mode
+// is given back once.
+void TestShell::fullRescanTakesOverWaitingReload()
+{
+    const bool saved = opModeAllowed;
+    opModeAllowed = true;
+    QSignalSpy finished(m_app->library()->model(), &VelaListModel::loadFinished);
+    m_app->updateList();
+    QVERIFY(m_app->reloadDialog());
+    QVERIFY(!opModeAllowed);
+    m_app->RefreshAllDisk();
+    QVERIFY(!m_app->reloadDialog());
+    QVERIFY(opModeAllowed);
+    QCOMPARE(finished.count(), 1);
+    // Well past the waiting reload's 100 ms: nothing more happens.
+    QTest::qWait(400);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!m_app->reloadDialog());
+    QVERIFY(opModeAllowed);
+    opModeAllowed = saved;
 }
 
 void TestShell::homeCountsFollowReload()

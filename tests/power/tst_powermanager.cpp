@@ -153,6 +153,20 @@ void TestPowerManager::flagPairs()
     opModeAllowed = true;
     VelaPowerManager::resumePM();
     QVERIFY(!opModeAllowed);
+
+    // Holders that overlap: op mode comes back when the last one resumes,
+    // as it was before the first.
+    opModeAllowed = true;
+    VelaPowerManager::suspendPM();
+    VelaPowerManager::suspendPM();
+    VelaPowerManager::resumePM();
+    QVERIFY(!opModeAllowed);
+    VelaPowerManager::resumePM();
+    QVERIFY(opModeAllowed);
+    // A resume without a suspend gives back the remembered flag.
+    opModeAllowed = false;
+    VelaPowerManager::resumePM();
+    QVERIFY(opModeAllowed);
 }
 
 // ---------------------------------------------------------------- alarms
