@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -51,15 +52,18 @@ quint32 crc32Of(const unsigned char *data, quint64 size)
     return crc ^ 0xFFFFFFFFu;
 }
 
-// Reads size bytes at a sector; false unless all of them were read.
+// Reads size bytes at a sector; false unless all of them were read. The
+// byte offset is checked to fit a 64-bit file offset.
 bool readAt(int fd, quint64 sector, unsigned char *data, quint64 size)
 {
-    const unsigned __int128 offset = (unsigned __int128)sector * SectorSize;
-    if (offset > (unsigned __int128)INT64_MAX - size)
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets (_FILE_OFFSET_BITS=64)");
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+    if (size > limit || sector > (limit - size) / SectorSize)
         return false;
+    const quint64 offset = sector * SectorSize;
     quint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, off_t(offset + done));
+        const ssize_t n = ::pread(fd, data + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -111,19 +115,33 @@ int loadCustPack(const char *name, char *buffer, int size)
     const quint64 half = full / 2;
     if (count == 0)
         return -3;
+    // Entries of no length would all lie on one sector: a damaged area.
+    if (full == 0 || (half == 0 && split <= count))
+        return -1;
 
-    const unsigned __int128 start = (unsigned __int128)header + first;
+    // Every entry takes at least one sector: no more of them can lie
+    // between the first one and the end of the device. Sector numbers are
+    // 64-bit with checked arithmetic.
+    if (first >= sectors - header)
+        return -3;
+    const quint64 start = header + first;
+    const quint64 visits = qMin(count, sectors - start);
     const size_t nameLength = std::strlen(name);
-    for (quint64 i = 0; i < count; ++i) {
-        unsigned __int128 at;
+    for (quint64 i = 0; i < visits; ++i) {
+        quint64 at = 0, run = 0, tail = 0;
         quint64 length;
+        bool overflow;
         if (i < split - 1) {
-            at = start + (unsigned __int128)i * full;
+            overflow = __builtin_mul_overflow(i, full, &run) || __builtin_add_overflow(start, run, &at);
             length = full;
         } else {
-            at = start + (unsigned __int128)(split - 1) * full + (unsigned __int128)(i - (split - 1)) * half;
+            overflow = __builtin_mul_overflow(split - 1, full, &run)
+                    || __builtin_mul_overflow(i - (split - 1), half, &tail)
+                    || __builtin_add_overflow(start, run, &at) || __builtin_add_overflow(at, tail, &at);
             length = half;
         }
+        if (overflow)
+            return -3;
         // An entry past the end of the device is as good as none.
         if (at >= sectors)
             return -3;

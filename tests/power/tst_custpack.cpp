@@ -64,6 +64,14 @@ void TestCustPack::read_data()
     CustPackImage crc = good;
     crc.entries[1].badCrc = true;
     QTest::newRow("bad checksum") << crc << QByteArray("BookCover.bmp") << -1 << QByteArray();
+    // The standard CRC-32's known answer for "123456789".
+    CustPackImage known;
+    known.entries << entry("BookCover.bmp", "123456789");
+    known.entries[0].crcOverride = 0xCBF43926ll;
+    QTest::newRow("known checksum") << known << QByteArray("BookCover.bmp") << 0 << QByteArray("123456789");
+    CustPackImage knownWrong = known;
+    knownWrong.entries[0].crcOverride = 0xCBF43927ll;
+    QTest::newRow("checksum one off") << knownWrong << QByteArray("BookCover.bmp") << -1 << QByteArray();
     CustPackImage tail = good;
     tail.entries[1].badTail = true;
     QTest::newRow("bad end marker") << tail << QByteArray("BookCover.bmp") << -1 << QByteArray();
@@ -109,6 +117,23 @@ void TestCustPack::read_data()
     CustPackImage zeroSize = good;
     zeroSize.fullSectors = 0xFFFFFFFFu;
     QTest::newRow("entry size too large") << zeroSize << QByteArray("BookCover.bmp") << -3 << QByteArray();
+
+    // Entries of no length with a huge count would visit one sector for
+    // ever: a damaged area, answered at once.
+    CustPackImage zeroLength = good;
+    zeroLength.fullOverride = 0;
+    zeroLength.countOverride = 0xFFFFFFFFll;
+    QTest::newRow("full-size length 0") << zeroLength << QByteArray("PowerOff.bmp") << -1 << QByteArray();
+    CustPackImage zeroHalf = good;
+    zeroHalf.fullOverride = 1;
+    zeroHalf.split = 1;
+    zeroHalf.countOverride = 0xFFFFFFFFll;
+    QTest::newRow("half-size length 0") << zeroHalf << QByteArray("PowerOff.bmp") << -1 << QByteArray();
+    // More entries than sectors left on the device: the search ends there.
+    CustPackImage many = good;
+    many.fullOverride = 1;
+    many.countOverride = 0xFFFFFFFFll;
+    QTest::newRow("more entries than sectors") << many << QByteArray("PowerOff.bmp") << -3 << QByteArray();
 }
 
 void TestCustPack::read()
