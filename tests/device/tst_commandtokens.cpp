@@ -3,6 +3,7 @@
 // partition names and "<quit>".
 #include "device/vela.h"
 #include "device/velahelper.h"
+#include "device/velahooks.h"
 #include "power/velapowermanager.h"
 #include "power/velapowerstate.h"
 #include "devicetestsupport.h"
@@ -26,6 +27,8 @@ private slots:
     void debugLevels_data();
     void debugLevels();
     void opModeAllowedToken();
+    void holdOffAfterEveryToken_data();
+    void holdOffAfterEveryToken();
     void quitEndsTheEventLoop();   // last: a quit leaves the event loops ended
 
 private:
@@ -308,11 +311,46 @@ void TestCommandTokens::opModeAllowedToken()
     TestRoot root;
     useSettings(root);
     opModeAllowed = opModeEnabled = true;
-    if (!VelaPowerManager::isOpModeAllowed())
-        QSKIP("the op mode manager does not allow op mode yet");
+    // Allowed and enabled with nothing else in the way: a regression here
+    // is a failure, not a skip.
+    QVERIFY(VelaPowerManager::isOpModeAllowed());
     SignalLog log;
     Vela::runCommand("<opmode.on>");
     QCOMPARE(log.entries, QStringList{"opmodeStateChanged(true)"});
+}
+
+namespace {
+QList<int> holdOffs;
+void recordHoldOff(int ms)
+{
+    holdOffs << ms;
+}
+} // namespace
+
+void TestCommandTokens::holdOffAfterEveryToken_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tokens");
+    QTest::newRow("one token") << "<battery.ok>" << 1;
+    QTest::newRow("text around two tokens") << "xx<usb.on>yy<usb.on>" << 2;
+    QTest::newRow("unknown token") << "<no.such.token>" << 1;
+    QTest::newRow("refresh") << "<refresh>" << 1;
+    QTest::newRow("no token") << "plain text" << 0;
+}
+
+// Op mode is held off for 110 ms after every token, known or not.
+void TestCommandTokens::holdOffAfterEveryToken()
+{
+    QFETCH(QString, command);
+    QFETCH(int, tokens);
+    TestRoot root;
+    useSettings(root);
+    const auto saved = velaPowerHooks.delayOpMode;
+    velaPowerHooks.delayOpMode = recordHoldOff;
+    holdOffs.clear();
+    Vela::runCommand(command);
+    velaPowerHooks.delayOpMode = saved;
+    QCOMPARE(holdOffs, QList<int>() << QVector<int>(tokens, 110).toList());
 }
 
 void TestCommandTokens::quitEndsTheEventLoop()

@@ -114,8 +114,7 @@ void TestPollers::batteryThresholds()
     useSettings(*root, wifiPower ? "[setting]\nwifi\\power_on=true\n" : "[setting]\n");
     if (opMode) {
         opModeAllowed = opModeEnabled = true;
-        if (!VelaPowerManager::isOpModeAllowed())
-            QSKIP("the op mode manager does not allow op mode here");
+        QVERIFY(VelaPowerManager::isOpModeAllowed());
     }
     setAdc({"80045315 3 " + QString::number(millivolts), "80045317 14"});
     SignalLog log;

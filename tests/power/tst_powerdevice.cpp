@@ -35,8 +35,7 @@ private:
 
 void TestPowerDevice::initTestCase()
 {
-    if (!QFile::exists(QStringLiteral(VELA_BIN_DIR "/velaapp")))
-        QSKIP("the program is not built");
+    QVERIFY2(QFile::exists(QStringLiteral(VELA_BIN_DIR "/velaapp")), "the program is not built");
     QVERIFY(m_root.makeSimulatedDevice());
     {
         QSettings ini(m_root.host("/home/settings/velaapp.ini"), QSettings::IniFormat);

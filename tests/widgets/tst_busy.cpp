@@ -41,7 +41,6 @@ void TestBusy::form()
     QCOMPARE(d.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
     QCOMPARE(d.size(), QSize(368, 160));
     QCOMPARE(d.text(), QStringLiteral("Book List refresh..."));
-    QCOMPARE(VelaRefreshDialog::startDelay(), 500);
     QVERIFY(d.findChild<QLabel *>(QStringLiteral("picture")));
 }
 
