@@ -280,6 +280,14 @@ void VelaPowerManager::delayOpMode(int ms)
         managerInstance->holdOffTimer.start(ms, managerInstance);
 }
 
+bool VelaPowerManager::isOpModeHeldOff()
+{
+    if (!managerInstance)
+        return false;
+    QBasicTimer *lowPower = Vela::lowPowerCheckTimer();
+    return managerInstance->holdOffTimer.isActive() || (lowPower && lowPower->isActive());
+}
+
 void VelaPowerManager::setOPModeTimer(int ms)
 {
     if (managerInstance)

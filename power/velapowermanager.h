@@ -36,6 +36,9 @@ public:
     static void popPM();
     static void setOpModeEnabled(bool on);
     static void delayOpMode(int ms);
+    // A hold-off (after a command or a key) or the low-power check still
+    // keeps op mode from starting.
+    static bool isOpModeHeldOff();
     static void setOPModeTimer(int ms);
     static void setRtcAlarm(int secs);
     static void disableRtcAlarm();

@@ -81,18 +81,21 @@ void TestDevice::homeScreenOnPanel()
 {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_root.host("/dev/fb0.png")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_root.nodeLog("/dev/fb0").filter(QRegularExpression("^0xff02 ")).isEmpty(), 10000);
-    QTest::qWait(300);
-    const QImage panel(m_root.host("/dev/fb0.png"));
-    QCOMPARE(panel.size(), QSize(600, 800));
     // The home screen: dark ink in the entry area and in the title line, a
-    // light background.
-    int dark = 0;
-    for (int y = 60; y < 600; y += 4)
-        for (int x = 0; x < 600; x += 4)
-            dark += qGray(panel.pixel(x, y)) < 96;
-    QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
-    QVERIFY(qGray(panel.pixel(300, 5)) > 200);
-    QVERIFY(m_output.contains("[Dorvi] end home"));
+    // light background. The picture is rewritten after each update, so wait
+    // until one shows the whole screen.
+    const auto inkOfHome = [this] {
+        const QImage panel(m_root.host("/dev/fb0.png"));
+        if (panel.size() != QSize(600, 800) || qGray(panel.pixel(300, 5)) <= 200)
+            return 0;
+        int dark = 0;
+        for (int y = 60; y < 600; y += 4)
+            for (int x = 0; x < 600; x += 4)
+                dark += qGray(panel.pixel(x, y)) < 96;
+        return dark;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inkOfHome() > 500, 10000);
+    QVERIFY(waitForOutput("[Dorvi] end home", 10000));
 }
 
 void TestDevice::tokens_data()

@@ -349,9 +349,9 @@ void TestScreenUpdate::busyPanelIsPolledUntilReady()
     setPanelReady(false);
     const int before = panelUpdates().size();
     canvas->fill(QRect(300, 300, 10, 10), Qt::black);
+    QTRY_COMPARE(screenInstance->helper()->lastInterval, 100);
     QTest::qWait(250);
     QVERIFY(screenInstance->isUpdatePending());
-    QCOMPARE(screenInstance->helper()->lastInterval, 100);
     QCOMPARE(panelUpdates().size(), before);
     setPanelReady(true);
     QVERIFY(waitForIdle());

@@ -199,7 +199,7 @@ void TestPowerManager::alarmOfEachSuspend()
     rig.allowOpMode();
     pm_state = pmState;
     rig.clearLogs();
-    QTest::qWait(150);    // the hold-off of the last command passes
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());   // the hold-off of the last command passes
     rig.manager->enterOpMode();
 
     QCOMPARE(rig.powerState(), QByteArray("mem"));
@@ -311,7 +311,7 @@ void TestPowerManager::holdOffAndPendingUpdateWait()
 {
     PowerRig rig;
     rig.allowOpMode();
-    QTest::qWait(150);
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     static bool pending = true;
     velaScreenUpdatePending = [] { return pending; };
     pending = true;
@@ -341,7 +341,7 @@ void TestPowerManager::keyDuringSuspendIsReplayed()
     KeyRecorder received;
 
     rig.allowOpMode();
-    QTest::qWait(150);
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     // A page turn comes in just as op mode is about to suspend.
     QVERIFY(keypad.write({keyRecord(EV_KEY, KEY_PAGEDOWN, 1), keyRecord(EV_SYN, 0, 0),
                           keyRecord(EV_KEY, KEY_PAGEDOWN, 0), keyRecord(EV_SYN, 0, 0)}));
@@ -371,7 +371,7 @@ void TestPowerManager::sleepKeyAloneDoesNotCancel()
     QVERIFY(QTest::qWaitForWindowActive(&page));
     KeyRecorder received;
     rig.allowOpMode();
-    QTest::qWait(150);
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     QVERIFY(keypad.write({keyRecord(EV_KEY, KEY_SLEEP, 1), keyRecord(EV_SYN, 0, 0)}));
     rig.manager->enterOpMode();
     QCOMPARE(rig.powerState(), QByteArray("mem"));
@@ -386,7 +386,7 @@ void TestPowerManager::penDuringSuspendCancels()
     InputPipe pen;
     pointerFd = pen.readFd();
     rig.allowOpMode();
-    QTest::qWait(150);
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     QVERIFY(pen.write({keyRecord(EV_KEY, BTN_TOUCH, 1)}));
     rig.manager->enterOpMode();
     QCOMPARE(rig.powerState(), QByteArray());
@@ -429,7 +429,7 @@ void TestPowerManager::wakeUps()
     rig.allowOpMode();
     screenBlockLevel = level;
     pm_state = pmState;
-    QTest::qWait(150);
+    QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     rig.manager->enterOpMode();
     QCOMPARE(rig.powerState(), QByteArray("mem"));
     rig.root.writeFile("/sys/power/state", QByteArray());

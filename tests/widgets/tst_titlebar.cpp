@@ -225,9 +225,7 @@ void TestTitleBar::batteryFullPromptOncePerCharge()
     QCOMPARE(timeout, -1);   // no time-out: it waits for the user
     QCOMPARE(promptParent, window);
     QCOMPARE(picture("battery"), QStringLiteral(":/battery/battery-3"));
-    QTest::qWait(1);
-    QApplication::processEvents();
-    QVERIFY(!bar->fullDialog());   // the prompt is gone after it closed
+    QTRY_VERIFY(!bar->fullDialog());   // the prompt is gone after it closed
 
     // A second report: the picture again, no prompt.
     bar->updateBatteryLevel(1);
@@ -252,10 +250,13 @@ void TestTitleBar::noFunctionHidesAfterFirstCall()
     bar->showNoFunction();
     QVERIFY(label("noFunction")->isVisible());
     QTest::qWait(600);
+    const qint64 second = clock.elapsed();
     bar->showNoFunction();
     QVERIFY(label("noFunction")->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!label("noFunction")->isVisible(), 3000);
-    QVERIFY2(clock.elapsed() < 1450, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!label("noFunction")->isVisible(), 5000);
+    // Restarted by the second call, it could not hide before a full second
+    // after it; the first call's timer hides it sooner.
+    QVERIFY2(clock.elapsed() < second + 1000, qPrintable(QString("%1 / %2").arg(clock.elapsed()).arg(second)));
 }
 
 void TestTitleBar::clickArea_data()
