@@ -1,4 +1,5 @@
 #include "input/velanumkeypad.h"
+#include "ui_velanumkeypad.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +21,9 @@ void VelaKeycap::setLabel(const QString &label)
 void VelaKeycap::setPixmap(const QPixmap &picture)
 {
     m_picture = picture;
-    QFont f(QStringLiteral("DejaVu Sans"));
+    // Without a picture the label keeps its size.
+    QFont f = font();
+    f.setFamily(QStringLiteral("DejaVu Sans"));
     if (m_picture.height() / 2 > 0)
         f.setPixelSize(m_picture.height() / 2);
     setFont(f);
@@ -46,49 +49,36 @@ void VelaKeycap::paintEvent(QPaintEvent *)
         p.drawPixmap(c.x() - m_picture.width() / 2, c.y() - m_picture.height() / 2, m_picture);
     }
     if (!m_label.isEmpty())
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        p.drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
 }
 
 VelaNumKeypad::VelaNumKeypad(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f)
+    , ui(new Ui::VelaNumKeypad)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("VelaNumKeypad"));
-    resize(600, 70);
-    auto *outer = new QHBoxLayout(this);
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setStyleSheet(QStringLiteral("border-image: url(:/key/keyboard-bg);"));
-    outer->addWidget(frame);
-    auto *row = new QHBoxLayout(frame);
-    row->setSpacing(0);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addSpacing(5);
-    const char *names[] = {"key1", "key2", "key3", "key4", "key5", "key6",
-                           "key7", "key8", "key9", "key0", "keyDot"};
-    const int codes[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6,
-                         Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0, Qt::Key_Period};
-    for (int i = 0; i < 11; ++i) {
-        auto *cap = new VelaKeycap(frame);
-        cap->setObjectName(QLatin1String(names[i]));
-        cap->setMinimumSize(0, 60);
-        cap->setKey(codes[i]);
-        cap->setLabel(QString(QChar(codes[i])));
-        if (i < 10)
-            cap->setFocusPolicy(Qt::NoFocus);
-        else
-            cap->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        row->addWidget(cap);
-        connect(cap, &VelaKeycap::keyPressed, this, &VelaNumKeypad::keyPressed);
-        if (i == 10)
-            m_dot = cap;
+    ui->setupUi(this);
+    const struct
+    {
+        VelaKeycap *cap;
+        int code;
+    } keys[] = {
+        {ui->key0, Qt::Key_0}, {ui->key1, Qt::Key_1}, {ui->key2, Qt::Key_2}, {ui->key3, Qt::Key_3},
+        {ui->key4, Qt::Key_4}, {ui->key5, Qt::Key_5}, {ui->key6, Qt::Key_6}, {ui->key7, Qt::Key_7},
+        {ui->key8, Qt::Key_8}, {ui->key9, Qt::Key_9}, {ui->keyDot, Qt::Key_Period},
+    };
+    for (const auto &k : keys) {
+        k.cap->setKey(k.code);
+        k.cap->setLabel(QString(QChar(k.code)));
+        connect(k.cap, &VelaKeycap::keyPressed, this, &VelaNumKeypad::keyPressed);
     }
-    row->addSpacing(5);
+}
+
+VelaNumKeypad::~VelaNumKeypad()
+{
+    delete ui;
 }
 
 void VelaNumKeypad::setDotVisible(bool visible)
 {
-    m_dot->setVisible(visible);
+    ui->keyDot->setVisible(visible);
 }

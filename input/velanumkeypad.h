@@ -33,6 +33,10 @@ private:
     QPixmap m_picture;
 };
 
+namespace Ui {
+class VelaNumKeypad;
+}
+
 // The one-row numeric keypad: "1" to "9", "0" and "."; every touched key is
 // reported by keyPressed with its Qt key code and its text.
 class VelaNumKeypad : public QWidget
@@ -41,6 +45,7 @@ class VelaNumKeypad : public QWidget
 
 public:
     explicit VelaNumKeypad(QWidget *parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
+    ~VelaNumKeypad() override;
 
     void setDotVisible(bool visible);
 
@@ -48,7 +53,7 @@ signals:
     void keyPressed(int key, const QString &label);
 
 private:
-    VelaKeycap *m_dot = nullptr;
+    Ui::VelaNumKeypad *ui;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "input/velatextedit.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -17,15 +18,24 @@ VelaTextEdit::VelaTextEdit(QWidget *parent)
     setMode(0);
     connect(this, &QTextEdit::cursorPositionChanged, this, &VelaTextEdit::resetReplaceTextStartPos);
     connect(this, &QTextEdit::copyAvailable, this, &VelaTextEdit::handleCopyAvailable);
+    mCopyAvailable = false;
+    mKeyPending = false;
     setCursorWidth(3);
+    mPendingKey = 0;
+    mPendingKeyText = QLatin1String("");
     setFocus(Qt::OtherFocusReason);
 }
 
 QString VelaTextEdit::toPlainText() const
 {
-    if (mState == STATE_REPLACE)
+    qDebug() << "VelaTextEdit::toPlainText";
+    if (mState == STATE_REPLACE) {
+        qDebug() << "In STATE_REPLACE,return mNormalText: length" << mNormalText.size();
         return mNormalText;
-    return QTextEdit::toPlainText();
+    }
+    const QString text = QTextEdit::toPlainText();
+    qDebug() << "In STATE_NORMAL,return toPlainText: length" << text.size();
+    return text;
 }
 
 void VelaTextEdit::setCompositionColours()
@@ -128,7 +138,26 @@ void VelaTextEdit::makeCursorVisible()
 
 void VelaTextEdit::handleCopyAvailable(bool yes)
 {
+    qDebug() << (yes ? "handleCopyAvailable,yes == true  " : "handleCopyAvailable,yes == false  ");
     mCopyAvailable = yes;
+    if (yes || !mKeyPending)
+        return;
+
+    // The key that replaced the selection went in as plain text: take it out
+    // again and compose it at the selection's place.
+    mKeyPending = false;
+    const int p = textCursor().position();
+    QString text = QTextEdit::toPlainText();
+    if (p >= 1 && p <= text.size())
+        text.remove(p - 1, 1);
+    mNormalText = text;
+    mReplaceText = QLatin1String("");
+    setPlainText(mNormalText);
+    mReplaceTextStartPos = p < 2 ? 0 : p - 1;
+    placeCursor(mReplaceTextStartPos);
+    mReplaceFormatPending = true;
+    QKeyEvent again(QEvent::KeyPress, mPendingKey, Qt::NoModifier, mPendingKeyText, false, 1);
+    QCoreApplication::sendEvent(this, &again);
 }
 
 void VelaTextEdit::setBookTextString(const QString &sText)
@@ -196,8 +225,24 @@ bool VelaTextEdit::handleKey(QKeyEvent *k)
         return true;
     }
     // A composed key.
+    if (mCopyAvailable) {
+        // Over a selection: the base class replaces the selection with the
+        // key, and the hand-off in handleCopyAvailable composes it once the
+        // selection is gone. Nothing is composed now.
+        qDebug() << "IsCopyAvailable() == true ";
+        mKeyPending = true;
+        mReplaceFormatPending = true;
+        mPendingKey = key;
+        mPendingKeyText = t;
+        return false;
+    }
     setPendingCompositionColours();
     const int expected = mReplaceTextStartPos + mReplaceText.size();
+    qDebug() << "VelaTextEdit::event,receive sign,mReplaceText length=" << mReplaceText.size()
+             << ",cursor pos=" << textCursor().position()
+             << ",mReplaceTextStartPos=" << mReplaceTextStartPos
+             << ",oldReplactText length=" << mReplaceText.size();
+    qDebug() << "new pos=" << expected;
     if (textCursor().position() != expected) {
         qDebug() << "Unexpected error,update cursor pos";
         placeCursor(expected);
@@ -210,9 +255,13 @@ bool VelaTextEdit::handleKey(QKeyEvent *k)
 bool VelaTextEdit::event(QEvent *e)
 {
     QFont f(QStringLiteral("DejaVu Sans"), 12);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
     mLineWidth = QFontMetrics(f).horizontalAdvance(QTextEdit::toPlainText()) % 280;
+    qDebug() << "VelaTextEdit::event";
     if (e->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(e)))
         return true;
+    qDebug() << "VelaTextEdit::event,nCursorPos=" << textCursor().position();
     return QTextEdit::event(e);
 }
 
@@ -223,6 +272,7 @@ void VelaTextEdit::mousePressEvent(QMouseEvent *e)
         mReplaceFormatPending = true;
     }
     if (mState == STATE_REPLACE) {
+        qDebug() << "update insert pos";
         mUpdateInsertPos = true;
         emit pressed();
     }
@@ -231,11 +281,14 @@ void VelaTextEdit::mousePressEvent(QMouseEvent *e)
 
 void VelaTextEdit::focusInEvent(QFocusEvent *e)
 {
+    qDebug() << "VelaTextEdit::focusInEvent";
     QTextEdit::focusInEvent(e);
 }
 
 void VelaTextEdit::focusOutEvent(QFocusEvent *e)
 {
     // Keep showing the cursor while another widget has the focus.
+    qDebug() << "VelaTextEdit::focusOutEvent";
     e->accept();
+    qDebug() << "Don't lose focus";
 }

@@ -8,6 +8,9 @@
 // the Chinese input modes: in composition mode the typed symbols collect as
 // a pending composition (shown inverted) apart from the committed text, and
 // a chosen word takes the composition's place.
+//
+// The edit serves the password prompt: its log lines carry lengths,
+// positions and states, never the text.
 class VelaTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -25,6 +28,12 @@ public:
     QString mNormalText;
     QString mReplaceText;        // the pending composition
     int mReplaceTextStartPos = -1;
+
+    // A key typed in composition mode over a selection, sent again once the
+    // selection is gone.
+    bool mKeyPending = false;
+    int mPendingKey = 0;
+    QString mPendingKeyText;
 
 signals:
     void cleanEngine();

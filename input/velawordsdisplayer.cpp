@@ -4,37 +4,116 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
-const int margin = 15;
-const int spacing = 15;
+const int centredLine = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
+}
+
+BookWordsHLayout::BookWordsHLayout(QWidget *)
+    : m_font(QStringLiteral("DejaVu Sans"))
+{
+}
+
+BookWordsHLayout::~BookWordsHLayout() = default;
+
+void BookWordsHLayout::setGeometry(const QRect &area)
+{
+    m_area = area;
+    m_valid = true;
+}
+
+int BookWordsHLayout::availableWidth() const
+{
+    return m_valid ? qMax(0, m_area.width() - LeftMargin - RightMargin) : 0;
+}
+
+int BookWordsHLayout::availableHeight() const
+{
+    return m_valid ? qMax(0, m_area.height() - TopMargin - BottomMargin) : 0;
+}
+
+void BookWordsHLayout::layoutPage(const QVector<QString> &words, int index, bool forward, QVector<QRect> &boxes)
+{
+    if (m_area.height() / 2 > 0)
+        m_font.setPixelSize(m_area.height() / 2);
+    boxes.clear();
+    if (!m_valid || index < 0 || index >= words.size())
+        return;
+    const QFontMetrics fm(m_font);
+    const int line = fm.height();
+    if (line > availableHeight())
+        return;
+    const int avail = availableWidth();
+
+    if (forward) {
+        int sum = 0;
+        for (int k = index; k < words.size(); ++k) {
+            const int w = fm.horizontalAdvance(words.at(k));
+            if (w > avail) {
+                boxes.append(QRect());
+                continue;
+            }
+            sum += w + (k != index ? Spacing : 0);
+            if (sum >= avail)
+                break;
+            boxes.append(QRect(0, 0, w, line));
+        }
+    } else {
+        int sum = 0;
+        int first = 0;
+        for (int k = index; k >= 0; --k) {
+            const int w = fm.horizontalAdvance(words.at(k));
+            if (w > avail)
+                continue;
+            sum += w + (k != index ? Spacing : 0);
+            if (sum >= avail) {
+                first = k + 1;
+                break;
+            }
+        }
+        for (int k = first; k <= index; ++k) {
+            const int w = fm.horizontalAdvance(words.at(k));
+            boxes.append(w > avail ? QRect() : QRect(0, 0, w, line));
+        }
+    }
+    place(boxes);
+}
+
+void BookWordsHLayout::place(QVector<QRect> &boxes) const
+{
+    const int n = boxes.size();
+    if (n == 0)
+        return;
+    double total = 0;
+    for (const QRect &r : boxes)
+        total += r.isNull() ? 0 : r.width();
+    const int free = availableWidth() - Spacing * (n - 1);
+    int x = LeftMargin;
+    for (QRect &r : boxes) {
+        if (r.isNull())
+            continue;
+        const double ratio = total > 0 ? r.width() / total : 0;
+        const int w = qMin(int(std::trunc(free * ratio)), int(std::trunc(r.width() * 1.3)));
+        r = QRect(QPoint(x, TopMargin), QPoint(x + w, TopMargin + availableHeight() - 1));
+        x = r.right() + Spacing;
+    }
 }
 
 VelaWordsDisplayer::VelaWordsDisplayer(QWidget *parent)
     : QWidget(parent)
-    , m_background(QStringLiteral(":/key/words_area"))
+    , m_backgroundPath(QStringLiteral(":/key/words_area"))
+    , m_background(m_backgroundPath)
+    , m_font(QStringLiteral("DejaVu Sans"))
+    , m_layout(new BookWordsHLayout(this))
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
     if (m_background.height() / 2 > 0)
-        f.setPixelSize(m_background.height() / 2);
-    setFont(f);
+        m_font.setPixelSize(m_background.height() / 2);
 }
 
-int VelaWordsDisplayer::layoutFrom(int first)
+VelaWordsDisplayer::~VelaWordsDisplayer()
 {
-    m_slots.clear();
-    if (first < 0 || first >= m_words.size())
-        return 0;
-    const QFontMetrics fm(font());
-    const int avail = width() - 2 * margin;
-    int x = margin;
-    for (int k = first; k < m_words.size(); ++k) {
-        const int w = fm.horizontalAdvance(m_words.at(k)) + 10;
-        if (x + w > margin + avail && k > first)
-            break;
-        m_slots.append(QRect(x, 3, qMin(w, avail), height() - 6));
-        x += w + spacing;
-    }
-    return m_slots.size();
+    delete m_layout;
 }
 
 void VelaWordsDisplayer::setWords(const QVector<QString> &vWords)
@@ -44,15 +123,17 @@ void VelaWordsDisplayer::setWords(const QVector<QString> &vWords)
         return;
     }
     m_words = vWords;
-    m_pageStarts.clear();
-    firstPage();
+    if (!m_layout->isValid())
+        m_layout->setGeometry(geometry());
+    m_start = 0;
+    m_layout->layoutPage(m_words, 0, true, m_slots);
+    update();
 }
 
 void VelaWordsDisplayer::clearWords()
 {
     m_words.clear();
     m_slots.clear();
-    m_pageStarts.clear();
     m_start = -1;
     update();
 }
@@ -61,28 +142,30 @@ void VelaWordsDisplayer::nextPage()
 {
     if (m_words.isEmpty() || m_slots.isEmpty() || m_start + m_slots.size() >= m_words.size())
         return;
-    m_pageStarts.append(m_start);
     m_start += m_slots.size();
-    layoutFrom(m_start);
+    m_layout->layoutPage(m_words, m_start, true, m_slots);
     update();
 }
 
 void VelaWordsDisplayer::previousPage()
 {
-    if (m_words.isEmpty() || m_pageStarts.isEmpty())
+    if (m_words.isEmpty() || m_start - 1 < 0 || m_start - 1 >= m_words.size())
         return;
-    m_start = m_pageStarts.takeLast();
-    layoutFrom(m_start);
-    update();
+    m_layout->layoutPage(m_words, m_start - 1, false, m_slots);
+    if (!m_slots.isEmpty()) {
+        m_start -= m_slots.size();
+        update();
+    } else {
+        m_start = -1;
+    }
 }
 
 void VelaWordsDisplayer::firstPage()
 {
     if (m_words.isEmpty())
         return;
-    m_pageStarts.clear();
     m_start = 0;
-    layoutFrom(0);
+    m_layout->layoutPage(m_words, 0, true, m_slots);
     update();
 }
 
@@ -90,9 +173,13 @@ void VelaWordsDisplayer::lastPage()
 {
     if (m_words.isEmpty())
         return;
-    firstPage();
-    while (!m_slots.isEmpty() && m_start + m_slots.size() < m_words.size())
-        nextPage();
+    m_layout->layoutPage(m_words, m_words.size() - 1, false, m_slots);
+    if (!m_slots.isEmpty()) {
+        m_start = m_words.size() - m_slots.size();
+        update();
+    } else {
+        m_start = -1;
+    }
 }
 
 void VelaWordsDisplayer::mousePressEvent(QMouseEvent *event)
@@ -101,8 +188,8 @@ void VelaWordsDisplayer::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    for (int j = 0; j < m_slots.size(); ++j) {
-        if (m_slots.at(j).contains(event->pos())) {
+    for (int j = 0; j < m_slots.size() && m_start >= 0; ++j) {
+        if (!m_slots.at(j).isNull() && m_slots.at(j).contains(event->pos())) {
             emit wordSelected(m_words.at(m_start + j));
             break;
         }
@@ -115,6 +202,11 @@ void VelaWordsDisplayer::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!m_background.isNull())
         p.drawPixmap(rect(), m_background);
-    for (int j = 0; j < m_slots.size() && m_start >= 0; ++j)
-        p.drawText(m_slots.at(j), Qt::AlignCenter | Qt::TextSingleLine, m_words.at(m_start + j));
+    if (m_start < 0)
+        return;
+    p.setFont(m_font);
+    for (int j = 0; j < m_slots.size() && m_start + j < m_words.size(); ++j) {
+        if (!m_slots.at(j).isNull())
+            p.drawText(m_slots.at(j), centredLine, m_words.at(m_start + j));
+    }
 }

@@ -3,16 +3,19 @@
 
 #include "input/inputmethodengine.h"
 
+namespace XT9 {
+class Kit;
+}
+
 // Base of the engines over the predictive Chinese kit.
 class XT9Engine : public InputMethodEngine
 {
 };
 
-// The predictive Chinese engine for Pinyin, Stroke and Zhuyin input. All
-// instances share one engine state.
-//
-// This is the engine's simple form until the kit layer is in place: it keeps
-// the entered symbols and offers them, as typed, as the one candidate.
+// The predictive Chinese engine for Pinyin, Zhuyin and stroke input. The
+// objects carry no state of their own: every instance works on the one
+// engine state of the process (the kit's context, the entered symbols, the
+// mode and the language), which init() starts afresh.
 class XT9PinyinEngine : public XT9Engine
 {
 public:
@@ -26,15 +29,35 @@ public:
     int firstValue() override { return m_first; }
     int secondValue() override { return m_second; }
 
-    // 225: the database used with Pinyin and Stroke; 224: with Zhuyin.
+    // Zeroes the shared state and starts the kit; ends in language 225.
+    int init();
+    // 225: the database used with Pinyin and strokes; 224: with Zhuyin.
     int setLanguage(int language);
-    // 1 Pinyin, 2 Stroke, 0 Zhuyin.
+    // 0 Zhuyin, 1 Pinyin, 2 strokes, 3 and 4 unused, 5 no prediction.
     int setMode(int mode);
 
+    // The kit the shared state works with. The process's own kit is made on
+    // first use; a test installs its own (not owned) and removes it with
+    // nullptr.
+    static void installKit(XT9::Kit *kit);
+    static XT9::Kit *kit();
+
     // The shared state, for the screens' tests.
-    static QString enteredSymbols();
     static int currentMode();
-    static int currentLanguage();
+    static int enteredSymbolCount();
+};
+
+// A stub over the same kit that nothing creates: it takes every key and
+// offers nine fixed words.
+class XT9SimChineseStrokeEngine : public XT9Engine
+{
+public:
+    int addKey(const QString &label) override;
+    int deleteKey(const QString &lastChar) override;
+    int reset() override;
+    int candidates(QVector<QString> &words) override;
+    int firstValue() override { return m_first; }
+    int secondValue() override { return m_second; }
 };
 
 #endif

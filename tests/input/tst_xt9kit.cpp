@@ -1,0 +1,279 @@
+// The Chinese input kit on the real Pinyin decoder, the traditional
+// conversion and the generated stroke table, driven through the engine.
+#include "input/xt9/xt9chinesekit.h"
+#include "input/xt9/xt9pinyinengine.h"
+#include "input/xt9/xt9stroketable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <pinyinime.h>
+
+class TestXT9Kit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void typing_data();
+    void typing();
+    void deleteBringsBack();
+    void zhuyinTraditionalOnly();
+    void strokes();
+    void zhuyinTableAgainstDecoder();
+    void zhuyinIrregular_data();
+    void zhuyinIrregular();
+    void missingDictionary();
+
+private:
+    // Types the keys one by one; the results joined by ",".
+    QString type(const QStringList &keys);
+    QVector<QString> words();
+
+    QTemporaryDir dir;
+    XT9ChineseKit *kit = nullptr;
+    XT9PinyinEngine engine;
+};
+
+void TestXT9Kit::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    kit = new XT9ChineseKit(QString(), dir.filePath(QStringLiteral("user.dat")));
+    XT9PinyinEngine::installKit(kit);
+    QCOMPARE(engine.init(), 0);
+}
+
+void TestXT9Kit::cleanupTestCase()
+{
+    XT9PinyinEngine::installKit(nullptr);
+    delete kit;
+}
+
+QString TestXT9Kit::type(const QStringList &keys)
+{
+    QStringList results;
+    for (const QString &k : keys)
+        results.append(QString::number(engine.addKey(k)));
+    return results.join(QLatin1Char(','));
+}
+
+QVector<QString> TestXT9Kit::words()
+{
+    QVector<QString> w;
+    engine.candidates(w);
+    return w;
+}
+
+static QStringList chars(const QString &s)
+{
+    QStringList l;
+    for (QChar c : s)
+        l.append(QString(c));
+    return l;
+}
+
+void TestXT9Kit::typing_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("results");   // addKey's answers; 0 taken
+    QTest::addColumn<int>("symbols");
+    QTest::addColumn<QString>("first");     // the first candidate, or "" for none
+
+    QTest::newRow("ni") << 225 << 1 << chars("ni") << "0,0" << 2 << QString::fromUtf8("你");
+    QTest::newRow("zhongguo") << 225 << 1 << chars("zhongguo") << "0,0,0,0,0,0,0,0" << 8 << QString::fromUtf8("中国");
+    QTest::newRow("capitals") << 225 << 1 << chars("NI") << "0,0" << 2 << QString::fromUtf8("你");
+    QTest::newRow("letter that continues no spelling") << 225 << 1 << chars("niv") << "0,0,5" << 2
+                                                       << QString::fromUtf8("你");
+    QTest::newRow("no spelling begins with it") << 225 << 1 << chars("i") << "5" << 0 << QString();
+    QTest::newRow("zhuyin ni3") << 224 << 0 << QStringList{QString::fromUtf8("ㄋ"), QString::fromUtf8("ㄧ"), QString::fromUtf8("ˇ")}
+                                << "0,0,0" << 3 << QString::fromUtf8("你");
+    QTest::newRow("zhuyin tone first") << 224 << 0 << QStringList{QString::fromUtf8("ˇ")} << "48" << 0 << QString();
+    QTest::newRow("zhuyin letter after a tone")
+        << 224 << 0 << QStringList{QString::fromUtf8("ㄋ"), QString::fromUtf8("ㄧ"), QString::fromUtf8("ˇ"), QString::fromUtf8("ㄏ")}
+        << "0,0,0,48" << 3 << QString::fromUtf8("你");
+    QTest::newRow("zhuyin tone on an initial") << 224 << 0 << QStringList{QString::fromUtf8("ㄐ"), QString::fromUtf8("ˊ")}
+                                               << "0,48" << 1 << QStringLiteral("*");
+    QTest::newRow("zhuyin space closes a syllable")
+        << 224 << 0 << QStringList{QString::fromUtf8("ㄓ"), QString::fromUtf8("ㄨ"), QString::fromUtf8("ㄥ"), QStringLiteral(" ")}
+        << "0,0,0,0" << 4 << QString::fromUtf8("中");
+    QTest::newRow("strokes 1 2") << 225 << 2 << QStringList{QString::fromUtf8("一"), QString::fromUtf8("丨")} << "0,0"
+                                 << 2 << QString::fromUtf8("十");
+    QTest::newRow("stroke that is not a key") << 225 << 2 << QStringList{QString::fromUtf8("口")} << "2" << 0 << QString();
+}
+
+void TestXT9Kit::typing()
+{
+    QFETCH(int, language);
+    QFETCH(int, mode);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, results);
+    QFETCH(int, symbols);
+    QFETCH(QString, first);
+
+    QCOMPARE(engine.setLanguage(language), 0);
+    QCOMPARE(engine.setMode(mode), 0);
+    QCOMPARE(type(keys), results);
+    QCOMPARE(XT9PinyinEngine::enteredSymbolCount(), symbols);
+    const QVector<QString> w = words();
+    if (first.isEmpty()) {
+        QVERIFY(w.isEmpty());
+    } else if (first != QLatin1String("*")) {
+        QVERIFY(!w.isEmpty());
+        QCOMPARE(w.first(), first);
+    }
+    QVERIFY(w.size() <= 50);
+}
+
+void TestXT9Kit::deleteBringsBack()
+{
+    QCOMPARE(engine.setLanguage(225), 0);
+    QCOMPARE(engine.setMode(1), 0);
+    QCOMPARE(type(chars("zhon")), QStringLiteral("0,0,0,0"));
+    const QVector<QString> before = words();
+    QCOMPARE(engine.addKey(QStringLiteral("g")), 0);
+    QVERIFY(words() != before);
+    QCOMPARE(engine.deleteKey(QStringLiteral("g")), 1);
+    QCOMPARE(words(), before);
+    // A character that is not the last symbol changes nothing.
+    QCOMPARE(engine.deleteKey(QStringLiteral("z")), 0);
+    QCOMPARE(words(), before);
+    QCOMPARE(engine.reset(), 1);
+    QVERIFY(words().isEmpty());
+}
+
+void TestXT9Kit::zhuyinTraditionalOnly()
+{
+    QCOMPARE(engine.setLanguage(224), 0);
+    QCOMPARE(engine.setMode(0), 0);
+    QCOMPARE(type({QString::fromUtf8("ㄓ"), QString::fromUtf8("ㄨ"), QString::fromUtf8("ㄥ")}), QStringLiteral("0,0,0"));
+    const QVector<QString> w = words();
+    QVERIFY(w.contains(QString::fromUtf8("鐘")));
+    QVERIFY(!w.contains(QString::fromUtf8("钟")));
+    QVERIFY(!w.contains(QString::fromUtf8("种")));
+    QCOMPARE(QSet<QString>(w.begin(), w.end()).size(), w.size());   // no duplicates
+}
+
+void TestXT9Kit::strokes()
+{
+    QCOMPARE(engine.setLanguage(225), 0);
+    QCOMPARE(engine.setMode(2), 0);
+    QCOMPARE(type({QString::fromUtf8("一"), QString::fromUtf8("丨")}), QStringLiteral("0,0"));
+    QCOMPARE(words().first(), QString::fromUtf8("十"));
+
+    // The characters written with exactly these strokes come first.
+    QCOMPARE(engine.addKey(QString::fromUtf8("一")), 0);
+    QSet<QString> whole;
+    for (int k = 0; k < xt9StrokeTableSize; ++k) {
+        if (qstrcmp(xt9StrokeTable[k].strokes, "121") == 0)
+            whole.insert(QString(QChar(xt9StrokeTable[k].character)));
+    }
+    QVERIFY(whole.contains(QString::fromUtf8("土")) && whole.contains(QString::fromUtf8("工")));
+    const QVector<QString> exact = words();
+    QCOMPARE(exact.size(), 50);
+    QCOMPARE(QSet<QString>(exact.begin(), exact.begin() + whole.size()), whole);
+
+    // The any-stroke key stands for any stroke.
+    QCOMPARE(engine.reset(), 1);
+    QCOMPARE(type({QString::fromUtf8("？"), QString::fromUtf8("丨")}), QStringLiteral("0,0"));
+    const QVector<QString> any = words();
+    QVERIFY(any.contains(QString::fromUtf8("十")));
+    QVERIFY(any.size() == 50);
+    quint16 found[60];
+    const int n = xt9StrokeLookup("62", found, 60);
+    QVERIFY(n > 0);
+    for (int i = 0; i < n; ++i) {
+        // Every match has a vertical second stroke in one of its sequences.
+        bool ok = false;
+        for (int k = 0; k < xt9StrokeTableSize && !ok; ++k) {
+            const XT9StrokeEntry &e = xt9StrokeTable[k];
+            ok = e.character == found[i] && e.strokes[0] && e.strokes[1] == '2';
+        }
+        QVERIFY(ok);
+    }
+    QCOMPARE(engine.deleteKey(QString::fromUtf8("丨")), 1);
+    QCOMPARE(XT9PinyinEngine::enteredSymbolCount(), 1);
+}
+
+// Every syllable the decoder knows has a row, and every row is a syllable.
+void TestXT9Kit::zhuyinTableAgainstDecoder()
+{
+    QCOMPARE(engine.setLanguage(225), 0);   // the decoder is open
+    const auto whole = [](const QByteArray &s) {
+        ime_pinyin::im_reset_search();
+        ime_pinyin::im_search(s.constData(), size_t(s.size()));
+        size_t decoded = 0;
+        ime_pinyin::im_get_sps_str(&decoded);
+        const ime_pinyin::uint16 *starts = nullptr;
+        return int(decoded) == s.size() && ime_pinyin::im_get_spl_start_pos(starts) == 1;
+    };
+    QSet<QString> known;
+    for (const auto &row : XT9ChineseKit::zhuyinTable()) {
+        QVERIFY2(whole(row.second.toLatin1()), qPrintable(row.second));
+        QVERIFY2(!known.contains(row.second), qPrintable(row.second));
+        known.insert(row.second);
+        QCOMPARE(XT9ChineseKit::zhuyinSyllable(row.first), row.second);
+    }
+    const char *initials[] = {"", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "j", "q",
+                              "x", "zh", "ch", "sh", "r", "z", "c", "s", "y", "w"};
+    const char *finals[] = {"a", "o", "e", "ai", "ei", "ao", "ou", "an", "en", "ang", "eng", "er", "ong",
+                            "i", "ia", "io", "ie", "iao", "iu", "ian", "in", "iang", "ing", "iong",
+                            "u", "ua", "uo", "uai", "ui", "uan", "un", "uang", "ueng", "ue",
+                            "v", "ve", "van", "vn", "m", "n", "ng"};
+    int syllables = 0;
+    for (const char *i : initials) {
+        for (const char *f : finals) {
+            const QByteArray s = QByteArray(i) + f;
+            if (whole(s)) {
+                ++syllables;
+                QVERIFY2(known.contains(QString::fromLatin1(s)), s.constData());
+            }
+        }
+    }
+    QVERIFY(syllables > 400);
+}
+
+void TestXT9Kit::zhuyinIrregular_data()
+{
+    QTest::addColumn<QString>("zhuyin");
+    QTest::addColumn<QString>("pinyin");
+    const char *rows[][2] = {
+        {"ㄓ", "zhi"}, {"ㄔ", "chi"}, {"ㄕ", "shi"}, {"ㄖ", "ri"}, {"ㄗ", "zi"}, {"ㄘ", "ci"}, {"ㄙ", "si"},
+        {"ㄐㄩ", "ju"}, {"ㄑㄩㄢ", "quan"}, {"ㄒㄩㄣ", "xun"}, {"ㄩ", "yu"}, {"ㄩㄝ", "yue"}, {"ㄩㄥ", "yong"},
+        {"ㄐㄩㄥ", "jiong"}, {"ㄧ", "yi"}, {"ㄧㄣ", "yin"}, {"ㄧㄡ", "you"}, {"ㄨ", "wu"}, {"ㄨㄥ", "weng"},
+        {"ㄨㄟ", "wei"}, {"ㄦ", "er"}, {"ㄌㄩ", "lv"}, {"ㄋㄩㄝ", "nue"}, {"ㄉㄧㄡ", "diu"}, {"ㄍㄨㄟ", "gui"},
+        {"ㄉㄨㄣ", "dun"}, {"ㄓㄨㄥ", "zhong"}, {"ㄅㄛ", "bo"}, {"ㄌㄧㄝ", "lie"}};
+    for (const auto &r : rows)
+        QTest::newRow(r[1]) << QString::fromUtf8(r[0]) << QString::fromLatin1(r[1]);
+}
+
+void TestXT9Kit::zhuyinIrregular()
+{
+    QFETCH(QString, zhuyin);
+    QFETCH(QString, pinyin);
+    QCOMPARE(XT9ChineseKit::zhuyinSyllable(zhuyin), pinyin);
+}
+
+// A kit whose dictionary is missing does not start, and says so.
+void TestXT9Kit::missingDictionary()
+{
+    XT9ChineseKit broken(dir.filePath(QStringLiteral("missing.dat")), dir.filePath(QStringLiteral("user2.dat")));
+    XT9PinyinEngine::installKit(&broken);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no Pinyin dictionary")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not start")));
+    QVERIFY(engine.init() != 0);
+    XT9ChineseKit noConversion(QString(), dir.filePath(QStringLiteral("user.dat")),
+                               dir.filePath(QStringLiteral("missing.json")));
+    XT9PinyinEngine::installKit(&noConversion);
+    QCOMPARE(engine.init(), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no traditional-character conversion")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not loaded")));
+    QVERIFY(engine.setLanguage(224) != 0);
+    XT9PinyinEngine::installKit(kit);
+    QCOMPARE(engine.init(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestXT9Kit)
+#include "tst_xt9kit.moc"
