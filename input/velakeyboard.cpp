@@ -2,6 +2,7 @@
 
 #include "input/hwr/velahandwritingengine.h"
 #include "input/hwr/velahwrpanel.h"
+#include "input/xt9/xt9pinyinengine.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,9 @@ VelaKeyboard::VelaKeyboard(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f)
     , m_background(QStringLiteral(":/key/keyboard-bg"))
 {
+    // Every keyboard starts the predictive engine's shared state afresh.
+    XT9PinyinEngine engine;
+    engine.init();
     const char *rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
     int y = 0;
     for (const char *row : rows) {

@@ -313,11 +313,12 @@ void TestSearch::zhuyinSpace()
     QCOMPARE(symbol.count(), 1);
     QVERIFY(predict.last().at(0).value<QVector<QString>>().isEmpty());
     // With a composition it goes to the engine.
-    key(0x01, QStringLiteral("\u3105"));
-    QCOMPARE(text()->mReplaceText, QStringLiteral("\u3105"));
+    key(0x01, QStringLiteral("\u310b"));
+    key(0x01, QStringLiteral("\u3127"));
+    QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b\u3127"));
     key(Qt::Key_Space, QStringLiteral(" "));
     QCOMPARE(symbol.count(), 1);
-    QCOMPARE(text()->mReplaceText, QStringLiteral("\u3105 "));
+    QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b\u3127 "));
     QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
 }
 
