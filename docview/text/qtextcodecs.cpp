@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <cstring>
+
 #include <unicode/ucsdet.h>
 
 namespace {
@@ -79,6 +81,16 @@ bool QTextDocView::isValidUtf8(const QByteArray &bytes)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const unsigned char *end = p + bytes.size();
     while (p < end) {
+        // Eight ASCII bytes at a time: text is mostly ASCII.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & Q_UINT64_C(0x8080808080808080))
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
         const unsigned char c = *p++;
         if (c < 0x80)
             continue;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -83,7 +84,9 @@ void QTextDocView::setUrl(const QUrl &url)
         return;
     }
 
-    m_text = codecForBytes(bytes)->toUnicode(bytes);
+    QTextCodec *codec = codecForBytes(bytes);
+    // UTF-8, the common case, through the decoder with the fast ASCII path.
+    m_text = codec->mibEnum() == 106 ? QString::fromUtf8(bytes) : codec->toUnicode(bytes);
     bytes.clear();
     if (m_text.startsWith(QChar(0xFEFF)))
         m_text.remove(0, 1);
@@ -94,8 +97,18 @@ void QTextDocView::setUrl(const QUrl &url)
 
     m_hasMarks = false;
     const QChar *d = m_text.constData();
-    for (int i = 0, n = m_text.size(); i < n; ++i) {
-        // No combining mark lies below U+0300.
+    const int n = m_text.size();
+    for (int i = 0; i < n; ++i) {
+        // No combining mark lies below U+0300: runs of four characters
+        // below U+0100 are passed over at once.
+        if ((i & 3) == 0 && i + 4 <= n) {
+            quint64 word;
+            std::memcpy(&word, d + i, sizeof word);
+            if ((word & Q_UINT64_C(0xFF00FF00FF00FF00)) == 0) {
+                i += 3;
+                continue;
+            }
+        }
         if (d[i].unicode() >= 0x300 && d[i].category() == QChar::Mark_NonSpacing) {
             m_hasMarks = true;
             break;

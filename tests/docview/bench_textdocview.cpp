@@ -1,5 +1,6 @@
 // Speed of the plain-text view on a 10 MB text: time to open the file and
 // show the first page, and time to lay out every page in the background.
+// Each run is reported; the first, in a fresh process, is the one to quote.
 // Run by hand: bench_textdocview [megabytes]
 #include "docview/text/qtextdocview.h"
 #include "docfixtures.h"
@@ -47,7 +48,10 @@ int main(int argc, char *argv[])
             app.processEvents();
         const qint64 background = layout.elapsed();
 
-        std::printf("run %d: open + first page %lld ms; background layout %lld ms; %d pages\n", run,
+        // Later runs reuse the memory the first one freed and look faster
+        // than any open on the device: the first run is the figure.
+        std::printf("run %d%s: open + first page %lld ms; background layout %lld ms; %d pages\n", run,
+                    run == 1 ? " (fresh process: the figure that counts)" : " (warm, memory reused)",
                     static_cast<long long>(firstPage), static_cast<long long>(background), view.pageCount());
     }
     return 0;
