@@ -89,8 +89,9 @@ void VelaPointerCalibration::load()
 QPoint VelaPointerCalibration::transform(const QPoint &p) const
 {
     // The coefficients are bounded (load), so the sums fit; the quotient is
-    // kept within the int range.
-    const auto fit = [](qint64 v) { return int(qBound<qint64>(INT_MIN, v, INT_MAX)); };
+    // kept within the int range, less its lowest value, which the toolkit's
+    // rounding of positions cannot take.
+    const auto fit = [](qint64 v) { return int(qBound<qint64>(INT_MIN + 1, v, INT_MAX)); };
     return QPoint(fit((m_a * p.x() + m_b * p.y() + m_c) / m_s), fit((m_d * p.x() + m_e * p.y() + m_f) / m_s));
 }
 

@@ -413,7 +413,7 @@ private:
         if (mk_render(m_core->doc, page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
                       sizeof(err))
             != 0)
-            m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + err);
+            m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
     }
 
     void fillHighlights(int page, const float m[6], unsigned char *pixels, int left, int top, int right, int bottom,

@@ -336,7 +336,10 @@ void TestInputDrivers::calibrationFiles()
     calibration.load();
     qunsetenv("POINTERCAL_FILE");
     QCOMPARE(calibration.transform(QPoint(100, 200)), mapped);
-    // Positions at the ends of the int range map without overflow.
+    // Positions at the ends of the int range map without overflow, and
+    // never to the lowest int, which the toolkit cannot round.
+    const QPoint low = calibration.transform(QPoint(INT_MIN, INT_MIN));
+    QVERIFY(low.x() > INT_MIN && low.y() > INT_MIN);
     calibration.transform(QPoint(INT_MAX, INT_MIN));
     calibration.transform(QPoint(INT_MIN, INT_MAX));
 }

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // on (the first byte moves it up to 255 sectors nearer the end).
     const qint64 sectors = 20480;
     const qint64 header = sectors - 19904 + data[0];
+    if (!FuzzSupport::writeFile(QStringLiteral("/dev/mmcblk0"), QByteArray()))   // its folder made
+        return 0;
     QFile device(FuzzSupport::host(QStringLiteral("/dev/mmcblk0")));
     if (!device.open(QIODevice::ReadWrite | QIODevice::Truncate) || !device.resize(sectors * 512)
         || !device.seek(header * 512))
