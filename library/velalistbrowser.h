@@ -4,37 +4,74 @@
 #include "library/bookinfo.h"
 #include "widgets/velaform.h"
 
-class QLabel;
-class VelaListModel;
+#include "widgets/velasearch.h"
 
-// The library screen.
+#include <QPointer>
+
+class VelaListModel;
+class VelaListWidget;
+class VelaSearch;
+
+class VelaToolBar;
+class VelaPageSlider;
+
+namespace Ui {
+class VelaListBrowser;
+}
+
+// The library screen: the continue-reading panel, the sort tool bar, the
+// paged book list and the page bar. It owns the library's book list.
 class VelaListBrowser : public VelaForm
 {
     Q_OBJECT
 
 public:
     explicit VelaListBrowser(QWidget *parent = nullptr);
+    ~VelaListBrowser() override;
 
-    VelaListModel *model() const { return m_model; }
-    // Rescans the library; a null or empty path scans the books folder and
-    // then the memory card. Blocks until done.
+    VelaListModel *model() const;
+    // Rescans the library; an empty path scans the books folder and the
+    // memory card. Blocks until done.
     void load(const QString &path = QString());
     void updateContinueWidget();
     void restoreLastView();
     void activateForm() override;
     void deactivateForm() override;
 
+    QString currentPath() const { return m_currentPath; }
+    VelaListWidget *list() const;
+    VelaToolBar *toolBar() const;
+    VelaPageSlider *pageBar() const;
+    QWidget *continuePanel() const;
+    VelaSearch *searchDialog() const { return m_searchDialog; }
+
 signals:
-    void bookSelected(QString, QString);
-    void continueBookUpdate(const BookInfo *);
+    void bookSelected(const QString &url, const QString &bookmark);
+    void continueBookUpdate(const BookInfo *info);
 
 public slots:
     void setCurrentBook(const QString &path);
+    void openCurrentBookMarkList();
+    void openBookMarkList(const QString &str);
+    void resetBrowser();
+    void handleGoToPageMenu();
+
+private slots:
+    void confirmSearch(const QString &text);
+    void cancelSearch();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    VelaListModel *m_model;
-    QLabel *m_label;
-    QString m_current;
+    void showSearch();
+    void disposeSearch();
+
+    Ui::VelaListBrowser *ui;
+    QString m_currentPath;
+    QString m_lastLink;
+    QPointer<VelaSearch> m_searchDialog;
 };
 
 #endif

@@ -105,6 +105,12 @@ bool VelaItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         Vela::flushScreen();
     }
 
+    // The feedback painted rows with the one row widget: fill it again for
+    // the pressed row, so the press reaches that row's own state.
+    setItemData(w, option, index);
+    w->resize(option.rect.size());
+    layoutTree(w);
+
     QPoint pt = press->pos() - option.rect.topLeft();
     QWidget *target = w;
     if (QWidget *child = w->childAt(pt)) {
