@@ -29,9 +29,8 @@ VelaSortWidget::~VelaSortWidget()
 
 int VelaSortWidget::rowOf(int sortType)
 {
-    if (sortType < 0 || sortType > 9)
-        return 0;
-    return sortType % 5 + 1;
+    static const int rows[] = {1, 2, 3, 4, 5, 2, 1, 3, 4, 5};
+    return sortType >= 0 && sortType <= 9 ? rows[sortType] : 0;
 }
 
 VelaButton *VelaSortWidget::button(int row) const

@@ -378,6 +378,8 @@ void TestLibraryLists::sortPopup_data()
     QTest::newRow("books: current again") << 0 << 1 << books << 2 << 2 << -1 << "";
     QTest::newRow("marks: note") << 2 << 9 << marks << 5 << 3 << 7 << "Show note >>";
     QTest::newRow("marks: by page") << 2 << 7 << marks << 3 << 1 << 6 << "Show bookmarks by page >>";
+    QTest::newRow("marks: current by page") << 2 << 6 << marks << 1 << 5 << 9 << "Show all items >>";
+    QTest::newRow("by rank shows on row 2") << 0 << 5 << books << 2 << 2 << 1 << "Sort by title >>";
     QTest::newRow("marks: current again") << 2 << 9 << marks << 5 << 5 << -1 << "";
     QTest::newRow("unknown code: no check") << 0 << 12 << books << 0 << 2 << 1 << "Sort by title >>";
 }
