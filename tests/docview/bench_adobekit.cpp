@@ -1,0 +1,102 @@
+// Speed figures of the document kit; run by hand, not by CTest.
+//   bench_adobekit [folder]
+// Generates a 500-page PDF and an EPUB of about 2 MB in the folder (a
+// temporary one by default) and reports the time from setUrl to the loaded
+// state, beside the time MuPDF's own command-line tool needs for the same
+// file when it is installed (mupdf-tools).
+#include "docview/kit/qadobedocview.h"
+#include "kitfixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace KitFixtures;
+
+namespace {
+
+double openTime(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (!view)
+        return -1;
+    view->resize(600, 800);
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    QElapsedTimer timer;
+    timer.start();
+    view->setUrl(url);
+    while (states.isEmpty() || (states.last().at(0).toInt() != 2 && states.last().at(0).toInt() != 3))
+        states.wait(10);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return states.last().at(0).toInt() == 2 ? ms : -1;
+}
+
+double toolTime(const QStringList &args)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (tool.isEmpty())
+        return -1;
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(tool, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void report(const char *what, double ours, double tool, const char *toolName)
+{
+    if (tool > 0)
+        printf("%-34s %9.1f ms   %-22s %9.1f ms   ratio %.2f\n", what, ours, toolName, tool, ours / tool);
+    else
+        printf("%-34s %9.1f ms   (%s not installed)\n", what, ours, toolName);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    QDocView::init();
+
+    const QString pdfPath = folder + QStringLiteral("/bench500.pdf");
+    const QString epubPath = folder + QStringLiteral("/bench2mb.epub");
+    PdfOptions options;
+    options.title = QStringLiteral("Benchmark");
+    for (int i = 0; i < 500; i += 25)
+        options.outline.append({QStringLiteral("Part %1").arg(i / 25 + 1), i});
+    QFile pdfFile(pdfPath);
+    pdfFile.open(QIODevice::WriteOnly);
+    pdfFile.write(pdf(pdfPages(500, 40), options));
+    pdfFile.close();
+    QFile epubFile(epubPath);
+    epubFile.open(QIODevice::WriteOnly);
+    epubFile.write(epub2(chapters(40, 8000)));
+    epubFile.close();
+    printf("files: %s (%lld bytes), %s (%lld bytes)\n", qPrintable(pdfPath), QFileInfo(pdfPath).size(),
+           qPrintable(epubPath), QFileInfo(epubPath).size());
+
+    const double pdfOurs = openTime(pdfPath);
+    const double pdfInfo = toolTime({QStringLiteral("info"), pdfPath});
+    const double pdfDraw = toolTime({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                     QStringLiteral("-F"), QStringLiteral("pgm"), pdfPath, QStringLiteral("1")});
+    report("500-page PDF: setUrl to loaded", pdfOurs, pdfInfo, "mutool info");
+    report("", pdfOurs, pdfDraw, "mutool draw page 1");
+    const double epubOurs = openTime(epubPath);
+    const double epubDraw = toolTime({QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                      QStringLiteral("-F"), QStringLiteral("pgm"), QStringLiteral("-W"), QStringLiteral("600"),
+                                      QStringLiteral("-H"), QStringLiteral("800"), QStringLiteral("-S"),
+                                      QStringLiteral("18"), epubPath, QStringLiteral("1")});
+    report("2 MB EPUB: setUrl to loaded", epubOurs, epubDraw, "mutool draw page 1");
+    return 0;
+}
