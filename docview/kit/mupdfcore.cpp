@@ -601,6 +601,20 @@ int mk_metadata(mk_doc *d, const char *key, char *buffer, int size)
     return r;
 }
 
+int mk_resolve_page(mk_doc *d, const char *uri)
+{
+    int r = -1;
+    fz_try(g_ctx) {
+        float x = 0, y = 0;
+        fz_location loc = fz_resolve_link(g_ctx, d->doc, uri, &x, &y);
+        if (loc.chapter >= 0 && loc.page >= 0)
+            r = fz_page_number_from_location(g_ctx, d->doc, loc);
+    }
+    fz_catch(g_ctx)
+        r = -1;
+    return r;
+}
+
 void mk_free(void *p)
 {
     free(p);

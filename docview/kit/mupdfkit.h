@@ -108,6 +108,9 @@ private:
     Pos m_pos;
 };
 
+// How many times the kit's renderers drew into a surface (tests count it).
+int paintCount();
+
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);
 

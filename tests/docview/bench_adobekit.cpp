@@ -5,6 +5,8 @@
 // state, beside the time MuPDF's own command-line tool needs for the same
 // file when it is installed (mupdf-tools).
 #include "docview/kit/qadobedocview.h"
+#include "docview/kit/mupdfcore.h"
+#include "docview/kit/qadobesurface.h"
 #include "kitfixtures.h"
 
 #include <QApplication>
@@ -98,5 +100,86 @@ int main(int argc, char **argv)
                                       QStringLiteral("-H"), QStringLiteral("800"), QStringLiteral("-S"),
                                       QStringLiteral("18"), epubPath, QStringLiteral("1")});
     report("2 MB EPUB: setUrl to loaded", epubOurs, epubDraw, "mutool draw page 1");
+
+    // Page turns of the PDF at 600x800, 8-bit grey.
+    {
+        const QUrl url = QUrl::fromLocalFile(pdfPath);
+        std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+        view->resize(600, 800);
+        QSignalSpy states(view.get(), &QDocView::stateChanged);
+        view->setUrl(url);
+        while (states.isEmpty() || states.last().at(0).toInt() < 2)
+            states.wait(10);
+        QAdobeDocView *kitView = static_cast<QAdobeDocView *>(view.get());
+        QAdobeDocView::setPrerenderDelay(100000);   // (a): nothing drawn ahead
+        view->grab();
+        const int turns = 40;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < turns; ++i) {
+            view->nextScreen();
+            view->grab();
+        }
+        double turn = timer.nsecsElapsed() / 1e6 / turns;
+        // Less the copy of the finished surface to the widget, which a grab
+        // with nothing to draw also pays.
+        timer.restart();
+        for (int i = 0; i < turns; ++i)
+            view->grab();
+        const double copy = timer.nsecsElapsed() / 1e6 / turns;
+        printf("%-34s %9.2f ms (with the copy to the widget: %.2f ms)\n", "", turn - copy, turn);
+        turn -= copy;
+        const dpdoc::Matrix m = kitView->renderer()->getNavigationMatrix();
+
+        // MuPDF's own drawing of the same pages at the same size and depth.
+        QFile f(pdfPath);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        char err[256];
+        mk_doc *doc = mk_open_memory("application/pdf", reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                     size_t(bytes.size()), err, sizeof(err));
+        QImage target(600, 800, QImage::Format_Grayscale8);
+        const float ctm[6] = {float(m.a), 0, 0, float(m.d), float(m.e), float(m.f)};
+        timer.restart();
+        for (int i = 0; i < turns; ++i) {
+            target.fill(255);
+            mk_render(doc, 100 + i, ctm, target.bits(), 0, 0, 600, 800, target.bytesPerLine(), err, sizeof(err));
+        }
+        const double plain = timer.nsecsElapsed() / 1e6 / turns;
+        mk_close(doc);
+        printf("%-34s %9.2f ms   %-22s %9.2f ms   ratio %.2f\n", "PDF turn, not pre-rendered", turn,
+               "MuPDF page run alone", plain, turn / plain);
+
+        // (b): turns to a screen drawn ahead.
+        QAdobeDocView::setPrerenderDelay(0);
+        double cachedTotal = 0;
+        for (int i = 0; i < turns; ++i) {
+            view->grab();
+            while (!kitView->hasCachedScreen(true))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            timer.restart();
+            view->nextScreen();
+            view->grab();
+            cachedTotal += timer.nsecsElapsed() / 1e6;
+        }
+        printf("%-34s %9.2f ms\n", "PDF turn, pre-rendered", cachedTotal / turns);
+    }
+
+    // (c): the EPUB laid out again after a change of font size.
+    {
+        const QUrl url = QUrl::fromLocalFile(epubPath);
+        std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+        view->resize(600, 800);
+        QSignalSpy states(view.get(), &QDocView::stateChanged);
+        view->setUrl(url);
+        while (states.isEmpty() || states.last().at(0).toInt() < 2)
+            states.wait(10);
+        view->grab();
+        QElapsedTimer timer;
+        timer.start();
+        view->setScaleFactor(22, 0, 0);
+        view->grab();
+        printf("%-34s %9.1f ms\n", "EPUB relayout at a new font size", timer.nsecsElapsed() / 1e6);
+    }
     return 0;
 }
