@@ -68,6 +68,9 @@ public:
     int pageOf(const Pos &pos);
     double pagePosition(const Pos &pos);
     Pos pageStart(int page);
+    // The position at a fraction (0..1) of a page's height: its first
+    // character at or below that height.
+    Pos atFraction(int page, double fraction);
     Pos pageEnd(int page);
     Pos begin();
     Pos end();

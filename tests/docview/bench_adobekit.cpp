@@ -101,6 +101,19 @@ int main(int argc, char **argv)
                                       QStringLiteral("18"), epubPath, QStringLiteral("1")});
     report("2 MB EPUB: setUrl to loaded", epubOurs, epubDraw, "mutool draw page 1");
 
+    // Descriptive data without a view, as the library scan reads it.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<DocMetaData> data(QDocView::readMetaData(QUrl::fromLocalFile(epubPath), QString()));
+        printf("%-34s %9.2f ms   (title \"%s\")\n", "2 MB EPUB: readMetaData", timer.nsecsElapsed() / 1e6,
+               data ? qPrintable(data->title) : "none");
+        timer.restart();
+        std::unique_ptr<DocMetaData> pdfData(QDocView::readMetaData(QUrl::fromLocalFile(pdfPath), QString()));
+        printf("%-34s %9.2f ms   (title \"%s\")\n", "500-page PDF: readMetaData", timer.nsecsElapsed() / 1e6,
+               pdfData ? qPrintable(pdfData->title) : "none");
+    }
+
     // Page turns of the PDF at 600x800, 8-bit grey.
     {
         const QUrl url = QUrl::fromLocalFile(pdfPath);
