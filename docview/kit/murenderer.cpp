@@ -141,7 +141,7 @@ public:
             char err[256];
             if (mk_render(m_reflow->doc, m_reflowPage, c.m, pixels, left, top, right - left, bottom - top,
                           ptrdiff_t(stride), err, sizeof(err)) != 0)
-                m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + err);
+                m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
         } else if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
             buildStrip();
             for (int p = 0; p < m_core->pageCount; ++p) {
