@@ -257,6 +257,43 @@ bool readEpubPackage(const ZipReader &zip, EpubPackage *package)
         package->exact = false;
     if (!tocId.isEmpty() && manifest.contains(tocId))
         package->ncxPath = manifest.value(tocId);
+    package->navPath = navPath;
+    if (!navPath.isEmpty()) {
+        // The contents of an EPUB 3 book: the links of its toc navigation.
+        const QString navBase = QFileInfo(navPath).path() == QLatin1String(".") ? QString() : QFileInfo(navPath).path();
+        QXmlStreamReader nav(zip.file(navPath, 4 * 1024 * 1024));
+        int depth = -1;
+        bool inToc = false;
+        int navDepth = 0;
+        while (!nav.atEnd()) {
+            const QXmlStreamReader::TokenType t = nav.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                if (nav.name() == QLatin1String("nav")) {
+                    ++navDepth;
+                    const QString type = nav.attributes().value(QLatin1String("http://www.idpf.org/2007/ops"), QLatin1String("type")).toString();
+                    inToc = type.split(QLatin1Char(' ')).contains(QLatin1String("toc"));
+                } else if (inToc && nav.name() == QLatin1String("ol")) {
+                    ++depth;
+                } else if (inToc && nav.name() == QLatin1String("a")) {
+                    const QString href = nav.attributes().value(QLatin1String("href")).toString();
+                    EpubTocEntry entry;
+                    entry.title = nav.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+                    bool exact = true;
+                    entry.path = resolve(zip, navBase, href, &exact);
+                    entry.depth = qMax(0, depth);
+                    if (!entry.path.isEmpty())
+                        package->toc.append(entry);
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (nav.name() == QLatin1String("nav")) {
+                    --navDepth;
+                    inToc = false;
+                } else if (inToc && nav.name() == QLatin1String("ol")) {
+                    --depth;
+                }
+            }
+        }
+    }
     for (const QString &id : spineIds) {
         if (manifest.contains(id))
             package->spine.append(manifest.value(id));

@@ -44,8 +44,17 @@ private:
     QStringList m_order;
 };
 
+struct EpubTocEntry
+{
+    QString title;
+    QString path;     // resolved ZIP path of the target
+    int depth = 0;
+};
+
 struct EpubPackage
 {
+    QVector<EpubTocEntry> toc;        // from the navigation document
+    QString navPath;
     QString opfPath;                  // inside the ZIP
     QMap<QString, QString> metadata;  // "DC.title" ... first value of each
     QStringList spine;                // resolved ZIP paths, in reading order

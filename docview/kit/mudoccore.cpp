@@ -223,6 +223,28 @@ Pos DocCore::pageStart(int page)
     return p;
 }
 
+Pos DocCore::atFraction(int page, double fraction)
+{
+    Pos start = pageStart(page);
+    if (fraction <= 0 || pageCount <= 0)
+        return start;
+    float x0, y0, w, h;
+    if (!pageSize(page, &x0, &y0, &w, &h))
+        return start;
+    const float limit = y0 + float(fraction) * h;
+    const PageText &t = pageText(page);
+    for (const Char &c : t.chars) {
+        if (!isSpace(c.c) && c.y0 >= limit - 0.01f) {
+            Pos p;
+            p.unit = t.unit;
+            p.offset = c.offset;
+            p.pagePos = -1;
+            return p;
+        }
+    }
+    return pageEnd(page);
+}
+
 Pos DocCore::pageEnd(int page)
 {
     if (pageCount <= 0)

@@ -538,8 +538,17 @@ void flattenOutline(mk_doc *d, fz_outline *o, int depth, mk_outline *out, int *n
         item->depth = depth;
         item->page = -1;
         item->y = o->y;
-        if (o->page.chapter >= 0 && o->page.page >= 0)
+        if (o->page.chapter >= 0 && o->page.page >= 0) {
             item->page = fz_page_number_from_location(g_ctx, d->doc, o->page);
+        } else if (o->uri) {
+            // Reflowable books name their targets; the page follows the layout.
+            float x = 0, y = 0;
+            fz_location loc = fz_resolve_link(g_ctx, d->doc, o->uri, &x, &y);
+            if (loc.chapter >= 0 && loc.page >= 0) {
+                item->page = fz_page_number_from_location(g_ctx, d->doc, loc);
+                item->y = y;
+            }
+        }
         flattenOutline(d, o->down, depth + 1, out, n);
     }
 }
@@ -596,6 +605,20 @@ int mk_metadata(mk_doc *d, const char *key, char *buffer, int size)
         buffer[0] = 0;
     fz_try(g_ctx)
         r = fz_lookup_metadata(g_ctx, d->doc, key, buffer, size);
+    fz_catch(g_ctx)
+        r = -1;
+    return r;
+}
+
+int mk_resolve_page(mk_doc *d, const char *uri)
+{
+    int r = -1;
+    fz_try(g_ctx) {
+        float x = 0, y = 0;
+        fz_location loc = fz_resolve_link(g_ctx, d->doc, uri, &x, &y);
+        if (loc.chapter >= 0 && loc.page >= 0)
+            r = fz_page_number_from_location(g_ctx, d->doc, loc);
+    }
     fz_catch(g_ctx)
         r = -1;
     return r;

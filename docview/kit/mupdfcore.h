@@ -82,6 +82,8 @@ int mk_outline_items(mk_doc *doc, mk_outline **items, int *count);
 void mk_free_outline(mk_outline *items, int count);
 // Metadata by MuPDF key ("info:Title"...); the length, or -1.
 int mk_metadata(mk_doc *doc, const char *key, char *buffer, int size);
+// The page a link inside the document leads to, or -1.
+int mk_resolve_page(mk_doc *doc, const char *uri);
 // Drops cached pages (after a relayout).
 void mk_drop_cache(mk_doc *doc);
 void mk_free(void *p);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
@@ -225,6 +226,7 @@ public:
     ~MuDocument() override
     {
         *m_alive = false;
+        mk_close(m_peekDoc);
         cancelStep();
         wipePassword();
     }
@@ -237,6 +239,12 @@ public:
         m_url = url;
         m_errors.clear();
         m_metadata.clear();
+        m_isEpubPackage = false;
+        m_packageToc.clear();
+        m_packageSpine.clear();
+        m_peeked = false;
+        mk_close(m_peekDoc);
+        m_peekDoc = nullptr;
         m_fatal = false;
         m_phase = Start;
         m_core.reset();
@@ -263,20 +271,24 @@ public:
 
     dp::String getMetadata(const dp::String &name, int index) override
     {
-        if (!m_core || index != 0)
+        if (index != 0)
             return dp::String();
-        if (!m_metadata.isEmpty())
+        if (!m_core)
+            peek();
+        // An EPUB's fields come from its package file.
+        if (m_isEpubPackage)
             return m_metadata.value(QString::fromUtf8(name)).toUtf8();
+        mk_doc *doc = m_core ? m_core->doc : m_peekDoc;
+        if (!doc)
+            return dp::String();
         static const struct { const char *dc; const char *key; } keys[] = {
-            {"DC.title", "info:Title"},       {"DC.creator", "info:Author"},
-            {"DC.subject", "info:Subject"},   {"DC.description", "info:Keywords"},
-            {"DC.publisher", "info:Producer"}, {"DC.contributor", "info:Creator"},
-            {"DC.date", "info:CreationDate"},  {"DC.format", "format"},
+            {"DC.title", "info:Title"}, {"DC.creator", "info:Author"}, {"DC.subject", "info:Subject"},
+            {"DC.date", "info:CreationDate"}, {"DC.format", "format"},
         };
         for (const auto &k : keys) {
             if (name == k.dc) {
                 char buffer[2048];
-                if (mk_metadata(m_core->doc, k.key, buffer, sizeof(buffer)) > 0)
+                if (mk_metadata(doc, k.key, buffer, sizeof(buffer)) > 0)
                     return dp::String(buffer).trimmed();
                 return dp::String();
             }
@@ -306,9 +318,9 @@ public:
         if (position >= m_core->pageCount)
             return new MuLocation(m_core, m_core->end());
         const int page = int(position);
-        Pos pos = m_core->pageStart(page);
-        pos.pagePos = position;
-        return new MuLocation(m_core, pos);
+        if (position - page <= 1e-9)
+            return new MuLocation(m_core, m_core->pageStart(page));
+        return new MuLocation(m_core, m_core->atFraction(page, position - page));
     }
 
     dp::String getText(dpdoc::Location *start, dpdoc::Location *end) override
@@ -331,7 +343,7 @@ public:
         int count = 0;
         if (mk_outline_items(m_core->doc, &items, &count) != 0 || count == 0) {
             mk_free_outline(items, count);
-            return nullptr;
+            return packageToc();
         }
         auto nodes = std::make_shared<QVector<OutlineNode>>();
         QVector<int> stack;   // open node per depth
@@ -348,6 +360,74 @@ public:
             stack.append(i);
         }
         mk_free_outline(items, count);
+        return new MuTOCItem(m_core, nodes, -1);
+    }
+
+    // Descriptive data before (or without) loading: an EPUB's package file
+    // is read from the ZIP, other documents are opened but not laid out.
+    void peek()
+    {
+        if (m_peeked || m_url.isEmpty())
+            return;
+        m_peeked = true;
+        dpio::Stream *stream = m_client->getResourceStream(m_url, 1);
+        if (!stream)
+            return;
+        StreamReader *reader = new StreamReader(stream);
+        stream->requestInfo();
+        if (reader->totalLength < 0) {
+            delete reader;
+            return;
+        }
+        if (m_magic == "application/epub+zip") {
+            ZipReader zip;
+            auto readFn = [reader](qint64 offset, int length) {
+                QByteArray bytes(qMax(0, length), '\0');
+                const int64_t n = reader->read(offset, reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()));
+                bytes.resize(n < 0 ? 0 : int(n));
+                return bytes;
+            };
+            EpubPackage package;
+            if (zip.open(readFn, reader->totalLength) && readEpubPackage(zip, &package)) {
+                m_metadata = package.metadata;
+                m_isEpubPackage = true;
+            }
+            delete reader;
+            return;
+        }
+        mk_source source;
+        source.opaque = reader;
+        source.length = reader->totalLength;
+        source.read = &StreamReader::readFn;
+        source.drop = &StreamReader::dropFn;
+        char err[256];
+        m_peekDoc = mk_open(m_magic.constData(), &source, err, sizeof(err));
+    }
+
+    // The contents MuPDF did not find, from the book's navigation document:
+    // each entry leads to the start of its chapter.
+    dpdoc::TOCItem *packageToc()
+    {
+        if (m_packageToc.isEmpty() || !m_core->reflowable)
+            return nullptr;
+        auto nodes = std::make_shared<QVector<OutlineNode>>();
+        QVector<int> stack;
+        for (const EpubTocEntry &e : m_packageToc) {
+            const int chapter = m_packageSpine.indexOf(e.path);
+            if (chapter < 0)
+                continue;
+            OutlineNode node;
+            node.title = e.title;
+            node.page = m_core->firstPageOfUnit(chapter);
+            const int index = nodes->size();
+            nodes->append(node);
+            stack.resize(qMin(e.depth, stack.size()));
+            if (!stack.isEmpty())
+                (*nodes)[stack.last()].children.append(index);
+            stack.append(index);
+        }
+        if (nodes->isEmpty())
+            return nullptr;
         return new MuTOCItem(m_core, nodes, -1);
     }
 
@@ -469,6 +549,12 @@ private:
             EpubPackage package;
             if (zip.open(readFn, reader->totalLength) && readEpubPackage(zip, &package)) {
                 m_metadata = package.metadata;
+                m_isEpubPackage = true;
+                m_packageToc = package.toc;
+                m_packageSpine.clear();
+                for (const QString &path : package.spine)
+                    if (!m_packageSpine.contains(path))
+                        m_packageSpine.append(path);
                 if (!package.exact)
                     repaired = rebuildEpub(zip, package);
             }
@@ -581,6 +667,11 @@ private:
     std::shared_ptr<DocCore> m_core;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QMap<QString, QString> m_metadata;   // an EPUB's package metadata
+    bool m_isEpubPackage = false;
+    QVector<EpubTocEntry> m_packageToc;   // an EPUB 3 book's navigation
+    QStringList m_packageSpine;
+    bool m_peeked = false;
+    mk_doc *m_peekDoc = nullptr;         // opened for its descriptive data only
 };
 
 bool isWordChar(QChar c)

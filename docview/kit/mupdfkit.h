@@ -68,6 +68,9 @@ public:
     int pageOf(const Pos &pos);
     double pagePosition(const Pos &pos);
     Pos pageStart(int page);
+    // The position at a fraction (0..1) of a page's height: its first
+    // character at or below that height.
+    Pos atFraction(int page, double fraction);
     Pos pageEnd(int page);
     Pos begin();
     Pos end();
@@ -107,6 +110,9 @@ private:
     std::shared_ptr<DocCore> m_core;
     Pos m_pos;
 };
+
+// How many times the kit's renderers drew into a surface (tests count it).
+int paintCount();
 
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);

@@ -12,7 +12,8 @@ namespace mukit {
 
 namespace {
 
-const float kScrollGap = 8.0f;   // page units between pages in the scroll mode
+const float kScrollGap = 8.0f;
+int paints = 0;   // page units between pages in the scroll mode
 const double kFixedFontSize = 12.0;
 
 struct Highlight
@@ -56,6 +57,8 @@ public:
         m_vh = height;
         if (m_core->reflowable)
             relayout();
+        else if (isReflow())
+            relayoutReflow();
     }
 
     dpdoc::Matrix getNavigationMatrix() override { return m_matrix; }
@@ -90,14 +93,24 @@ public:
         if (m_core->reflowable)
             return m_mode;   // laid out in pages only
         int wanted = mode;
-        if (wanted == dpdoc::PM_REFLOW || wanted < 0 || wanted > dpdoc::PM_FIXED)
+        if (wanted < 0 || wanted > dpdoc::PM_FIXED)
+            return m_mode;
+        if (wanted == dpdoc::PM_REFLOW && !m_reflow && !buildReflow())
             return m_mode;
         if (wanted == m_mode)
             return m_mode;
         double w0, h0;
         naturalSize(&w0, &h0);
         const int page = m_page;
+        const Pos here = currentPos();
         m_mode = wanted;
+        if (m_mode == dpdoc::PM_REFLOW) {
+            layoutReflow();
+            m_reflowHere = here;
+            m_reflowPage = reflowPageOf(here);
+        } else {
+            m_page = m_core->pageOf(here);
+        }
         if (m_mode == dpdoc::PM_SCROLL) {
             buildStrip();
             m_matrix.f = -stripTop(page) * m_matrix.d;
@@ -120,7 +133,16 @@ public:
         unsigned char *pixels = surface->checkOut(left, top, right, bottom, &stride);
         if (!pixels)
             return;
-        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
+        ++paints;
+        if (isReflow()) {
+            PageCtm c;
+            const float m[6] = {float(m_matrix.a), 0, 0, float(m_matrix.d), float(m_matrix.e), float(m_matrix.f)};
+            memcpy(c.m, m, sizeof(m));
+            char err[256];
+            if (mk_render(m_reflow->doc, m_reflowPage, c.m, pixels, left, top, right - left, bottom - top,
+                          ptrdiff_t(stride), err, sizeof(err)) != 0)
+                m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
+        } else if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
             buildStrip();
             for (int p = 0; p < m_core->pageCount; ++p) {
                 const double y0 = m_matrix.f + m_matrix.d * stripTop(p);
@@ -141,6 +163,8 @@ public:
     {
         if (m_core->pageCount <= 0)
             return nullptr;
+        if (isReflow())
+            return new MuLocation(m_core, reflowPos(m_reflowPage));
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
             return new MuLocation(m_core, stripPos(-m_matrix.f / m_matrix.d));
         return new MuLocation(m_core, m_core->pageStart(m_page));
@@ -150,6 +174,8 @@ public:
     {
         if (m_core->pageCount <= 0)
             return nullptr;
+        if (isReflow())
+            return new MuLocation(m_core, reflowPos(m_reflowPage + 1));
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
             return new MuLocation(m_core, stripPos((m_vh - m_matrix.f) / m_matrix.d));
         return new MuLocation(m_core, m_core->pageEnd(m_page));
@@ -171,7 +197,9 @@ public:
     bool getPageNumbersForScreen(int *first, int *last) override
     {
         int a = m_page, b = m_page;
-        if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable && m_core->pageCount > 0) {
+        if (isReflow()) {
+            a = b = int(reflowPos(m_reflowPage).pagePos);
+        } else if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable && m_core->pageCount > 0) {
             buildStrip();
             a = pageAtStripY(-m_matrix.f / m_matrix.d);
             b = pageAtStripY((m_vh - m_matrix.f) / m_matrix.d - 0.001);
@@ -210,6 +238,8 @@ public:
 
     dpdoc::Location *hitTest(double x, double y, int) override
     {
+        if (isReflow())
+            return nullptr;   // no text positions of the original in the reflowed screen
         int page;
         float px, py;
         if (!toPage(x, y, &page, &px, &py))
@@ -286,6 +316,11 @@ private:
     void naturalSize(double *w, double *h)
     {
         *w = *h = 0;
+        if (isReflow()) {
+            *w = m_reflow->layoutW;
+            *h = m_reflow->layoutH;
+            return;
+        }
         if (m_core->reflowable) {
             *w = m_core->layoutW;
             *h = m_core->layoutH;
@@ -357,8 +392,10 @@ private:
         Pos pos;
         pos.unit = page;
         pos.offset = 0;
-        pos.pagePos = page + qBound(0.0, (y - stripTop(page)) / qMax(1.0, h), 1.0);
-        if (pos.pagePos > m_core->pageCount)
+        // Whole millionths, so the strip's bottom is the next page's start.
+        pos.pagePos = std::round((page + qBound(0.0, (y - stripTop(page)) / qMax(1.0, h), 1.0)) * 1e6) / 1e6;
+        // Less than a pixel above the strip's end is its end.
+        if (pos.pagePos > m_core->pageCount || (m_stripHeight - y) * m_matrix.d < 1.0)
             pos.pagePos = m_core->pageCount;
         return pos;
     }
@@ -496,6 +533,8 @@ private:
 
     Pos currentPos()
     {
+        if (isReflow())
+            return reflowPos(m_reflowPage);
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
             return stripPos(-m_matrix.f / m_matrix.d);
         return m_core->pageStart(m_page);
@@ -516,6 +555,10 @@ private:
         double w0, h0;
         naturalSize(&w0, &h0);
         const int page = m_core->pageOf(pos);
+        if (isReflow()) {
+            m_reflowPage = reflowPageOf(pos);
+            m_reflowHere = pos;
+        }
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
             const double pp = pos.pagePos >= 0 ? pos.pagePos : m_core->pagePosition(pos);
             const double frac = pp - std::floor(pp);
@@ -532,6 +575,15 @@ private:
             return false;
         double w0, h0;
         naturalSize(&w0, &h0);
+        if (isReflow()) {
+            const int next = m_reflowPage + direction;
+            if (next < 0 || next >= m_reflow->pageCount)
+                return false;
+            m_reflowPage = next;
+            m_reflowHere = reflowPos(next);
+            notifyMove(w0, h0);
+            return true;
+        }
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable) {
             const double before = m_matrix.f;
             m_matrix.f -= direction * m_vh;
@@ -587,6 +639,120 @@ private:
         repaintAll();
     }
 
+    bool isReflow() const { return m_mode == dpdoc::PM_REFLOW && m_reflow; }
+
+    // The text of a fixed-layout document laid out anew as a reflowable one:
+    // one section per page, paragraphs where the lines leave a gap.
+    bool buildReflow()
+    {
+        if (m_core->pageCount <= 0)
+            return false;
+        QString html = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body>\n");
+        for (int p = 0; p < m_core->pageCount; ++p) {
+            const PageText &t = m_core->pageText(p);
+            html += QStringLiteral("<div id=\"p%1\"><p>").arg(p);
+            QString line;
+            float lastBottom = -1, lastHeight = 0;
+            for (const Char &c : t.chars) {
+                if (c.c == '\n') {
+                    if (!line.trimmed().isEmpty()) {
+                        if (lastBottom >= 0 && c.y0 - lastBottom > lastHeight * 0.8f)
+                            html += QStringLiteral("</p>\n<p>");
+                        html += line.toHtmlEscaped() + QLatin1Char(' ');
+                        lastBottom = c.y1;
+                        lastHeight = c.y1 - c.y0;
+                    }
+                    line.clear();
+                    continue;
+                }
+                if (c.c >= 0x10000) {
+                    line += QChar(QChar::highSurrogate(c.c));
+                    line += QChar(QChar::lowSurrogate(c.c));
+                } else {
+                    line += QChar(ushort(c.c));
+                }
+            }
+            html += QStringLiteral("</p></div>\n");
+        }
+        html += QStringLiteral("</body></html>\n");
+        const QByteArray bytes = html.toUtf8();
+        char err[256];
+        mk_doc *doc = mk_open_memory("application/xhtml+xml", reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                     size_t(bytes.size()), err, sizeof(err));
+        if (!doc)
+            return false;
+        m_reflow = std::make_shared<DocCore>();
+        m_reflow->doc = doc;
+        m_reflow->reflowable = true;
+        return true;
+    }
+
+    void layoutReflow()
+    {
+        const float w = float(m_vw > 0 ? m_vw : 300), h = float(m_vh > 0 ? m_vh : 400);
+        m_reflow->relayout(w, h, float(kFixedFontSize));
+        m_anchors.clear();
+        int last = 0;
+        for (int p = 0; p < m_core->pageCount; ++p) {
+            const int r = mk_resolve_page(m_reflow->doc, QByteArray("#p" + QByteArray::number(p)).constData());
+            last = r >= last ? r : last;
+            m_anchors.append(last);
+        }
+        m_anchors.append(m_reflow->pageCount);
+    }
+
+    void relayoutReflow()
+    {
+        // Where the reader went last, not the screen's rounded start, so a
+        // few relayouts do not drift.
+        layoutReflow();
+        m_reflowPage = reflowPageOf(m_reflowHere);
+        m_client->reportDocumentSizeChange();
+        m_client->reportInternalNavigation();
+        repaintAll();
+    }
+
+    // The original page position of a reflowed screen's start.
+    Pos reflowPos(int r)
+    {
+        Pos pos;
+        if (m_anchors.isEmpty())
+            return m_core->pageStart(0);
+        if (r >= m_reflow->pageCount)
+            return m_core->end();
+        // The first page that starts on this screen, else the last that
+        // started before it.
+        int p = -1;
+        for (int i = 0; i < m_core->pageCount && p < 0; ++i)
+            if (m_anchors.at(i) == r)
+                p = i;
+        for (int i = 0; i < m_core->pageCount && p < 0; ++i)
+            if (m_anchors.at(i) < r && (i + 1 == m_core->pageCount || m_anchors.at(i + 1) >= r))
+                p = i;
+        p = qMax(0, p);
+        const int span = qMax(1, m_anchors.at(p + 1) - m_anchors.at(p));
+        pos.unit = p;
+        pos.offset = 0;
+        pos.pagePos = p + qBound(0.0, double(r - m_anchors.at(p)) / span, 0.999);
+        return pos;
+    }
+
+    int reflowPageOf(const Pos &pos)
+    {
+        if (m_anchors.isEmpty())
+            return 0;
+        const double pp = pos.pagePos >= 0 ? pos.pagePos : m_core->pagePosition(pos);
+        const int p = qBound(0, int(pp), m_core->pageCount - 1);
+        const int span = qMax(1, m_anchors.at(p + 1) - m_anchors.at(p));
+        return qBound(0, m_anchors.at(p) + int((pp - p) * span), qMax(0, m_reflow->pageCount - 1));
+    }
+
+    std::shared_ptr<DocCore> m_reflow;
+    QVector<int> m_anchors;   // first reflowed page of every original page
+    int m_reflowPage = 0;
+    Pos m_reflowHere;
+
     std::shared_ptr<DocCore> m_core;
     dpdoc::RendererClient *m_client;
     double m_vw = 0, m_vh = 0;
@@ -604,6 +770,11 @@ private:
 };
 
 } // namespace
+
+int paintCount()
+{
+    return paints;
+}
 
 dpdoc::Renderer *newRenderer(std::shared_ptr<DocCore> core, dpdoc::RendererClient *client)
 {

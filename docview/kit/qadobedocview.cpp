@@ -531,6 +531,10 @@ bool QAdobeDocView::setVerticalText(bool on)
 void QAdobeDocView::resizeEvent(QResizeEvent *event)
 {
     QDocView::resizeEvent(event);
+    // A resize to the size the surface already has changes nothing.
+    const QSize wanted = m_vertical ? QSize(height(), width()) : size();
+    if (m_surface && m_surface->size() == wanted)
+        return;
     delete m_surface;
     m_surface = nullptr;
     updateLayout();

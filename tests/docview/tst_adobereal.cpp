@@ -18,6 +18,7 @@ private slots:
     void initTestCase();
     void opensAndShowsText_data();
     void opensAndShowsText();
+    void searchRealBook();
 
 private:
     QTemporaryDir m_dir;
@@ -90,6 +91,27 @@ void TestAdobeReal::opensAndShowsText()
             if (qGray(image.pixel(x, y)) < 128)
                 ++dark;
     QVERIFY(dark > 20);
+}
+
+void TestAdobeReal::searchRealBook()
+{
+    const QString path = QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+    if (!QFile::exists(path))
+        QSKIP("live-manual.en.epub is not installed (package live-manual-epub)");
+    KitTest::Opened o = KitTest::open(path);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 60000);
+    QCOMPARE(o.lastState(), 2);
+    std::unique_ptr<QDocView::SearchResult> result(o.view->search(QStringLiteral("lb config"), QStringLiteral("<b>%1</b>"), true));
+    int hits = 0;
+    while (hits < 5 && result->hasNext()) {
+        std::unique_ptr<DocLocation> hit(result->next());
+        QVERIFY(hit->text.contains(QStringLiteral("<b>lb config</b>")));
+        // The hit's screen holds the words.
+        o.view->gotoBookmark(hit->bookmark);
+        QVERIFY(o.view->pageText(-1, -1).simplified().contains(QStringLiteral("lb config"), Qt::CaseInsensitive));
+        ++hits;
+    }
+    QCOMPARE(hits, 5);
 }
 
 QTEST_MAIN(TestAdobeReal)
