@@ -3,7 +3,7 @@ fonts="$ROOT/usr/local/astrel/fonts"
 mkdir -p "$fonts" "$ROOT/usr/local/astrel/etc"
 for f in /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf \
          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf; do
-  [ -e "$f" ] && [ ! -e "$fonts/$(basename "$f")" ] && ln -s "$f" "$fonts/$(basename "$f")"
+  if [ -e "$f" ] && [ ! -e "$fonts/$(basename "$f")" ]; then ln -s "$f" "$fonts/$(basename "$f")"; fi
 done
 cp "$SRC/resources/fb2/fb2.css" "$ROOT/usr/local/astrel/etc/fb2.css"
 
