@@ -2,6 +2,7 @@
 #include "docview/qdocview.h"
 #include "docview/fb2/qcrenginedocview.h"
 #include "docview/kit/qadobedocview.h"
+#include "docview/office/qworddocview.h"
 #include "docview/text/qtextdocview.h"
 #include "docview/web/qwebdocview.h"
 
@@ -27,8 +28,7 @@ QDocView *QDocView::create(const QString &type, QWidget *parent)
     case Fb2View:
         return new QCREngineDocView(parent);
     case OfficeView:
-        // The office view is not part of this program yet.
-        return nullptr;
+        return new QWordDocView(parent);
     default:
         return new QWebDocView(parent);
     }

@@ -50,10 +50,9 @@ void TestDocViewFactory::create_data()
     QTest::newRow("xhtml") << "application/xhtml+xml" << "adobe";
     QTest::newRow("odt") << "application/vnd.oasis.opendocument.text" << "";
     QTest::newRow("psf") << "application/psf" << "";
-    // The office view does not exist yet.
-    QTest::newRow("doc") << "text/doc" << "";
-    QTest::newRow("xls") << "text/xls" << "";
-    QTest::newRow("ppt") << "text/ppt" << "";
+    QTest::newRow("doc") << "text/doc" << "MsWord";
+    QTest::newRow("xls") << "text/xls" << "MsWord";
+    QTest::newRow("ppt") << "text/ppt" << "MsWord";
     QTest::newRow("fb2") << "application/fb2+zip" << "fb2";
     // MIME types are matched exactly.
     QTest::newRow("Text/Plain") << "Text/Plain" << "web";
