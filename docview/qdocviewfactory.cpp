@@ -1,6 +1,8 @@
 // The view factory, the metadata reader and the document-kit start-up hook.
 #include "docview/qdocview.h"
+#include "docview/fb2/qcrenginedocview.h"
 #include "docview/kit/qadobedocview.h"
+#include "docview/office/qworddocview.h"
 #include "docview/text/qtextdocview.h"
 #include "docview/web/qwebdocview.h"
 
@@ -23,10 +25,10 @@ QDocView *QDocView::create(const QString &type, QWidget *parent)
         return QAdobeDocView::createView(type, parent);
     case TextView:
         return new QTextDocView(parent);
-    case OfficeView:
     case Fb2View:
-        // The office and FB2 views are not part of this program yet.
-        return nullptr;
+        return new QCREngineDocView(parent);
+    case OfficeView:
+        return new QWordDocView(parent);
     default:
         return new QWebDocView(parent);
     }
@@ -41,7 +43,8 @@ DocMetaData *QDocView::readMetaData(const QUrl &url, const QString &mimeType)
     switch (row->kind) {
     case KitView:
         return QAdobeDocView::readMetaData(url, type);
-    case Fb2View:     // no FB2 reader yet
+    case Fb2View:
+        return QCREngineDocView::readMetaData(url, type);
     case OfficeView:  // office documents carry no metadata here
     default:
         return nullptr;

@@ -50,11 +50,10 @@ void TestDocViewFactory::create_data()
     QTest::newRow("xhtml") << "application/xhtml+xml" << "adobe";
     QTest::newRow("odt") << "application/vnd.oasis.opendocument.text" << "";
     QTest::newRow("psf") << "application/psf" << "";
-    // The office and FB2 views do not exist yet.
-    QTest::newRow("doc") << "text/doc" << "";
-    QTest::newRow("xls") << "text/xls" << "";
-    QTest::newRow("ppt") << "text/ppt" << "";
-    QTest::newRow("fb2") << "application/fb2+zip" << "";
+    QTest::newRow("doc") << "text/doc" << "MsWord";
+    QTest::newRow("xls") << "text/xls" << "MsWord";
+    QTest::newRow("ppt") << "text/ppt" << "MsWord";
+    QTest::newRow("fb2") << "application/fb2+zip" << "fb2";
     // MIME types are matched exactly.
     QTest::newRow("Text/Plain") << "Text/Plain" << "web";
 }
@@ -102,7 +101,6 @@ void TestDocViewFactory::readMetaData_data()
     QTest::newRow("unknown") << QUrl::fromLocalFile("/books/a.zip") << "";
     QTest::newRow("web") << QUrl("http://example.com/") << "";
     QTest::newRow("office") << QUrl::fromLocalFile("/books/a.doc") << "";
-    QTest::newRow("fb2 not built") << QUrl::fromLocalFile("/books/a.fb2") << "";
 }
 
 void TestDocViewFactory::readMetaData()
