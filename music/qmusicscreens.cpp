@@ -1,12 +1,9 @@
 #include "music/qmusicscreens.h"
 #include "services/qmusicutil.h"
 #include "device/vela.h"
-#include "device/velafilescan.h"
-#include "power/velapowermanager.h"
 #include "widgets/velaformmanager.h"
 
 #include <QSettings>
-#include <QTimer>
 
 QMusicBrowser::QMusicBrowser(QWidget *parent)
     : VelaForm(parent)
@@ -19,7 +16,16 @@ int QMusicBrowser::openUrl(QString url)
 {
     if (url.isNull())
         return 1;
-    QMusicUtil::getInstance()->play(url);
+    QMusicModel *library = QMusicModel::getInstance();
+    QStringList paths;
+    for (int row = 0; row < library->rowCount(); ++row)
+        paths.append(library->getPath(row));
+    QMusicUtil *util = QMusicUtil::getInstance();
+    const int index = paths.indexOf(url);
+    if (index < 0)
+        return 1;
+    util->SetPlayList(paths);
+    util->play(index);
     return 0;
 }
 
@@ -47,59 +53,3 @@ void QMusicBrowser::handleUsbMountStateChanged(bool mounted)
         QMusicUtil::getInstance()->stop();
 }
 
-QMusicVolume::QMusicVolume(QWidget *parent, Qt::WindowFlags f)
-    : QFrame(parent, f)
-{
-}
-
-void QMusicVolume::showWidget()
-{
-    VelaPowerManager::delayOpMode(5001);
-    show();
-    raise();
-    setFocus();
-    QTimer::singleShot(5000, this, &QWidget::hide);
-}
-
-void QMusicVolume::volumeAdjUp()
-{
-    m_level = qMin(5, m_level + 1);
-}
-
-void QMusicVolume::volumeAdjDown()
-{
-    m_level = qMax(0, m_level - 1);
-}
-
-void QMusicVolume::volumeMute()
-{
-    m_level = 0;
-}
-
-QMusicModel *QMusicModel::getInstance()
-{
-    static QMusicModel *instance = new QMusicModel;
-    return instance;
-}
-
-void QMusicModel::loadMusics()
-{
-    QMusicModel *m = getInstance();
-    const QStringList songs = velaFindFiles({Vela::audioPath(), Vela::mmcState() ? Vela::mmcPath() : QString()},
-                                            {"*.mp3"});
-    m->beginResetModel();
-    m->m_songs = songs;
-    m->endResetModel();
-}
-
-int QMusicModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_songs.size();
-}
-
-QVariant QMusicModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_songs.size() || role != Qt::DisplayRole)
-        return QVariant();
-    return m_songs.at(index.row());
-}

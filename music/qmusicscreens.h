@@ -2,9 +2,10 @@
 #define QMUSICSCREENS_H
 
 #include "widgets/velaform.h"
+#include "music/qmusicmodel.h"
+#include "services/qmusicutil.h"
+#include "music/qmusicvolume.h"
 
-#include <QAbstractListModel>
-#include <QFrame>
 #include <QStringList>
 
 // The music screen.
@@ -34,41 +35,6 @@ public slots:
 
 private:
     bool m_fromFileManager = false;
-};
-
-// The volume pop-up, levels 0 to 5.
-class QMusicVolume : public QFrame
-{
-    Q_OBJECT
-
-public:
-    explicit QMusicVolume(QWidget *parent = nullptr, Qt::WindowFlags f = Qt::WindowFlags());
-    void showWidget();
-    int level() const { return m_level; }
-
-public slots:
-    void volumeAdjUp();
-    void volumeAdjDown();
-    void volumeMute();
-
-private:
-    int m_level = 3;
-};
-
-// The music library: every song of the audio folder and the memory card.
-class QMusicModel : public QAbstractListModel
-{
-    Q_OBJECT
-
-public:
-    static QMusicModel *getInstance();
-    static void loadMusics();
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    QMusicModel() = default;
-    QStringList m_songs;
 };
 
 #endif

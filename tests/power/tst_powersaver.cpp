@@ -196,7 +196,13 @@ void TestPowerSaver::powerKeyOnCoverOnlyRemovesIt()
 void TestPowerSaver::musicKeepsBlockLevel()
 {
     PowerRig rig;
-    QMusicUtil::getInstance()->play("/home/audio/a.mp3");
+    // A decoder that plays until it is killed.
+    rig.root.addProgram("/usr/local/astrel/bin/madplay", "exec sleep 60");
+    rig.root.writeFile("/home/audio/a.mp3", QByteArray());
+    QMusicUtil::environment().pauseAfterMixer = [] {};
+    QMusicUtil::getInstance()->SetPlayList({rig.root.host("/home/audio/a.mp3")});
+    QMusicUtil::getInstance()->play(0);
+    QVERIFY(QMusicUtil::isPlaying());
     QSettingDialogConfirm::setAutoChoice(0);
     rig.saver->handlePowerButton(false);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 1);
