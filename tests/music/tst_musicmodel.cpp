@@ -44,6 +44,8 @@ private:
 void TestMusicModel::initTestCase()
 {
     QVERIFY(m_root.isValid());
+    // The settings file lives in the device root, not beside the test.
+    QVERIFY(m_root.writeFile("/home/settings/" + QCoreApplication::applicationName() + ".ini", QByteArray()));
     QVERIFY(QDir().mkpath(m_root.host("/home/audio")));
     QVERIFY(QDir().mkpath(m_root.host("/mnt/mmc")));
     QCOMPARE(QDir(Vela::audioPath()).canonicalPath(), QDir(m_root.host("/home/audio")).canonicalPath());

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -80,6 +81,8 @@ private:
 void TestMusicUtil::initTestCase()
 {
     QVERIFY(m_root.isValid());
+    // The settings file lives in the device root, not beside the test.
+    QVERIFY(m_root.writeFile("/home/settings/" + QCoreApplication::applicationName() + ".ini", QByteArray()));
     m_util = QMusicUtil::getInstance();
     QVERIFY(m_util);
     m_realClock = QMusicUtil::environment().clockMs;

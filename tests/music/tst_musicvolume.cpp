@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QDir>
 #include <QtTest>
 
 class TestMusicVolume : public QObject
@@ -40,6 +41,8 @@ private:
 void TestMusicVolume::initTestCase()
 {
     QVERIFY(registerPictureBundle());
+    // The settings file lives in the device root, not beside the test.
+    QVERIFY(m_root.writeFile("/home/settings/" + QCoreApplication::applicationName() + ".ini", QByteArray()));
     m_root.addNode("/dev/audio_cmd", {"7 0"});
     m_root.addProgram("/vexa/bin/amixer");
     VelaTimeouts::setScale(2);

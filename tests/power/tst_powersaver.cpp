@@ -231,7 +231,7 @@ void TestPowerSaver::sleepSequenceAndWaking()
     // Then the sleep picture, with the touch panel and audio off.
     QTRY_COMPARE(rig.saver->pictureKind(), 2);
     QVERIFY(rig.ran("panelfw 3 3"));
-    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 -"));
+    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 0"));
     QCOMPARE(rig.powerState(), QByteArray());
     // Then the suspend.
     QTRY_COMPARE(rig.powerState(), QByteArray("mem"));
@@ -379,7 +379,7 @@ void TestPowerSaver::powerOffSequence()
     QCOMPARE(Vela::settings()->value("setting/poweroff_count").toInt(), 1);
     QVERIFY(rig.ran("panelfw 3 3"));
     QCOMPARE(Vela::settings()->value("setting/wifi/power_on").toBool(), false);
-    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 -"));
+    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 0"));
 }
 
 void TestPowerSaver::powerOffAfterLoop_data()
