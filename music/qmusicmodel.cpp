@@ -124,22 +124,24 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         return;
     visited.insert(canonical);
 
-    // Sub-folders, scanned after the folder's own songs. Links to folders
-    // are never followed.
+    // One listing gives both the sub-folders (scanned after the folder's own
+    // songs; links to folders are never followed) and the songs ("*.mp3" in
+    // any letter case, links left out), each in name order.
     QStringList folders;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDotAndDotDot,
+    QFileInfoList songs;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
                                                     QDir::DirsFirst | QDir::Name);
     for (const QFileInfo &fi : entries) {
-        if (fi.isDir() && !fi.isSymLink() && fi.fileName() != QLatin1String(".bookidxs"))
-            folders.append(fi.absoluteFilePath());
-    }
-
-    const QFileInfoList songs = dir.entryInfoList({QStringLiteral("*.mp3")},
-                                                  QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                                                  QDir::DirsFirst | QDir::Name);
-    for (const QFileInfo &fi : songs) {
-        if (fi.isDir())
+        if (fi.isSymLink())
             continue;
+        if (fi.isDir()) {
+            if (fi.isReadable() && fi.fileName() != QLatin1String(".bookidxs"))
+                folders.append(fi.absoluteFilePath());
+        } else if (fi.fileName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+            songs.append(fi);
+        }
+    }
+    for (const QFileInfo &fi : qAsConst(songs)) {
         qDebug() << "[QMusicModel::loadDir] loadDir, filepath =" << fi.filePath();
         QMusicInfo info;
         info.name = fi.completeBaseName();

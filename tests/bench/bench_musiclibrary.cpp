@@ -1,6 +1,7 @@
 // Benchmark: the music library's scan of 2,000 tagged songs in 40 folders
 // against a bare walk that opens each song's tag with libid3tag and reads
-// its title and artist, in the same run. Prints both times and the ratio.
+// its title and artist, in the same run. Prints both times (best of three,
+// alternating) and the ratio.
 #include "music/qmusicmodel.h"
 #include "mp3fixtures.h"
 #include "testroot.h"
@@ -52,15 +53,23 @@ int main(int argc, char **argv)
         write(QStringLiteral("%1/f%2/s%3.mp3").arg(top).arg(i % 40).arg(i), id3v2(i % 2 ? 3 : 4, frames), 2);
     }
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    QElapsedTimer t;
-    t.start();
-    QMusicModel::getInstance()->unload();
-    QMusicModel::loadDir(top);
-    const qint64 library = t.elapsed();
-    const int songs = QMusicModel::getInstance()->rowCount();
-    t.restart();
-    const int walked = bareWalk(top);
-    const qint64 bare = t.elapsed();
+    // Each side runs three times, alternating; the best time of each counts,
+    // so neither pays alone for a cold file cache.
+    qint64 library = -1, bare = -1;
+    int songs = 0, walked = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        QMusicModel::getInstance()->unload();
+        QMusicModel::loadDir(top);
+        const qint64 l = t.elapsed();
+        songs = QMusicModel::getInstance()->rowCount();
+        t.restart();
+        walked = bareWalk(top);
+        const qint64 b = t.elapsed();
+        library = library < 0 ? l : qMin(library, l);
+        bare = bare < 0 ? b : qMin(bare, b);
+    }
     std::printf("library scan: %d songs in %lld ms\n", songs, static_cast<long long>(library));
     std::printf("bare walk:    %d songs in %lld ms\n", walked, static_cast<long long>(bare));
     std::printf("ratio:        %.2f\n", bare > 0 ? double(library) / double(bare) : 0.0);
