@@ -367,6 +367,7 @@ void VelaApp::updateHomeScreen()
     m_home->setMarkCount(counts.rowCount());
     m_home->setImageCount(ImageModel::getInstance()->rowCount());
     m_home->setAudioCount(QMusicModel::getInstance()->rowCount());
+    qDebug("[Dorvi] home audio entries: %d", QMusicModel::getInstance()->rowCount());
     qDebug("[Dorvi] end updateHomeScreen");
 }
 

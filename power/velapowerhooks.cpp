@@ -1,6 +1,7 @@
 #include "power/velapowermanager.h"
 #include "power/velapowersaver.h"
 #include "power/velapowerstate.h"
+#include "services/qmusicutil.h"
 #include "services/wifi/qsettingwifi.h"
 
 void velaInstallPowerHooks()
@@ -15,4 +16,5 @@ void velaInstallPowerHooks()
     velaPowerHooks.sleep = &VelaPowerSaver::sleep;
     velaKeypadHoldOff = &VelaPowerManager::delayOpMode;
     QSettingWifi::radioOffListener = &VelaPowerSaver::freeWifiCheck;
+    QMusicUtil::screenBlockLevelHook = &VelaPowerSaver::changeScreenBlockLevel;
 }

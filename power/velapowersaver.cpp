@@ -492,7 +492,7 @@ void VelaPowerSaver::changeScreenBlockLevel(int level)
     qDebug("set changeScreenBlockLevel: %d", level);
     if (level == 0)
         applySettings();
-    ::screenBlockLevel = qMax(level, QMusicUtil::isPlaying());
+    ::screenBlockLevel = qMax(level, QMusicUtil::isPlaying() ? 1 : 0);
     qDebug("return changeScreenBlockLevel: %d", ::screenBlockLevel);
     Vela::runCommand(::screenBlockLevel != 0 ? QStringLiteral("<opmode.off>") : QStringLiteral("<opmode.on>"));
 }

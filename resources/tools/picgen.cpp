@@ -181,13 +181,19 @@ void drawSymbol(QPainter &p, const QRect &box, const QString &name)
     } else if (name == QLatin1String("power")) {
         p.drawArc(r, 120 * 16, 300 * 16);
         p.drawLine(QPointF(c.x(), r.top() - h * 0.05), QPointF(c.x(), c.y()));
-    } else if (name == QLatin1String("speaker") || name == QLatin1String("volume")) {
+    } else if (name == QLatin1String("speaker") || name == QLatin1String("volume")
+               || name == QLatin1String("mute")) {
         QPolygonF sp;
         sp << QPointF(r.left(), c.y() - h * 0.15) << QPointF(r.left() + w * 0.25, c.y() - h * 0.15)
            << QPointF(r.left() + w * 0.5, r.top()) << QPointF(r.left() + w * 0.5, r.bottom())
            << QPointF(r.left() + w * 0.25, c.y() + h * 0.15) << QPointF(r.left(), c.y() + h * 0.15);
         p.drawPolygon(sp);
-        p.drawArc(QRectF(c.x() - w * 0.1, c.y() - h * 0.2, w * 0.4, h * 0.4), -60 * 16, 120 * 16);
+        if (name == QLatin1String("mute")) {
+            p.drawLine(QPointF(c.x() + w * 0.15, c.y() - h * 0.15), QPointF(r.right(), c.y() + h * 0.15));
+            p.drawLine(QPointF(c.x() + w * 0.15, c.y() + h * 0.15), QPointF(r.right(), c.y() - h * 0.15));
+        } else {
+            p.drawArc(QRectF(c.x() - w * 0.1, c.y() - h * 0.2, w * 0.4, h * 0.4), -60 * 16, 120 * 16);
+        }
     } else if (name == QLatin1String("star") || name == QLatin1String("favorite")) {
         QPolygonF st;
         for (int i = 0; i < 10; ++i) {

@@ -9,7 +9,7 @@
 mkdir -p "$ROOT/tmp" "$ROOT/var/lib/sim"
 
 node /dev/adc $'80045302 2\n80045307 0\n8004530a 0\n80045315 3 3900\n80045317 15\n40045303 0\n40045320 0\n5305 0\n'
-node /dev/audio_cmd $'2 0\n'
+node /dev/audio_cmd $'2 0\n7 0\n'
 node /dev/s3c_wifi_cmd $'3 0\n'
 node /dev/rtc0 $'80247009 0 0 12 1 0 112 0 0 0\n4024700a 0\n4028700f 0\n7001 0\n7002 0\n'
 

@@ -196,7 +196,13 @@ void TestPowerSaver::powerKeyOnCoverOnlyRemovesIt()
 void TestPowerSaver::musicKeepsBlockLevel()
 {
     PowerRig rig;
-    QMusicUtil::getInstance()->play("/home/audio/a.mp3");
+    // A decoder that plays until it is killed.
+    rig.root.addProgram("/usr/local/astrel/bin/madplay", "exec sleep 60");
+    rig.root.writeFile("/home/audio/a.mp3", QByteArray());
+    QMusicUtil::environment().pauseAfterMixer = [] {};
+    QMusicUtil::getInstance()->SetPlayList({rig.root.host("/home/audio/a.mp3")});
+    QMusicUtil::getInstance()->play(0);
+    QVERIFY(QMusicUtil::isPlaying());
     QSettingDialogConfirm::setAutoChoice(0);
     rig.saver->handlePowerButton(false);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 1);
@@ -225,7 +231,7 @@ void TestPowerSaver::sleepSequenceAndWaking()
     // Then the sleep picture, with the touch panel and audio off.
     QTRY_COMPARE(rig.saver->pictureKind(), 2);
     QVERIFY(rig.ran("panelfw 3 3"));
-    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 -"));
+    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 0"));
     QCOMPARE(rig.powerState(), QByteArray());
     // Then the suspend.
     QTRY_COMPARE(rig.powerState(), QByteArray("mem"));
@@ -373,7 +379,7 @@ void TestPowerSaver::powerOffSequence()
     QCOMPARE(Vela::settings()->value("setting/poweroff_count").toInt(), 1);
     QVERIFY(rig.ran("panelfw 3 3"));
     QCOMPARE(Vela::settings()->value("setting/wifi/power_on").toBool(), false);
-    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 -"));
+    QVERIFY(rig.root.nodeLog("/dev/audio_cmd").contains("0x7 0"));
 }
 
 void TestPowerSaver::powerOffAfterLoop_data()
