@@ -1,42 +1,74 @@
 #ifndef IMAGESCREENS_H
 #define IMAGESCREENS_H
 
+#include "image/imagemodel.h"
 #include "widgets/velaform.h"
 
-#include <QAbstractListModel>
-#include <QStringList>
+namespace Ui {
+class QImageBrowser;
+}
+class QImageSortWidget;
+class VelaRefreshDialog;
+class VelaSearch;
 
-// The image library: every image of the image folder and the memory card.
-class ImageModel : public QAbstractListModel
-{
-    Q_OBJECT
-
-public:
-    static ImageModel *getInstance();
-    static void loadImages();
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    ImageModel() = default;
-    QStringList m_images;
-};
-
-// The image screen.
+// The image screen: the thumbnail list of the image library with its sort
+// pop-up, slideshow and settings buttons.
 class QImageBrowser : public VelaForm
 {
     Q_OBJECT
 
 public:
     explicit QImageBrowser(QWidget *parent = nullptr);
+    ~QImageBrowser() override;
+
     void activateForm() override;
+    void deactivateForm() override;
+    void openSearch();
+
+    int topIndex() const { return m_topIndex; }
+    bool enterImage() const { return m_enterImage; }
+    // The slideshow settings page tells the screen that it is gone.
+    static void setSettingsShown(bool shown);
+
+signals:
+    void signalMmcChanged(bool inserted);
+    void signalUsbChanged(bool mounted);
 
 public slots:
+    void openImage(const QString &str, int index);
+    void startSlideshow();
+    void showSettings();
+    void showSort();
+    void setSortText(const QString &text);
     void handleMmcChanged(bool inserted);
     void handleUsbMountStateChanged(bool mounted);
+    void openList();
+    void closeDialog();
+    void updateTopIndex(int index);
+    void modeleChange();
+    void sortChange();
+    void confirmSearch(const QString &text);
+    void cancelSearch();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void runBusyPopup(const QString &text);
+    void resetBackgroundMusic();
+    void pushViewer(const QString &path, int row, bool slideshow);
+
+    Ui::QImageBrowser *ui;
+    QImageSortWidget *m_sort = nullptr;
+    VelaSearch *m_search = nullptr;
+    VelaRefreshDialog *m_busy = nullptr;
+    ImageModel *m_image = nullptr;
+    int m_topIndex = 0;
+    bool m_enterImage = true;
 };
 
-// The image viewer.
+// The image viewer: one picture of a model, fitted to the screen, with the
+// page keys stepping through the model.
 class QImageShow : public VelaForm
 {
     Q_OBJECT
@@ -44,13 +76,33 @@ class QImageShow : public VelaForm
 public:
     QImageShow(const QString &path, int index, bool slideshow, QWidget *parent, ImageModel *model);
     QString path() const { return m_path; }
+    int index() const { return m_index; }
+    bool slideshowRequested() const { return m_slideshow; }
     void activateForm() override;
+
+    // Background-music settings of the slideshow: each writes its key and
+    // reloads the cached value.
+    static void setBGMusicSwitcher(bool on);
+    static void setBGMusicFile(const QString &file);
+    static void setBGMusicName(const QString &name);
+
+signals:
+    // The viewer was left for the list; the row at which it was opened.
+    void exit(int row);
+    void setTopIndex(int row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void showRow(int row);
+
     QString m_path;
+    int m_index;
+    int m_openedAt;
+    bool m_slideshow;
+    ImageModel *m_model;
 };
 
 #endif
