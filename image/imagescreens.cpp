@@ -2,7 +2,7 @@
 #include "image/imagelist.h"
 #include "image/imagestate.h"
 #include "device/vela.h"
-#include "device/velapowersaver.h"
+#include "power/velapowersaver.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velarefreshdialog.h"
 #include "widgets/velasearch.h"
