@@ -2,6 +2,7 @@
 #define IMAGESCREENS_H
 
 #include "image/imagemodel.h"
+#include "image/imageshow.h"
 #include "widgets/velaform.h"
 
 namespace Ui {
@@ -65,44 +66,6 @@ private:
     ImageModel *m_image = nullptr;
     int m_topIndex = 0;
     bool m_enterImage = true;
-};
-
-// The image viewer: one picture of a model, fitted to the screen, with the
-// page keys stepping through the model.
-class QImageShow : public VelaForm
-{
-    Q_OBJECT
-
-public:
-    QImageShow(const QString &path, int index, bool slideshow, QWidget *parent, ImageModel *model);
-    QString path() const { return m_path; }
-    int index() const { return m_index; }
-    bool slideshowRequested() const { return m_slideshow; }
-    void activateForm() override;
-
-    // Background-music settings of the slideshow: each writes its key and
-    // reloads the cached value.
-    static void setBGMusicSwitcher(bool on);
-    static void setBGMusicFile(const QString &file);
-    static void setBGMusicName(const QString &name);
-
-signals:
-    // The viewer was left for the list; the row at which it was opened.
-    void exit(int row);
-    void setTopIndex(int row);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void showRow(int row);
-
-    QString m_path;
-    int m_index;
-    int m_openedAt;
-    bool m_slideshow;
-    ImageModel *m_model;
 };
 
 #endif
