@@ -3,6 +3,7 @@
 #include "device/vela.h"
 #include "device/velahelper.h"
 #include "device/velaprocess.h"
+#include "device/velawifiidentity.h"
 
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ void VelaHelper::parseIwconfig(const QByteArray &output)
         const int modeAt = output.indexOf("Mode:");
         qDebug("EndESSIDIndex=%d", modeAt);
         if (modeAt >= 0 && essidAt + 6 < modeAt) {
-            essid = cleaned(output.mid(essidAt + 6, modeAt - essidAt - 6), " \t\"\n");
+            essid = velaWifiIdentityNormal(QString::fromLatin1(output.mid(essidAt + 6, modeAt - essidAt - 6)));
             qDebug("essid=\"%s\"", qPrintable(essid));
         }
     }

@@ -534,10 +534,10 @@ int main(int argc, char **argv)
             QString path = QUrl::fromPercentEncoding(f.at(0).toUtf8());
             if (path.startsWith(QLatin1String(":/")))
                 path = path.mid(2);
-            if (seen.contains(path)) {
-                std::fprintf(stderr, "%s:%d: %s listed twice\n", qPrintable(args.at(i)), lineNo, qPrintable(path));
-                return 1;
-            }
+            // Pictures shared by several screens may be listed by each of
+            // them; the first listing is drawn.
+            if (seen.contains(path))
+                continue;
             seen << path;
             const int w = f.at(1).toInt(), h = f.at(2).toInt();
             if (w <= 0 || h <= 0) {

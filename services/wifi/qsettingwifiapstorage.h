@@ -1,0 +1,42 @@
+#ifndef QSETTINGWIFIAPSTORAGE_H
+#define QSETTINGWIFIAPSTORAGE_H
+
+#include "services/wifi/wifiapinfo.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+// The remembered Wi-Fi networks: three lists of identities and two records
+// per network in the settings file. The keys themselves live in a store
+// of their own beside the settings file, readable by its owner only; the
+// records keep an empty password field.
+class QSettingWifiAPStorage : public QObject
+{
+    Q_OBJECT
+
+public:
+    // kind: 0 the networks seen, 1 those joined once, 2 hidden networks.
+    void saveIPInfo(const WifiAPInfo &info, int kind);
+    void saveSecurity(const WifiAPInfo &info, int kind);
+    WifiAPInfo load(const QString &identity);
+    bool isConnected(const QString &identity);
+
+    // The key store: its file, and a network's key in it.
+    static QString keyStorePath();
+    static QString storedKey(const QString &identity);
+    static bool storeKey(const QString &identity, const QString &key);
+
+    // Record fields joined by ";" with ";" and "\" escaped, and back.
+    static QString joinFields(const QStringList &fields);
+    static QStringList splitFields(const QString &text);
+    // A settings key path for an identity (its "/", "\" and "%" encoded).
+    static QString keyFor(const QString &identity, const char *record);
+
+private:
+    static void addToList(const QString &identity, int kind);
+    static QHash<QString, QString> readKeys();
+    static bool writeKeys(const QHash<QString, QString> &keys);
+};
+
+#endif
