@@ -11,23 +11,24 @@ QMusicUtil *QMusicUtil::getInstance()
 
 int QMusicUtil::isPlaying()
 {
-    return getInstance()->m_playing ? 1 : 0;
+    return getInstance()->m_state == 1 ? 1 : 0;
 }
 
 void QMusicUtil::play(const QString &)
 {
-    m_playing = true;
+    m_state = 1;
 }
 
 void QMusicUtil::pause()
 {
-    m_playing = false;
+    if (m_state == 1)
+        m_state = 2;
 }
 
 void QMusicUtil::stop()
 {
-    if (m_playing) {
-        m_playing = false;
+    if (m_state != 0) {
+        m_state = 0;
         emit signalStop();
     }
 }

@@ -12,6 +12,8 @@ public:
     static QMusicUtil *getInstance();
     // 1 while playing (neither stopped nor paused), else 0.
     static int isPlaying();
+    // 0 stopped, 1 playing, 2 paused.
+    int getState() const { return m_state; }
 
     void play(const QString &path);
     void pause();
@@ -22,7 +24,7 @@ signals:
 
 private:
     QMusicUtil() = default;
-    bool m_playing = false;
+    int m_state = 0;
 };
 
 // Switch the audio output path on and off; 1 on success, 0 when the
