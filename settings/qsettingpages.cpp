@@ -1,26 +1,9 @@
 #include "settings/qsettingpages.h"
-#include "widgets/velaformmanager.h"
 
-#include <QCoreApplication>
+#include <QWidget>
 
 namespace {
 bool linkResult = false;
-}
-
-QSettingList::QSettingList(QWidget *parent)
-    : VelaForm(parent)
-{
-}
-
-void QSettingList::activateForm()
-{
-    if (formManager())
-        formManager()->updateTitle(tr("Settings"));
-}
-
-void QSettingLanguageList::languageChange()
-{
-    QCoreApplication::quit();
 }
 
 void QSettingDeviceInfo::setInitInfo()

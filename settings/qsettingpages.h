@@ -1,34 +1,10 @@
 #ifndef QSETTINGPAGES_H
 #define QSETTINGPAGES_H
 
-#include "widgets/velaform.h"
+#include "settings/qsettinglanguagelist.h"
+#include "settings/qsettinglist.h"
 
 class QWidget;
-
-// The settings menu screen.
-class QSettingList : public VelaForm
-{
-    Q_OBJECT
-
-public:
-    explicit QSettingList(QWidget *parent = nullptr);
-    void activateForm() override;
-
-signals:
-    void restoreBegin(QString text);
-};
-
-// The language page.
-class QSettingLanguageList : public VelaForm
-{
-    Q_OBJECT
-
-public:
-    explicit QSettingLanguageList(QWidget *parent = nullptr) : VelaForm(parent) {}
-
-public slots:
-    void languageChange();
-};
 
 // The device-information page.
 class QSettingDeviceInfo

@@ -1,8 +1,13 @@
 #include "widgets/qsettingdialogconfirm.h"
+#include "ui_qsettingdialogconfirm.h"
+#include "ui_qsettingdialognoicon.h"
+
 #include "device/vela.h"
 
-#include <QBoxLayout>
-#include <QPushButton>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -11,42 +16,123 @@ int autoChoice = -1;
 
 QSettingDialogConfirm::QSettingDialogConfirm(QWidget *parent)
     : QDialog(parent, Qt::WindowFlags(15))
+    , ui(new Ui::QSettingDialogConfirm)
+    , noIcon(new Ui::QSettingDialogNoIcon)
 {
+}
+
+QSettingDialogConfirm::~QSettingDialogConfirm()
+{
+    delete ui;
+    delete noIcon;
+}
+
+void QSettingDialogConfirm::initIconDialog(const QString &question)
+{
+    ui->setupUi(this);
+    m_hasQuestion = true;
+    ui->ok_2->hide();
+    ui->context->setText(question);
+    connect(ui->ok, &QPushButton::clicked, this, &QSettingDialogConfirm::goOk);
+    connect(ui->cancel, &QPushButton::clicked, this, &QSettingDialogConfirm::goCancel);
+}
+
+void QSettingDialogConfirm::initLinkPcDialog()
+{
+    initIconDialog(tr("Activate mass storage\ndevice? Device will be\ntemporarily not operable"));
+    connect(Vela::device(), &Vela::usbStateChanged, this, &QSettingDialogConfirm::handleChargeChanged);
+    connect(Vela::device(), &Vela::tiltStateChanged, this, &QSettingDialogConfirm::redraw);
+}
+
+void QSettingDialogConfirm::initFirmwareDialog()
+{
+    initIconDialog(tr("Update firmware to\nnew version?"));
+}
+
+void QSettingDialogConfirm::initRestoreDialog()
+{
+    initIconDialog(tr("Restore factory\ndefault settings?"));
+}
+
+void QSettingDialogConfirm::initClearDataDialog()
+{
+    initIconDialog(tr("Restore factory\ndefault settings\nand clear user\ndata?"));
 }
 
 void QSettingDialogConfirm::initPowerDialog()
 {
-    auto *layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
-    m_powerOff = new QPushButton(tr("Power Off"), this);
-    m_sleep = new QPushButton(tr("Sleep Mode"), this);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    for (QPushButton *b : {m_powerOff, m_sleep, m_cancel})
-        layout->addWidget(b);
-    connect(m_powerOff, &QPushButton::clicked, this, [this] { choose(2); });
-    connect(m_sleep, &QPushButton::clicked, this, [this] { choose(1); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { choose(0); });
-    connect(Vela::device(), &Vela::tiltStateChanged, this, &QSettingDialogConfirm::tilted);
-    tilted(Vela::orientation());
+    noIcon->setupUi(this);
+    connect(noIcon->ok_2, &QPushButton::clicked, this, &QSettingDialogConfirm::goOkTwo);
+    connect(noIcon->ok, &QPushButton::clicked, this, &QSettingDialogConfirm::goOk);
+    connect(noIcon->cancel, &QPushButton::clicked, this, &QSettingDialogConfirm::goCancel);
+    connect(Vela::device(), &Vela::tiltStateChanged, this, &QSettingDialogConfirm::redraw);
+    redraw(Vela::tiltState());
 }
 
-void QSettingDialogConfirm::tilted(int rot)
+QString QSettingDialogConfirm::question() const
 {
-    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
-        box->setDirection(rot == 0 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    return m_hasQuestion ? ui->context->text() : QString();
 }
 
 void QSettingDialogConfirm::setTimeout(int msec)
 {
+    // Bound to the dialog: a dialog already deleted gets no call.
     QTimer::singleShot(msec, this, [this] {
         if (isVisible())
             accept();
     });
 }
 
-void QSettingDialogConfirm::choose(int c)
+void QSettingDialogConfirm::goOk()
 {
-    m_choice = c;
+    m_choice = 1;
+    m_confirmed = true;
+    close();
+}
+
+void QSettingDialogConfirm::goCancel()
+{
+    m_choice = 0;
+    m_confirmed = false;
+    close();
+}
+
+void QSettingDialogConfirm::goOkTwo()
+{
+    m_choice = 2;
+    close();
+}
+
+void QSettingDialogConfirm::redraw(int)
+{
+    qDebug("QSettingDialogConfirm::redraw");
+    const int w = width();
+    const int h = height();
+    move(Vela::screenWidth() / 2 - (w - 1) / 2, Vela::screenHeight() / 2 - (h - 1) / 2);
+}
+
+void QSettingDialogConfirm::handleChargeChanged(bool state)
+{
+    qDebug("QSettingDialogConfirm::handleChargeChanged");
+    if (!state)
+        accept();
+}
+
+void QSettingDialogConfirm::mousePressEvent(QMouseEvent *event)
+{
+    // A press that no button took: closed, answer unchanged.
+    event->accept();
     accept();
+}
+
+void QSettingDialogConfirm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Back) {
+        event->accept();
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void QSettingDialogConfirm::setAutoChoice(int choice)
@@ -63,7 +149,29 @@ int QSettingDialogConfirm::exec()
 {
     if (autoChoice >= 0) {
         m_choice = autoChoice;
-        return QDialog::Accepted;
+        m_confirmed = autoChoice == 1;
+        return QDialog::Rejected;
     }
-    return QDialog::exec();
+    const bool wasShowModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    setResult(0);
+    QPointer<QSettingDialogConfirm> guard(this);
+    QEventLoop loop;
+    m_loop = &loop;
+    show();
+    // Showing may already deliver events that close the dialog.
+    if (guard && isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!guard)
+        return QDialog::Rejected;
+    m_loop = nullptr;
+    setAttribute(Qt::WA_ShowModal, wasShowModal);
+    return result();
+}
+
+void QSettingDialogConfirm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (m_loop)
+        m_loop->exit();
 }

@@ -100,7 +100,8 @@ void TestPowerSaver::promptButtonsAndBlockLevel_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("sleeps");
-    QTest::newRow("sleep mode") << "sleep" << true;
+    // The words are in the button pictures: the buttons go by name.
+    QTest::newRow("sleep mode") << "ok" << true;
     QTest::newRow("cancel") << "cancel" << false;
 }
 
@@ -118,7 +119,7 @@ void TestPowerSaver::promptButtonsAndBlockLevel()
         if (!prompt)
             return;
         for (QPushButton *b : prompt->findChildren<QPushButton *>()) {
-            if (b->text().contains(button, Qt::CaseInsensitive)) {
+            if (b->objectName() == button) {
                 b->click();
                 pressed = true;
             }

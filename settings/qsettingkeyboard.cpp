@@ -1,0 +1,95 @@
+#include "settings/qsettingkeyboard.h"
+// The keyboard's form header needs the handwriting panel complete.
+#include "input/hwr/velahwrpanel.h"
+#include "ui_qsettingkeyboard.h"
+
+#include "device/vela.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+QSettingKeyBoard::QSettingKeyBoard(QWidget *parent)
+    : QWidget(parent, Qt::WindowFlags())
+    , ui(new Ui::QSettingKeyBoard)
+{
+    ui->setupUi(this);
+    ui->keyBoard->hide();
+    connect(ui->keyBoard, &VelaKeyboard::keyPressed, this, &QSettingKeyBoard::handleKey);
+    connect(ui->numberKey, &VelaNumKeypad::keyPressed, this, &QSettingKeyBoard::handleNumKey);
+    connect(ui->cancel, &QPushButton::clicked, this, &QSettingKeyBoard::clickCancel);
+    connect(ui->ok, &QPushButton::clicked, this, &QSettingKeyBoard::clickOk);
+    ui->keyBoard->hideModeBtn(true);
+    Vela::refreshScreen(1);
+}
+
+QSettingKeyBoard::~QSettingKeyBoard()
+{
+    delete ui;
+}
+
+void QSettingKeyBoard::setMode(int mode)
+{
+    ui->input->setFocus(Qt::OtherFocusReason);
+    switch (mode) {
+    case 0:
+        ui->keyBoard->hide();
+        break;
+    case 1:
+        ui->keyBoard->show();
+        break;
+    case 2:
+        ui->keyBoard->hide();
+        ui->input->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+        break;
+    default:
+        break;
+    }
+}
+
+void QSettingKeyBoard::setText(const QString &text)
+{
+    ui->input->setText(text);
+}
+
+QString QSettingKeyBoard::text() const
+{
+    return ui->input->text();
+}
+
+void QSettingKeyBoard::setLabel(const QString &text)
+{
+    ui->name->setText(text);
+}
+
+QLineEdit *QSettingKeyBoard::entry() const
+{
+    return ui->input;
+}
+
+VelaKeyboard *QSettingKeyBoard::keyboard() const
+{
+    return ui->keyBoard;
+}
+
+VelaNumKeypad *QSettingKeyBoard::numberKeypad() const
+{
+    return ui->numberKey;
+}
+
+void QSettingKeyBoard::deliver(int key, const QString &label)
+{
+    // Typed into the entry field at once, whichever widget has the focus.
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, label, false, 1);
+    press.setAccepted(false);
+    QCoreApplication::sendEvent(ui->input, &press);
+}
+
+void QSettingKeyBoard::handleKey(int key, QString label)
+{
+    deliver(key, label);
+}
+
+void QSettingKeyBoard::handleNumKey(int key, QString label)
+{
+    deliver(key, label);
+}

@@ -1,0 +1,50 @@
+#ifndef QSETTINGKEYBOARD_H
+#define QSETTINGKEYBOARD_H
+
+#include <QWidget>
+
+class QLineEdit;
+class VelaKeyboard;
+class VelaNumKeypad;
+
+namespace Ui {
+class QSettingKeyBoard;
+}
+
+// The pop-up line entry of the Wi-Fi pages and the web browser: a label,
+// an entry field, OK and Cancel, the numeric keypad and (mode 1) the full
+// keyboard. The page that opens it places, shows and closes it.
+class QSettingKeyBoard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QSettingKeyBoard(QWidget *parent = nullptr);
+    ~QSettingKeyBoard() override;
+
+    // 0 numeric keypad only, 1 with the full keyboard, 2 numeric keypad
+    // with password echo on edit (a password: 2, then 1).
+    void setMode(int mode);
+    void setText(const QString &text);
+    QString text() const;
+    void setLabel(const QString &text);
+
+    QLineEdit *entry() const;
+    VelaKeyboard *keyboard() const;
+    VelaNumKeypad *numberKeypad() const;
+
+signals:
+    void clickOk();
+    void clickCancel();
+
+public slots:
+    void handleKey(int key, QString label);
+    void handleNumKey(int key, QString label);
+
+private:
+    void deliver(int key, const QString &label);
+
+    Ui::QSettingKeyBoard *ui;
+};
+
+#endif

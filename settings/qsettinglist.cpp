@@ -1,0 +1,112 @@
+#include "settings/qsettinglist.h"
+#include "ui_qsettinglist.h"
+
+#include "settings/qsettinglanguagelist.h"
+#include "settings/qsettingorientation.h"
+#include "settings/qsettingpowersaving.h"
+#include "settings/qsettingscreensaver.h"
+#include "settings/wifi/qsettingwifilist.h"
+#include "widgets/velaformmanager.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QStringListModel>
+
+QSettingList::QSettingList(QWidget *parent)
+    : VelaForm(parent)
+    , ui(new Ui::QSettingList)
+    , m_model(new QStringListModel(this))
+{
+    ui->setupUi(this);
+    const QStringList rows = {
+        tr("Orientation"), tr("Wi-Fi Setting"), tr("Language"), tr("Current date and time"),
+        tr("Time Zone"), tr("Advanced Setting"), tr("Device info"), tr("Power Saving"), tr("Screen Saver"),
+    };
+    connect(ui->listView, &QItemList::setPage, ui->pageField,
+            static_cast<void (VelaPageSlider::*)(int, int)>(&VelaPageSlider::setPage));
+    m_model->setStringList(rows);
+    ui->listView->setModel(m_model);
+    connect(ui->listView, &QItemList::clicked, this, &QSettingList::settingItemSelect);
+    connect(ui->pageField, &VelaPageSlider::previousPagePressed, ui->listView, &QItemList::prePage);
+    connect(ui->pageField, &VelaPageSlider::nextPagePressed, ui->listView, &QItemList::nextPage);
+}
+
+QSettingList::~QSettingList()
+{
+    delete ui;
+}
+
+void QSettingList::activateForm()
+{
+    recoverTitle();
+}
+
+void QSettingList::recoverTitle()
+{
+    if (formManager())
+        formManager()->updateTitle(tr("Settings"));
+}
+
+void QSettingList::popform()
+{
+    recoverTitle();
+    if (formManager())
+        formManager()->popForm(this);
+}
+
+void QSettingList::settingItemSelect(const QModelIndex &index)
+{
+    VelaForm *page = nullptr;
+    switch (index.row()) {
+    case Orientation: {
+        auto *p = new QSettingOrientation(this);
+        connect(p, &QSettingOrientation::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
+        break;
+    }
+    case Wifi:
+        page = new QSettingWifiList(this);
+        break;
+    case Language: {
+        auto *p = new QSettingLanguageList(this);
+        connect(p, &QSettingLanguageList::recoverTitle, this, &QSettingList::recoverTitle);
+        connect(p, &QSettingLanguageList::restoreBegin, this, &QSettingList::restoreBegin);
+        page = p;
+        break;
+    }
+    case PowerSaving: {
+        auto *p = new QSettingPowerSaving(this);
+        connect(p, &QSettingPowerSaving::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
+        break;
+    }
+    case ScreenSaver: {
+        auto *p = new QSettingScreenSaver(this);
+        connect(p, &QSettingScreenSaver::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
+        break;
+    }
+    default:
+        // The date, time, time-zone, advanced and device-information pages
+        // are not there yet.
+        return;
+    }
+    if (formManager())
+        formManager()->pushForm(page);
+}
+
+void QSettingList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        ui->pageField->previousPage();
+        event->accept();
+        break;
+    case Qt::Key_PageDown:
+        ui->pageField->nextPage();
+        event->accept();
+        break;
+    default:
+        VelaForm::keyPressEvent(event);
+    }
+}
