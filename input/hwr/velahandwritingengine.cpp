@@ -37,6 +37,8 @@ int VelaHandWritingEngine::lookupPhrases(const QString &prefix, QVector<QString>
         db.open();
     }
     words.clear();
+    if (!db.isOpen())
+        return 1;   // no database file: nothing to look up, nothing logged
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral(
             "SELECT phrase FROM cn_phrases WHERE prefix = :prefix ORDER BY use_count DESC LIMIT 10")))
