@@ -129,15 +129,20 @@ void TestSettings::folderGettersAreCached()
 void TestSettings::buildTreeHoldsNoDeviceFolders_data()
 {
     QTest::addColumn<QString>("programDir");
-    QTest::newRow("program") << QStringLiteral(VELA_BIN_DIR);
-    QTest::newRow("test programs") << QCoreApplication::applicationDirPath();
+    QTest::addColumn<bool>("resources");   // the build puts the program's own res folder beside it
+    QTest::newRow("program") << QStringLiteral(VELA_BIN_DIR) << true;
+    QTest::newRow("test programs") << QCoreApplication::applicationDirPath() << false;
 }
 
 void TestSettings::buildTreeHoldsNoDeviceFolders()
 {
     QFETCH(QString, programDir);
+    QFETCH(bool, resources);
     const QDir dir(programDir);
-    for (const char *name : {"books", "data", "audio", "image", "mmc", "res", "Ombrin", "Debug"}) {
+    QVERIFY(!QFileInfo::exists(dir.filePath("../res")));
+    if (!resources)
+        QVERIFY(!QFileInfo::exists(dir.filePath("res")));
+    for (const char *name : {"books", "data", "audio", "image", "mmc", "Ombrin", "Debug"}) {
         QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String(name))), name);
         QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String("../") + QLatin1String(name))), name);
     }

@@ -300,10 +300,16 @@ void TestSettingPages::languageChoiceEndsTheProgram()
     QFETCH(int, music);
     QFETCH(int, musicAfter);
     KitRoot::set(QStringLiteral("setting/language"), stored);
+    // A decoder that plays until it is stopped.
+    kit.root.addNode(QStringLiteral("/dev/audio_cmd"), {QStringLiteral("7 0")});
+    kit.root.addProgram(QStringLiteral("/vexa/bin/amixer"));
+    kit.root.addProgram(QStringLiteral("/usr/local/astrel/bin/madplay"), QStringLiteral("exec sleep 60"));
+    QMusicUtil::environment().pauseAfterMixer = [] {};
     QMusicUtil *player = QMusicUtil::getInstance();
     player->stop();
+    player->SetPlayList({QStringLiteral("/home/audio/a.mp3")});
     if (music >= 1)
-        player->play(QStringLiteral("/home/audio/a.mp3"));
+        player->play(0);
     if (music == 2)
         player->pause();
 
