@@ -41,7 +41,7 @@ void TestAdobeReal::opensAndShowsText_data()
     QTest::newRow("crc document (pdf)") << "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz" << "zlib1g-dev";
     QTest::newRow("little cms api (pdf)") << "/usr/share/doc/liblcms2-dev/LittleCMS2.14 API.pdf.gz" << "liblcms2-dev";
     QTest::newRow("fontconfig guide (pdf)") << "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz" << "fontconfig";
-    QTest::newRow("mime specification (pdf)") << "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"
+    QTest::newRow("shared-mime-info (pdf)") << "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"
                                               << "shared-mime-info";
 }
 
