@@ -269,7 +269,7 @@ void TestImageModel::thumbnails()
 
 void TestImageModel::brokenFileDecodedOnce()
 {
-    writeFile("/home/image/bad.jpg", QSize(), QByteArray("\xff\xd8\xff\xe0 not really a picture", 28));
+    writeFile("/home/image/bad.jpg", QSize(), QByteArray("\xff\xd8\xff\xe0 not really a picture"));
     ImageModel::loadImages();
     ImageModel *m = ImageModel::getInstance();
     m->thumbnailCreation(0, true);

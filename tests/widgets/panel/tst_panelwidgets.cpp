@@ -179,7 +179,8 @@ void TestPanelWidgets::promptOnPanel()
     bool sent = false;
     for (const Update &u : shown)
         sent = sent || (covers(u, place) && u[0] == 1);
-    QVERIFY2(sent, QTest::toString(shown));
+    const QScopedArrayPointer<char> list(QTest::toString(shown));
+    QVERIFY2(sent, list.data());
 
     // Gone: the window is on the panel again.
     QVERIFY(waitForIdle());
@@ -202,7 +203,8 @@ void TestPanelWidgets::batteryIconGoesOutAsDrawn()
         bool sent = false;
         for (const Update &u : updates)
             sent = sent || (u[0] == 0 && covers(u, area));
-        QVERIFY2(sent, QTest::toString(updates));
+        const QScopedArrayPointer<char> list(QTest::toString(updates));
+    QVERIFY2(sent, list.data());
         QCOMPARE(differences(window->grab(area).toImage(), area), 0);
     }
 
