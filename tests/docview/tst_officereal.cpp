@@ -4,6 +4,7 @@
 #include "docview/office/officeviewer.h"
 #include "docview/office/qworddocview.h"
 #include "docview/office/corvinwordmodel.h"
+#include "officefixtures.h"
 #include "testroot.h"
 
 #include <QFile>
@@ -12,61 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QByteArray flatText(const QString &word)
-{
-    QByteArray body;
-    for (int i = 1; i <= 3; ++i) {
-        body += "<text:p>Page " + QByteArray::number(i) + " of the " + word.toUtf8() + " report.</text:p>";
-        if (i < 3)
-            body += "<text:p text:style-name=\"Break\"/>";
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-           "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-           "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
-           "<office:automatic-styles><style:style style:name=\"Break\" style:family=\"paragraph\">"
-           "<style:paragraph-properties fo:break-after=\"page\"/></style:style></office:automatic-styles>"
-           "<office:body><office:text>" + body + "</office:text></office:body></office:document>\n";
-}
-
-QByteArray flatSheet(const QString &word)
-{
-    QByteArray rows;
-    for (int i = 1; i <= 3; ++i)
-        rows += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + word.toUtf8() + " "
-                + QByteArray::number(i) + "</text:p></table:table-cell></table:table-row>";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-           "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
-           "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">" + rows +
-           "</table:table></office:spreadsheet></office:body></office:document>\n";
-}
-
-QByteArray flatSlides(const QString &word)
-{
-    QByteArray pages;
-    for (int i = 1; i <= 2; ++i)
-        pages += "<draw:page draw:name=\"p" + QByteArray::number(i) + "\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" "
-                 "svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box><text:p>Slide " + QByteArray::number(i) + " "
-                 + word.toUtf8() + "</text:p></draw:text-box></draw:frame></draw:page>";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-           "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-           "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
-           "<office:body><office:presentation>" + pages +
-           "</office:presentation></office:body></office:document>\n";
-}
-
-} // namespace
 
 class TestOfficeReal : public QObject
 {
