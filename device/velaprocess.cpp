@@ -5,6 +5,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace VelaProcess {
 
@@ -91,6 +104,103 @@ Result run(const QString &program, const QStringList &arguments, int timeoutMs)
     result.exitCode = process.exitCode();
     result.output = process.readAllStandardOutput();
     result.errors = process.readAllStandardError();
+    return result;
+}
+
+namespace {
+
+// Reads what is there on a non-blocking descriptor; false at its end.
+bool drain(int fd, QByteArray *into)
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            into->append(chunk, int(n));
+            continue;
+        }
+        if (n == 0)
+            return false;
+        return errno == EAGAIN || errno == EINTR;
+    }
+}
+
+} // namespace
+
+Result runBytes(const QString &program, const QList<QByteArray> &arguments, int timeoutMs)
+{
+    Result result;
+    const QString path = resolve(program);
+    if (path.isEmpty()) {
+        qWarning("VelaProcess: %s not found", qPrintable(program));
+        return result;
+    }
+    QByteArray file = QFile::encodeName(path);
+    QList<QByteArray> args = arguments;
+    std::vector<char *> argv;
+    argv.push_back(file.data());
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, file.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        qWarning("VelaProcess: %s could not start", qPrintable(program));
+        return result;
+    }
+    result.started = true;
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        struct pollfd fds[2] = { { out[0], POLLIN, 0 }, { err[0], POLLIN, 0 } };
+        ::poll(fds, 2, 20);
+        drain(out[0], &result.output);
+        drain(err[0], &result.errors);
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            ended = true;
+        } else if (w < 0 && errno != EINTR) {
+            break;
+        } else if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            qWarning("VelaProcess: %s killed after %d ms", qPrintable(program), timeoutMs);
+            break;
+        }
+    }
+    drain(out[0], &result.output);
+    drain(err[0], &result.errors);
+    ::close(out[0]);
+    ::close(err[0]);
+    if (!ended)
+        return result;
+    result.finished = true;
+    result.crashed = WIFSIGNALED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

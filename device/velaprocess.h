@@ -2,6 +2,7 @@
 #define VELAPROCESS_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,11 @@ QString resolve(const QString &program);
 // result says not finished.
 Result run(const QString &program, const QStringList &arguments = QStringList(),
            int timeoutMs = -1);
+
+// As run(), for arguments that must reach the program byte for byte (a
+// network name as the air carried it, in whatever encoding): the bytes are
+// not converted. Standard input is empty.
+Result runBytes(const QString &program, const QList<QByteArray> &arguments, int timeoutMs = -1);
 
 // The limit for system programs that must end but may take long (mount,
 // umount, date): generous, so that only a hung program is killed.

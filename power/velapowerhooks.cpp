@@ -16,5 +16,7 @@ void velaInstallPowerHooks()
     velaPowerHooks.sleep = &VelaPowerSaver::sleep;
     velaKeypadHoldOff = &VelaPowerManager::delayOpMode;
     QSettingWifi::radioOffListener = &VelaPowerSaver::freeWifiCheck;
+    QSettingWifi::radioOnListener = &VelaPowerSaver::blockWifiCheck;
+    QSettingWifi::screenBlockLevelHook = &VelaPowerSaver::changeScreenBlockLevel;
     QMusicUtil::screenBlockLevelHook = &VelaPowerSaver::changeScreenBlockLevel;
 }

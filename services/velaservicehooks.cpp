@@ -4,5 +4,5 @@
 
 void velaInstallServiceHooks()
 {
-    VelaMenu::wifiRadioOff = &QSettingWifi::radioOff;
+    VelaMenu::wifiRadioOff = [] { QSettingWifi::radioOff(); };
 }

@@ -1,25 +1,98 @@
 #ifndef QSETTINGWIFI_H
 #define QSETTINGWIFI_H
 
-#include <QObject>
+#include "services/wifi/wifiapinfo.h"
+#include "services/wifi/wifiscan.h"
 
-// The Wi-Fi controller.
+#include <QBasicTimer>
+#include <QObject>
+#include <QStringList>
+
+// The Wi-Fi controller: switches the radio, scans, joins a network, sets up
+// its address and checks the result two seconds later. Every Wi-Fi page has
+// its own; the radio switches and the start-up reset are process-wide.
 class QSettingWifi : public QObject
 {
     Q_OBJECT
 
 public:
-    static void apInit();
-    static void radioOn();
-    static void radioOff();
+    enum { MaxAps = 16 };
+    // connectStatus(): 0 ok or nothing known, 1 not associated, 2 no address
+    // by DHCP, 3 the network's static address values are not usable.
+    enum Status { StatusOk = 0, StatusNotAssociated = 1, StatusNoDhcp = 2, StatusBadStatic = 3 };
 
-    // Told after the radio went off; the power layer above installs it.
+    QSettingWifi();
+    ~QSettingWifi() override;
+
+    static void apInit();
+    static int radioOn();
+    static int radioOff();
+
+    // Starts joining; 1 when the attempt runs (connectionOK or
+    // connectionFail follows), 0 when it is refused (no signal): the card's
+    // provisioning file names another network, or a WPA key is not
+    // acceptable. For WPA the record's password becomes the derived key.
+    int wifiConnect(WifiAPInfo &record);
+    int connectStatus() const { return m_status; }
+    void queryIPStatus(QString &ip, QString &mask, QString &gateway, QStringList &dns);
+
+    // Scan.
+    void wifiScan();
+    int apCount() const { return m_apCount; }
+    WifiAPInfo apAt(int i) const;
+    void clearAps();
+    int parseCell(const WifiScanCell &cell, WifiAPInfo *record);
+    void sortByLevel();
+
+    // A WPA key as typed, saved or provisioned: 8 to 63 printable ASCII
+    // characters, or 64 hexadecimal digits.
+    static bool acceptableWpaKey(const QString &key);
+    // The pre-shared key (64 lower-case hex digits) of a network name's bytes
+    // and a key; empty when the key is not acceptable.
+    static QString wpaPsk(const QByteArray &name, const QString &key);
+    // The bytes of a record's network name: as scanned, else UTF-8.
+    static QByteArray nameBytes(const WifiAPInfo &record);
+    // A strict dotted-quad IPv4 address.
+    static bool isDottedQuad(const QString &text);
+
+    // Hooks the power layer installs, and the waits tests replace.
     using Hook = void (*)();
-    static Hook radioOffListener;
+    static Hook radioOffListener;        // the radio went off
+    static Hook radioOnListener;         // the radio came on
+    static void (*screenBlockLevelHook)(int level);
+    static void (*waitHook)(int ms);     // radio pauses and address checks
+    static int checkDelayMs;             // from a join to its check
 
 signals:
     void connectionOK();
     void connectionFail();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    int wpaConnect(const WifiAPInfo &record);
+    int readConnectInfo(WifiAPInfo &record);
+    bool checkAssociation();
+    bool getIp(const QString &identity);
+    int wifiDisconnect(const WifiAPInfo &record);
+    void fail(const char *message);
+    static void dropAssociation();
+
+    WifiAPInfo m_scanned[MaxAps];
+    WifiAPInfo m_sorted[MaxAps];
+    int m_apCount = 0;
+    QStringList m_seenNames;
+    WifiAPInfo m_current;
+    int m_retryCount = 0;
+    QBasicTimer m_timer;
+    int m_status = 0;
+    bool m_refused = false;   // the attempt ends at its check without a program
 };
+
+// The interface "wlan0" has an address.
+bool hasWlanAddress();
+// Sleeps ms milliseconds.
+void selectSleep(int ms);
 
 #endif

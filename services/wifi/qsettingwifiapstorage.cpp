@@ -194,9 +194,14 @@ WifiAPInfo QSettingWifiAPStorage::load(const QString &identity)
 
 bool QSettingWifiAPStorage::isConnected(const QString &identity)
 {
-    QStringList pieces = splitFields(Vela::settings()->value(listKey(1)).toString());
+    return entries(1).contains(identity);
+}
+
+QStringList QSettingWifiAPStorage::entries(int kind)
+{
+    QStringList pieces = splitFields(Vela::settings()->value(listKey(kind)).toString());
     pieces.removeAll(QString());
-    return pieces.contains(identity);
+    return pieces;
 }
 
 QString QSettingWifiAPStorage::keyStorePath()

@@ -21,6 +21,8 @@ public:
     void saveSecurity(const WifiAPInfo &info, int kind);
     WifiAPInfo load(const QString &identity);
     bool isConnected(const QString &identity);
+    // The identities of a list, in order (kind as above).
+    static QStringList entries(int kind);
 
     // The key store: its file, and a network's key in it.
     static QString keyStorePath();
