@@ -1,57 +1,92 @@
 #include "input/velakeyboard.h"
 
+#include "device/vela.h"
+#include "device/velahooks.h"
 #include "input/hwr/velahandwritingengine.h"
 #include "input/hwr/velahwrpanel.h"
+#include "input/velakeytable.h"
 #include "input/xt9/xt9pinyinengine.h"
 
+#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QTimer>
 
 namespace {
-const int keyW = 60;
-const int keyH = 60;
+
+int g_hintTime = 2000;
+
+// The settings switch of a Chinese input layer; null for the others.
+const char *inputMethodKey(int layer)
+{
+    switch (layer) {
+    case 4:
+        return "setting/inputmethod/pinyin";
+    case 5:
+        return "setting/inputmethod/stroke";
+    case 6:
+        return "setting/inputmethod/bopomofo";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void VelaKeyboard::setHintTime(int ms)
+{
+    g_hintTime = qMax(0, ms);
+}
+
+int VelaKeyboard::hintTime()
+{
+    return g_hintTime;
 }
 
 VelaKeyboard::VelaKeyboard(QWidget *parent, Qt::WindowFlags f)
     : QWidget(parent, f)
+    , m_keyFont(QStringLiteral("DejaVu Sans"))
     , m_background(QStringLiteral(":/key/keyboard-bg"))
 {
-    // Every keyboard starts the predictive engine's shared state afresh.
-    XT9PinyinEngine engine;
-    engine.init();
-    const char *rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    int y = 0;
-    for (const char *row : rows) {
-        const int n = int(qstrlen(row));
-        int x = (10 - n) * keyW / 2;
-        if (row[0] == 'z')
-            x = 0;
-        for (int i = 0; i < n; ++i) {
-            const QChar c = QLatin1Char(row[i]);
-            m_keys.append({Qt::Key_A + (c.unicode() - 'a'), QString(c), QString(c),
-                           QRect(x, y, keyW, keyH)});
-            x += keyW;
-        }
-        if (row[0] == 'z') {
-            m_keys.append({Qt::Key_Backspace, QString(), QStringLiteral("\u2190"),
-                           QRect(x, y, 10 * keyW - x, keyH)});
-        }
-        y += keyH;
+    m_pictures.reserve(VelaKeyTable::PictureCount);
+    for (const char *name : VelaKeyTable::pictures)
+        m_pictures.append(QPixmap(QLatin1String(name)));
+
+    // A missing picture 0 leaves the sizes at 0, which the font ignores.
+    const int keyPx = m_pictures.at(0).height() / 2;
+    if (keyPx > 0)
+        m_keyFont.setPixelSize(keyPx);
+    m_hintFont = m_keyFont;
+    if (2 * keyPx / 3 > 0)
+        m_hintFont.setPixelSize(2 * keyPx / 3);
+
+    for (int p = 0; p < VelaKeyTable::PositionCount; ++p) {
+        if (VelaKeyTable::isRowBreak(p))
+            ++m_rowCount;
     }
-    m_keys.append({Qt::Key_Space, QStringLiteral(" "), QStringLiteral("space"),
-                   QRect(0, y, 7 * keyW, keyH)});
-    m_keys.append({Qt::Key_Return, QStringLiteral("\n"), QStringLiteral("\u21b5"),
-                   QRect(7 * keyW, y, 3 * keyW, keyH)});
-    m_content = QSize(10 * keyW, y + keyH);
+    m_rowWidth.fill(0, m_rowCount + 1);
+    m_rowHeight.fill(0, m_rowCount + 1);
+    m_rowStart.fill(0, m_rowCount + 1);
 
-    QFont kf(QStringLiteral("DejaVu Sans"));
-    kf.setPixelSize(keyH / 2);
-    setFont(kf);
+    m_hintShown = false;
+    loadLanguage();
 
-    emit modeSwitched(0);
+    // The predictive engine's shared state is started here, once for the
+    // engines of every text-entry screen.
+    {
+        XT9PinyinEngine engine;
+        engine.init();
+    }
+
+    m_panelShown = false;
+    m_modeHidden = false;
+    m_enterHidden = false;
 
     m_panel = new VelaHWRPanel(parentWidget());
     stackUnder(m_panel);
+
+    connect(Vela::device(), &Vela::screenRotated, this, &VelaKeyboard::adjustHWRPanelPos);
     connect(m_panel, &VelaHWRPanel::hideHWRPanel, this, &VelaKeyboard::hideHWRPanel);
     connect(m_panel->engine(), &VelaHandWritingEngine::HWRPredict, this, &VelaKeyboard::HWRPredict);
     connect(m_panel->engine(), &VelaHandWritingEngine::sendHWRRefresh, this, &VelaKeyboard::sendHWRRefresh);
@@ -67,87 +102,364 @@ VelaKeyboard::~VelaKeyboard()
 
 QSize VelaKeyboard::sizeHint() const
 {
-    return m_content;
+    return QSize(m_contentWidth, m_contentHeight);
 }
 
 QSize VelaKeyboard::minimumSizeHint() const
 {
-    return m_content;
+    return QSize(m_contentWidth, m_contentHeight);
+}
+
+void VelaKeyboard::hideModeBtn(bool hide)
+{
+    m_modeHidden = hide;
 }
 
 void VelaKeyboard::hideEnterBtn(bool bHideBtn)
 {
+    qDebug() << "hideEnterBtn,bHideBtn=" << bHideBtn;
     m_enterHidden = bHideBtn;
-    if (m_panel)
+    if (bHideBtn) {
         m_panel->hideReturnKey();
+    } else if (QWidget *ret = m_panel->findChild<QWidget *>(QStringLiteral("return_key"))) {
+        ret->show();
+    }
     update();
 }
 
-QPoint VelaKeyboard::origin() const
+void VelaKeyboard::loadLanguage()
 {
-    return QPoint((width() - m_content.width()) / 2, (height() - m_content.height()) / 2);
+    QSettings *settings = Vela::settings();
+    const QString language = settings->value(QStringLiteral("setting/language"), QStringLiteral("en")).toString();
+    int order[4] = {4, 5, 6, 0};
+    if (language == QLatin1String("zh_TW")) {
+        order[0] = 6;
+        order[1] = 4;
+        order[2] = 5;
+    }
+    m_nextMode.clear();
+    for (int l = 0; l <= 3; ++l)
+        m_nextMode[l] = order[0];
+    m_nextMode[order[0]] = order[1];
+    m_nextMode[order[1]] = order[2];
+    m_nextMode[order[2]] = order[3];
+
+    switchMode(0);
+
+    // Input methods switched off are left out of the cycle: whatever led to
+    // such a layer leads to the layer after it.
+    for (int m = 0; m <= 6; ++m) {
+        if (!m_nextMode.contains(m))
+            continue;
+        const int t = m_nextMode.value(m);
+        const char *key = inputMethodKey(t);
+        if (t == -1 || !key || settings->value(QLatin1String(key), true).toBool())
+            continue;
+        const int s = m_nextMode.value(t, -1);
+        bool again = false;
+        for (int k = 0; k <= 6; ++k) {
+            if (m_nextMode.contains(k) && m_nextMode.value(k) == t) {
+                m_nextMode[k] = s;
+                if (k == m)
+                    again = true;
+            }
+        }
+        if (again)
+            --m;
+    }
 }
 
-bool VelaKeyboard::keyHidden(const Key &k) const
+void VelaKeyboard::layoutRows()
 {
-    return (m_enterHidden && k.code == Qt::Key_Return) || (m_modeHidden && k.code == Qt::Key_Meta);
+    int r = 0;
+    m_rowWidth.fill(0);
+    m_rowHeight.fill(0);
+    m_rowStart.fill(0);
+    for (int p = 0; p < VelaKeyTable::PositionCount; ++p) {
+        if (VelaKeyTable::isRowBreak(p)) {
+            ++r;
+            if (r <= m_rowCount)
+                m_rowStart[r] = p + 1;
+            continue;
+        }
+        const int pic = VelaKeyTable::picture(p, m_layer);
+        if (pic == VelaKeyTable::Absent)
+            continue;
+        const QSize s = pictureSize(pic);
+        m_rowWidth[r] += s.width();
+        m_rowHeight[r] = qMax(m_rowHeight[r], s.height());
+    }
+    m_contentWidth = 0;
+    m_contentHeight = 0;
+    for (int i = 0; i <= m_rowCount; ++i) {
+        m_contentWidth = qMax(m_contentWidth, m_rowWidth[i]);
+        m_contentHeight += m_rowHeight[i];
+    }
+}
+
+QSize VelaKeyboard::pictureSize(int picture) const
+{
+    if (picture < 0 || picture >= m_pictures.size())
+        return QSize(0, 0);
+    return m_pictures.at(picture).size();
+}
+
+bool VelaKeyboard::keyHidden(int code) const
+{
+    return (m_modeHidden && code == Qt::Key_Meta) || (m_enterHidden && code == Qt::Key_Return);
+}
+
+QRect VelaKeyboard::positionRect(int pos) const
+{
+    if (pos < 0 || pos >= VelaKeyTable::PositionCount || m_layer < 0 || VelaKeyTable::isRowBreak(pos))
+        return QRect();
+    const int pic = VelaKeyTable::picture(pos, m_layer);
+    if (pic < 0)
+        return QRect();
+    int r = 0;
+    while (r < m_rowCount && pos >= m_rowStart[r + 1])
+        ++r;
+    int y = (height() - m_contentHeight) / 2;
+    for (int i = 0; i < r; ++i)
+        y += m_rowHeight[i];
+    int x = (width() - m_rowWidth[r]) / 2;
+    for (int p = m_rowStart[r]; p < pos; ++p) {
+        const int q = VelaKeyTable::picture(p, m_layer);
+        if (q >= 0)
+            x += pictureSize(q).width();
+    }
+    return QRect(QPoint(x, y), pictureSize(pic));
 }
 
 QRect VelaKeyboard::keyRect(int key, const QString &label) const
 {
-    for (const Key &k : m_keys) {
-        if (k.code == key && (label.isNull() || k.label == label))
-            return k.rect.translated(origin());
+    for (int p = 0; p < VelaKeyTable::PositionCount; ++p) {
+        if (VelaKeyTable::isRowBreak(p) || VelaKeyTable::isAbsent(p, m_layer))
+            continue;
+        if (VelaKeyTable::keyCode(p, m_layer) == key
+            && (label.isNull() || VelaKeyTable::label(p, m_layer) == label))
+            return positionRect(p);
     }
     return QRect();
 }
 
-void VelaKeyboard::mousePressEvent(QMouseEvent *event)
+int VelaKeyboard::positionAt(const QPoint &pt) const
 {
-    const QPoint p = event->pos() - origin();
-    for (const Key &k : m_keys) {
-        if (k.rect.contains(p)) {
-            if (!keyHidden(k))
-                emit keyPressed(k.code, k.label);
+    if (m_layer < 0)
+        return -1;
+    const int y = pt.y() - (height() - m_contentHeight) / 2;
+    if (y < 0)
+        return -1;
+    int r = -1;
+    int bottom = 0;
+    for (int i = 0; i <= m_rowCount; ++i) {
+        bottom += m_rowHeight[i];
+        if (y < bottom) {
+            r = i;
             break;
         }
     }
+    if (r < 0)
+        return -1;
+    const int x = pt.x() - (width() - m_rowWidth[r]) / 2;
+    if (x < 0)
+        return -1;
+    int right = 0;
+    for (int p = m_rowStart[r]; p < VelaKeyTable::PositionCount && !VelaKeyTable::isRowBreak(p); ++p) {
+        const int pic = VelaKeyTable::picture(p, m_layer);
+        if (pic < 0)
+            continue;
+        right += pictureSize(pic).width();
+        if (x < right)
+            return p;
+    }
+    return -1;
+}
+
+void VelaKeyboard::mousePressEvent(QMouseEvent *event)
+{
     event->accept();
+    const int p = positionAt(event->pos());
+    if (p < 0)
+        return;
+    const int code = VelaKeyTable::keyCode(p, m_layer);
+    if (keyHidden(code))
+        return;
+    switch (code) {
+    case Qt::Key_Shift: {
+        static const int shifted[7] = {1, 0, 3, 2, 0, 0, 3};
+        switchMode(shifted[m_layer]);
+        break;
+    }
+    case Qt::Key_Meta: {
+        const int next = m_nextMode.value(m_layer, -1);
+        if (next != -1)
+            switchMode(next);
+        break;
+    }
+    case Qt::Key_Alt:
+        switchMode(0);
+        break;
+    case Qt::Key_NumLock:
+        switchMode((m_layer == 2 || m_layer == 3) ? 0 : 2);
+        break;
+    default:
+        emit keyPressed(code, VelaKeyTable::label(p, m_layer));
+        break;
+    }
+}
+
+void VelaKeyboard::keyPressEvent(QKeyEvent *event)
+{
+    QWidget::keyPressEvent(event);
+}
+
+void VelaKeyboard::raiseHint()
+{
+    m_hintShown = true;
+    QTimer::singleShot(g_hintTime, this, &VelaKeyboard::DisableModeHint);
+}
+
+void VelaKeyboard::switchMode(int n)
+{
+    const int old = m_layer;
+    if (n == old || n < 0 || n >= VelaKeyTable::LayerCount)
+        return;
+    m_layer = n;
+    layoutRows();
+    updateGeometry();
+
+    switch (n) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        if (old >= 4 || old == -1)
+            emit modeSwitched(0);
+        break;
+    case 4:
+    case 6:
+        if (old == 2 || old == 3) {
+            qDebug() << "Don't pop op HWR dialog";
+            emit modeSwitched(n == 4 ? 1 : 3);
+        } else {
+            qDebug() << "Switch mode without using 123 button";
+            showHWRPanel(n == 4 ? 1 : 2);
+        }
+        break;
+    case 5:
+        emit modeSwitched(2);
+        break;
+    default:
+        break;
+    }
+
+    const bool quiet = n == 2 || n == 3 || (n == 1 && old == 0) || (n == 0 && old == 1);
+    if (!quiet) {
+        raiseHint();
+        VelaPowerHook::delayOpMode(2001);
+    }
+
+    if (old != 2 && old != 3) {
+        m_nextMode[2] = old;
+        m_nextMode[3] = old;
+    }
+    update();
+}
+
+void VelaKeyboard::DisableModeHint()
+{
+    m_hintShown = false;
+    update();
 }
 
 void VelaKeyboard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    if (!m_background.isNull())
-        p.drawPixmap(rect(), m_background);
-    else
-        p.fillRect(rect(), QColor(0xd8, 0xd8, 0xd8));
-    const QPoint o = origin();
+    p.setFont(m_keyFont);
+    p.drawPixmap(rect(), m_background);
+    p.setClipRect(rect().adjusted(4, 4, -4, -4), Qt::IntersectClip);
+    if (m_layer < 0)
+        return;
+    static const char *const modeNames[7] = {
+        QT_TRANSLATE_NOOP("VelaKeyboard", "English(US)"), QT_TRANSLATE_NOOP("VelaKeyboard", "English(US)"),
+        QT_TRANSLATE_NOOP("VelaKeyboard", "English(US)"), QT_TRANSLATE_NOOP("VelaKeyboard", "English(US)"),
+        QT_TRANSLATE_NOOP("VelaKeyboard", "Pinyin"), QT_TRANSLATE_NOOP("VelaKeyboard", "Stroke"),
+        QT_TRANSLATE_NOOP("VelaKeyboard", "Zhuyin")};
     p.setPen(QColor(0x20, 0x20, 0x20));
-    for (const Key &k : m_keys) {
-        const QRect r = k.rect.translated(o);
-        if (keyHidden(k) || !r.intersects(event->rect()))
+    for (int pos = 0; pos < VelaKeyTable::PositionCount; ++pos) {
+        int pic = VelaKeyTable::picture(pos, m_layer);
+        if (pic < 0 || pic >= VelaKeyTable::PictureCount)
             continue;
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 6, 6);
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, k.face);
+        const int code = VelaKeyTable::keyCode(pos, m_layer);
+        if (keyHidden(code))
+            continue;
+        const QRect r = positionRect(pos);
+        QString text = VelaKeyTable::label(pos, m_layer);
+        bool hint = false;
+        if (m_hintShown && code == Qt::Key_Space) {
+            pic = m_layer == 6 ? 22 : 15;
+            text = tr(modeNames[m_layer]);
+            hint = true;
+        }
+        if (!r.intersects(event->rect()))
+            continue;
+        p.drawPixmap(r, m_pictures.at(pic));
+        if (!text.isEmpty() && VelaKeyTable::state(pos, m_layer) != 1) {
+            p.setFont(hint ? m_hintFont : m_keyFont);
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        }
     }
+}
+
+void VelaKeyboard::placePanel(const char *title)
+{
+    const int panelMax = m_panel->maximumHeight();
+    qDebug() << title;
+    qDebug() << "KeyBoard width = " << width();
+    qDebug() << "Panel width = " << m_panel->width();
+    qDebug() << "KeyBoard height = " << height();
+    qDebug() << "Panel max height = " << panelMax;
+    const QPoint at((width() - m_panel->width()) / 2, height() - panelMax);
+    m_panel->move(mapToGlobal(at));
+}
+
+void VelaKeyboard::showHWRPanel(int kind)
+{
+    m_panel->setModal(false);
+    m_panel->setLanguage(kind);
+    m_panel->raise();
+    placePanel("VelaKeyboard::showHWRPanel");
+    m_panel->show();
+    m_panelShown = true;
+    const int language = m_panel->language();
+    if (language == 1)
+        emit modeSwitched(5);
+    else if (language == 2)
+        emit modeSwitched(6);
+}
+
+void VelaKeyboard::adjustHWRPanelPos()
+{
+    placePanel("VelaKeyboard::adjustHWRPanelPos");
 }
 
 void VelaKeyboard::hideHWRPanel()
 {
-    if (!m_panel)
-        return;
-    if (m_panel->isVisible())
+    if (m_panelShown) {
+        m_panelShown = false;
         m_panel->hide();
-    const int kind = m_panel->language();
-    if (kind == 1)
+        raiseHint();
+    }
+    const int language = m_panel->language();
+    if (language == 1)
         emit modeSwitched(1);
-    else if (kind == 2)
+    else if (language == 2)
         emit modeSwitched(3);
 }
 
 void VelaKeyboard::hideEvent(QHideEvent *)
 {
+    qDebug() << "VelaKeyboard::hideEvent";
     hideHWRPanel();
 }
