@@ -1,23 +1,86 @@
 #ifndef VELAINPUTDIALOG_H
 #define VELAINPUTDIALOG_H
 
-#include "widgets/velasearch.h"
+#include "widgets/veladialog.h"
 
-// A modal text-entry dialog for one line of free text (a document password):
-// the pop-up text-entry dialog with a prompt in its hint row and the English
-// keypad. text() is the text confirmed with OK, null after Cancel.
-class VelaInputDialog : public VelaSearch
+#include <QString>
+#include <QVector>
+
+namespace Ui {
+class inputMethodDlg;
+}
+class InputMethodEngine;
+class XT9PinyinEngine;
+
+// The modal text-entry dialog: a text edit with a candidate row, OK and
+// Cancel over the on-screen keyboard (with its handwriting panel) and a
+// predictive engine. OK emits okPressed with the committed text; Cancel
+// emits okPressed with the text the dialog was made with and leaves text()
+// null. With setHint it becomes a prompt (the document password) with the
+// English keyboard only.
+//
+// The dialog serves the password prompt: it never logs the entered text.
+class VelaInputDialog : public VelaDialog
 {
     Q_OBJECT
 
 public:
-    VelaInputDialog(QWidget *parent, Qt::WindowFlags flags, const QString &text);
+    // The flags are not used: the dialog is always a frameless pop-up.
+    VelaInputDialog(QWidget *parent, Qt::WindowFlags f, const QString &text);
+    ~VelaInputDialog() override;
 
+    // Runs the dialog modally; a dialog closed while it shows ends the run.
+    int exec() override;
+
+    QString text() const { return m_result; }
     void setHint(const QString &prompt);
-    QString text() const { return m_text; }
+    int panelHeight();
+
+    // For the tests.
+    int keyboardMode() const { return m_mode; }
+    InputMethodEngine *currentEngine() const { return m_current; }
+
+signals:
+    void okPressed(QString text);
+    void cancelPressed();
+    void xT9Predict(const QVector<QString> &words);
+    void clearPinyinText();
+    void sendSymbol(const QString &symbol);
+    void updateHeight(int height);
+    void sendDelEvent();
+    void sendPredict(const QVector<QString> &words);
+
+public slots:
+    void handleKey(int key, const QString &label);
+    void handleOk();
+    void handleCancel();
+    void modeSwitched(int mode);
+    void resetEngine();
+    void handleHWRWord(const QVector<QString> &vWords);
+    void handleCloseHWRPanel();
+    void UpdateSelf();
+    void getPredict(const QString &word);
+    void handleTextEditPress();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString m_text;
+    bool isInputSymbol(const QString &label) const;
+    void typeKey(int key, const QString &label);
+    void emitCandidates();
+
+    int m_mode = 0;
+    XT9PinyinEngine *m_engine = nullptr;
+    InputMethodEngine *m_current = nullptr;
+    Ui::inputMethodDlg *ui;
+    QString m_initial;
+    QString m_lastChar;
+    bool m_repaintToggle = false;
+    bool m_wordChosen = false;
+    bool mEngKeyPad = false;
+    int m_fixedHeight = 0;
+    QString m_result;
 };
 
 #endif
