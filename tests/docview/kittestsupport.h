@@ -6,6 +6,7 @@
 // prompt.
 
 #include "docview/qdocview.h"
+#include "input/velatextedit.h"
 #include "widgets/velainputdialog.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ private:
             if (text.isNull()) {
                 QMetaObject::invokeMethod(dialog, "handleCancel", Qt::QueuedConnection);
             } else {
-                dialog->setText(text);
+                dialog->findChild<VelaTextEdit *>(QStringLiteral("text"))->setBookTextString(text);
                 QMetaObject::invokeMethod(dialog, "handleOk", Qt::QueuedConnection);
             }
             return;
