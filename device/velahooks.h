@@ -21,6 +21,8 @@ struct VelaPowerHooks
     void (*disableRtcAlarm)() = nullptr;
     bool (*checkPowerLow)() = nullptr;       // the last wake-up was the battery alarm
     void (*sleep)(int source) = nullptr;
+    void (*pushPM)() = nullptr;              // hold op mode off (nests)
+    void (*popPM)() = nullptr;               // release the newest hold
 };
 extern VelaPowerHooks velaPowerHooks;
 
@@ -33,6 +35,8 @@ inline void delayOpMode(int ms) { if (velaPowerHooks.delayOpMode) velaPowerHooks
 inline void disableRtcAlarm() { if (velaPowerHooks.disableRtcAlarm) velaPowerHooks.disableRtcAlarm(); }
 inline bool checkPowerLow() { return velaPowerHooks.checkPowerLow && velaPowerHooks.checkPowerLow(); }
 inline void sleep(int source) { if (velaPowerHooks.sleep) velaPowerHooks.sleep(source); }
+inline void pushPM() { if (velaPowerHooks.pushPM) velaPowerHooks.pushPM(); }
+inline void popPM() { if (velaPowerHooks.popPM) velaPowerHooks.popPM(); }
 }
 
 // Power state that the command bus, the pollers and the keypad driver write

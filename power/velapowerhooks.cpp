@@ -14,6 +14,8 @@ void velaInstallPowerHooks()
     velaPowerHooks.disableRtcAlarm = &VelaPowerManager::disableRtcAlarm;
     velaPowerHooks.checkPowerLow = &VelaPowerManager::checkPowerLow;
     velaPowerHooks.sleep = &VelaPowerSaver::sleep;
+    velaPowerHooks.pushPM = &VelaPowerManager::pushPM;
+    velaPowerHooks.popPM = &VelaPowerManager::popPM;
     velaKeypadHoldOff = &VelaPowerManager::delayOpMode;
     QSettingWifi::radioOffListener = &VelaPowerSaver::freeWifiCheck;
     QSettingWifi::radioOnListener = &VelaPowerSaver::blockWifiCheck;

@@ -2,20 +2,66 @@
 
 #include "device/vela.h"
 
+#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
+
+#include <cstring>
 
 VelaHandWritingEngine::VelaHandWritingEngine()
     : QWidget(nullptr)
 {
+    qRegisterMetaType<HWRStroke>("HWRStroke");
+    std::memset(m_result, 0, sizeof m_result);
+    std::memset(m_work, 0, sizeof m_work);
+    m_filter = 755;
+    m_strokeCount = 0;
+    m_writeIndex = 1;
+    m_candidates = 0;
     clearStrokes();
+    hwr_init_builtin();
 }
 
 void VelaHandWritingEngine::clearStrokes()
 {
+    std::memset(m_strokes, 0, sizeof m_strokes);
     m_strokeCount = 0;
     m_writeIndex = 1;
+}
+
+int VelaHandWritingEngine::reserved()
+{
+    return 0;
+}
+
+void VelaHandWritingEngine::setStrokes(WORD *strokes)
+{
+    QVector<QString> words;
+    m_candidates = hwr_recognize_strokes(m_work, strokes, m_result, WORD(m_filter));
+    qDebug("%d candidates.", int(m_candidates));
+    for (int i = 0; i < m_candidates && i < MaxCandidates; ++i)
+        words.append(QString(QChar(ushort(m_result[1 + 2 * i]))));
+    clearStrokes();
+    if (!words.isEmpty())
+        emit HWRPredict(words);
+    QTimer::singleShot(0, this, &VelaHandWritingEngine::HWRRefresh);
+}
+
+void VelaHandWritingEngine::addStroke(HWRStroke stroke)
+{
+    if (stroke.count == 0)
+        return;
+    const int n = qMin<int>(stroke.count, 500);
+    if (m_writeIndex + 1 + 2 * n > BufferWords)
+        return;   // does not fit: dropped whole
+    m_strokes[m_writeIndex++] = WORD(n);
+    for (int i = 0; i < n; ++i) {
+        m_strokes[m_writeIndex++] = WORD(stroke.points[i].x);
+        m_strokes[m_writeIndex++] = WORD(stroke.points[i].y);
+    }
+    ++m_strokeCount;
 }
 
 void VelaHandWritingEngine::HWRRefresh()

@@ -4,10 +4,14 @@
 #include <QDialog>
 
 class VelaHandWritingEngine;
+class VelaPainter;
+namespace Ui {
+class VelaHWRPanel;
+}
 
-// The handwriting panel the keyboard shows in its handwriting modes. This
-// simple form has no write area yet: it carries the panel's engine, its
-// language kind and its signals.
+// The handwriting panel the keyboard shows in its handwriting modes: the
+// write area with the four recognition-mode keys, and the space, backspace,
+// keyboard and return keys. It owns the recognition engine.
 class VelaHWRPanel : public QDialog
 {
     Q_OBJECT
@@ -19,10 +23,12 @@ public:
     // 1 simplified, 2 traditional Chinese, any other value no Chinese.
     virtual void setLanguage(int kind);
     virtual int language();
+    // Wipes the ink; strokes already captured stay for the next character.
     virtual void clearCanvas();
     void hideReturnKey();
 
     VelaHandWritingEngine *engine() const { return m_engine; }
+    VelaPainter *canvas() const;
 
     QSize sizeHint() const override { return QSize(600, 240); }
 
@@ -35,12 +41,30 @@ signals:
 
 public slots:
     void hidePanel();
+    void setChineseMode();
+    void setAbcMode();
+    void setNumMode();
+    void setSymbMode();
+    void handleSpaceKey();
+    void handleBackspaceKey();
+    void handleReturnKey();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void releaseOpMode();
+    void setModePictures(bool abc, bool num, bool symb);
+    void setChinesePicture(bool highlighted);
+
     VelaHandWritingEngine *m_engine;
+    int m_opMode = 0;
+    Ui::VelaHWRPanel *ui;
     int m_language = 0;
 };
 
