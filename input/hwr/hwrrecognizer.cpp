@@ -264,6 +264,9 @@ void rasterise(uint8_t *grid, int x0, int y0, int x1, int y1, bool high, bool wr
     }
 }
 
+// Pen-up connections on the mapped list (markers (255, 0) between strokes,
+// (255, 255) at the end): from each stroke's last point to the next one's
+// first.
 void drawPenUps(uint8_t *grid)
 {
     const uint16_t *p = points();
@@ -271,8 +274,8 @@ void drawPenUps(uint8_t *grid)
     bool strokeStart = true;
     for (int i = 0; i < MaxPairs; ++i) {
         const int x = p[2 * i], y = p[2 * i + 1];
-        if (x == 0xFFFF) {
-            if (y == 0xFFFF)
+        if (x == 255) {
+            if (y == 255)
                 break;
             strokeStart = true;
             continue;

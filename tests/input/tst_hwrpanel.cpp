@@ -107,6 +107,7 @@ private slots:
     void panelRequests_data();
     void panelRequests();
     void engineNoCandidates();
+    void engineCandidates();
 
 private:
     VelaPowerHooks m_saved;
@@ -432,6 +433,52 @@ void TestHWRPanel::engineNoCandidates()
     QCOMPARE(refreshedWithin, 0);   // the refresh follows a 0 ms timer
     QCOMPARE(predict.count(), 0);
     QCOMPARE(p.engine()->candidateCount(), 0);
+}
+
+void TestHWRPanel::engineCandidates()
+{
+    // Three loose strokes that the built-in model reads as ten different
+    // characters (a model made again may need another scribble here).
+    const QVector<WORD> scribble = {3, 2, 239, 216, 161, 226, 2, 333, 211, 312, 136, 2, 201, 34, 129, 48, 0};
+    VelaHandWritingEngine e;
+    QCOMPARE(e.filter(), 755);
+    QSignalSpy predict(&e, &VelaHandWritingEngine::HWRPredict);
+    QSignalSpy refresh(&e, &VelaHandWritingEngine::sendHWRRefresh);
+    // The recognizer's own order for the same strokes.
+    QVector<WORD> copy = scribble;
+    static uint8_t work[VelaHandWritingEngine::WorkBytes];
+    WORD result[21];
+    const int n = hwr_recognize_strokes(work, copy.data(), result, 515);
+    QCOMPARE(n, 10);
+    QVector<QString> expected;
+    for (int k = 0; k < n; ++k)
+        expected.append(QString(QChar(result[1 + 2 * k])));
+
+    e.setFilter(515);
+    copy = scribble;
+    e.setStrokes(copy.data());
+    QCOMPARE(predict.count(), 1);
+    QCOMPARE(predict.at(0).at(0).value<QVector<QString>>(), expected);
+    QCOMPARE(e.candidateCount(), 10);
+    QCOMPARE(refresh.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(refresh.count(), 1, 10000);
+
+    // 中 written plainly is among its candidates.
+    QVector<WORD> zhong = {4, 2, 110, 70, 112, 170, 3, 112, 70, 280, 68, 276, 168,
+                           2, 114, 164, 274, 162, 2, 195, 15, 197, 240, 0};
+    e.setStrokes(zhong.data());
+    QCOMPARE(predict.count(), 2);
+    QVERIFY(predict.at(1).at(0).value<QVector<QString>>().contains(QStringLiteral("\u4e2d")));
+
+    // A new filter applies from the next character on.
+    e.setFilter(16);
+    QVector<WORD> one = {1, 2, 190, 20, 192, 230, 0};
+    e.setStrokes(one.data());
+    QCOMPARE(predict.count(), 3);
+    const QVector<QString> digits = predict.at(2).at(0).value<QVector<QString>>();
+    for (const QString &w : digits)
+        QVERIFY2(w.at(0).isDigit(), qPrintable(w));
+    QCOMPARE(digits.value(0), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestHWRPanel)
