@@ -1223,11 +1223,15 @@ int hwr_recognize(WORD *strokes, int filter, int most, WORD *result)
 }
 
 // The size in bytes of a stroke buffer; stops counting past 32769 bytes.
+// Buffers hold at most 16384 words (the canvas's): a count word beyond
+// them makes the buffer oversized.
 static int bufferBytes(const WORD *s)
 {
     int bytes = 2;
     int i = 1;
     for (int k = 0; k < s[0]; ++k) {
+        if (i >= 16384)
+            return 32770;
         const int n = s[i];
         bytes += 2 + 4 * n;
         i += 1 + 2 * n;
