@@ -48,6 +48,7 @@ private slots:
     void keyRouting_data();
     void keyRouting();
     void chosenWordOrder();
+    void pinyinByPenPresses();
     void okAndCancel_data();
     void okAndCancel();
     void promptForm();
@@ -71,12 +72,11 @@ private:
 void TestInputDialog::initTestCase()
 {
     qRegisterMetaType<QVector<QString>>();
+    // The phrase database the build makes, read only.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("penlore"));
-    db.setDatabaseName(dbDir.filePath(QStringLiteral("penlore.db")));
+    db.setDatabaseName(QStringLiteral(VELA_BIN_DIR "/res/penlore.db"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     QVERIFY(db.open());
-    QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("CREATE TABLE cn_phrases (prefix TEXT, phrase TEXT, use_count INTEGER)")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO cn_phrases VALUES ('\u4f60', '\u4f60\u597d', 5)")));
 }
 
 void TestInputDialog::init()
@@ -258,11 +258,61 @@ void TestInputDialog::chosenWordOrder()
     });
     emit words()->wordSelected(QStringLiteral("\u4f60"));
     QCOMPARE(phrases.count(), 1);
-    QCOMPARE(phrases.at(0).at(0).value<QVector<QString>>(), QVector<QString>{QStringLiteral("\u4f60\u597d")});
+    const QVector<QString> list = phrases.at(0).at(0).value<QVector<QString>>();
+    QVERIFY(!list.isEmpty());
     QCOMPARE(compositionSeen, QString());
     QCOMPARE(symbolsSeen, 0);
     QCOMPARE(edit()->toPlainText(), QStringLiteral("start\u4f60"));
-    QCOMPARE(words()->words(), QVector<QString>{QStringLiteral("\u4f60\u597d")});
+    QCOMPARE(words()->words(), list);
+}
+
+// With the real kit and phrase database, by presses on the keyboard and
+// the candidate bar.
+void TestInputDialog::pinyinByPenPresses()
+{
+    delete screen;
+    screen = new QWidget;
+    screen->resize(600, 800);
+    dialog = new VelaInputDialog(screen, Qt::Widget, QString());
+    VelaKeyboard *kb = keyboard();
+    QSignalSpy okSpy(dialog, &VelaInputDialog::okPressed);
+    int mode = -1;
+    QVector<QString> candidates, phrases;
+    QString committed, composition;
+    // Only presses while the dialog runs; the checks come after.
+    whenShown<VelaInputDialog>([&, kb](VelaInputDialog *) {
+        const auto press = [kb](int code) {
+            QTest::mousePress(kb, Qt::LeftButton, Qt::NoModifier, kb->keyRect(code).center());
+        };
+        press(Qt::Key_Meta);                        // Pinyin, with the handwriting panel
+        emit kb->hwrPanel()->hideHWRPanel();        // the panel's keyboard key
+        mode = dialog->keyboardMode();
+        press(Qt::Key_N);
+        press(Qt::Key_I);
+        candidates = words()->words();
+        if (!words()->pageSlots().isEmpty())
+            QTest::mousePress(words(), Qt::LeftButton, Qt::NoModifier, words()->pageSlots().first().center());
+        committed = edit()->toPlainText();
+        composition = edit()->mReplaceText;
+        phrases = words()->words();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    QCOMPARE(dialog->exec(), int(QDialog::Accepted));
+    QCOMPARE(mode, 1);
+    QVERIFY(!candidates.isEmpty());
+    QCOMPARE(candidates.first(), QStringLiteral("\u4f60"));
+    QCOMPARE(committed, QStringLiteral("\u4f60"));
+    QCOMPARE(composition, QString());
+    // The bar shows the phrases that follow it, the most used first.
+    QVector<QString> expected;
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("penlore")));
+    QVERIFY(q.exec(QStringLiteral("SELECT phrase FROM cn_phrases WHERE prefix = '\u4f60' ORDER BY use_count DESC LIMIT 10")));
+    while (q.next())
+        expected.append(q.value(0).toString());
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(phrases, expected);
+    QCOMPARE(okSpy.count(), 1);
+    QCOMPARE(okSpy.at(0).at(0).toString(), QStringLiteral("\u4f60"));
 }
 
 void TestInputDialog::okAndCancel_data()
