@@ -450,6 +450,9 @@ void VelaKeyboard::hideHWRPanel()
         m_panelShown = false;
         m_panel->hide();
         raiseHint();
+        // The hint is drawn where the panel was: the screen composes the
+        // keyboard from its own buffer, so nothing repaints that area else.
+        update();
     }
     const int language = m_panel->language();
     if (language == 1)
