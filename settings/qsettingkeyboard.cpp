@@ -3,6 +3,8 @@
 #include "input/hwr/velahwrpanel.h"
 #include "ui_qsettingkeyboard.h"
 
+#include <QLayout>
+
 #include "device/vela.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,19 @@ void QSettingKeyBoard::setMode(int mode)
     default:
         break;
     }
+}
+
+void QSettingKeyBoard::placeAtBottom()
+{
+    QWidget *page = parentWidget();
+    if (!page)
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    const int w = qMin(page->width(), qMax(width(), sizeHint().width()));
+    const int h = qMin(page->height(), qMax(sizeHint().height(), minimumSizeHint().height()));
+    resize(w, h);
+    move((page->width() - w) / 2, page->height() - h);
 }
 
 void QSettingKeyBoard::setText(const QString &text)

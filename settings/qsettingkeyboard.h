@@ -29,6 +29,10 @@ public:
     QString text() const;
     void setLabel(const QString &text);
 
+    // Sizes the entry to at most its parent's width and the height its
+    // shown keypads need, and puts it at the parent's bottom, centred.
+    void placeAtBottom();
+
     QLineEdit *entry() const;
     VelaKeyboard *keyboard() const;
     VelaNumKeypad *numberKeypad() const;

@@ -64,9 +64,12 @@ void QSettingList::settingItemSelect(const QModelIndex &index)
         page = p;
         break;
     }
-    case Wifi:
-        page = new QSettingWifiList(this);
+    case Wifi: {
+        auto *p = new QSettingWifiList(this);
+        connect(p, &QSettingWifiList::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
         break;
+    }
     case Language: {
         auto *p = new QSettingLanguageList(this);
         connect(p, &QSettingLanguageList::recoverTitle, this, &QSettingList::recoverTitle);

@@ -197,6 +197,16 @@ bool QSettingWifiAPStorage::isConnected(const QString &identity)
     return entries(1).contains(identity);
 }
 
+void QSettingWifiAPStorage::setEntries(int kind, const QStringList &identities)
+{
+    QString text;
+    for (const QString &identity : identities) {
+        if (!identity.isEmpty())
+            text += escapeField(identity) + QLatin1Char(';');
+    }
+    Vela::settings()->setValue(listKey(kind), text);
+}
+
 QStringList QSettingWifiAPStorage::entries(int kind)
 {
     QStringList pieces = splitFields(Vela::settings()->value(listKey(kind)).toString());

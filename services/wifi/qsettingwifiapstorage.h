@@ -23,6 +23,8 @@ public:
     bool isConnected(const QString &identity);
     // The identities of a list, in order (kind as above).
     static QStringList entries(int kind);
+    // Replaces a list by these identities, in this order.
+    static void setEntries(int kind, const QStringList &identities);
 
     // The key store: its file, and a network's key in it.
     static QString keyStorePath();

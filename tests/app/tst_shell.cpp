@@ -138,7 +138,8 @@ void TestShell::browserWithoutNetwork()
     QCOMPARE(list->overBrowser, 1);
     QVERIFY(Vela::settings()->value("setting/wifi/WebViewExist").toBool());
     emit list->apAuthenticated();
-    QCOMPARE(m_app->stack()->count(), 1);
+    // The page closes itself from the event loop.
+    QTRY_COMPARE(m_app->stack()->count(), 1);
     QVERIFY(qobject_cast<VelaWebView *>(m_app->topForm()));
     m_app->clearForms();   // the browser goes
     QVERIFY(!Vela::settings()->value("setting/wifi/WebViewExist").toBool());
