@@ -145,6 +145,8 @@ void QSettingWifiList::setRows(const QList<Row> &rows, int first, int status)
         item->setEditable(false);
         m_model->appendRow(item);
     }
+    // Rows are placed for the list's present height.
+    ui->wifiList->doItemsLayout();
 }
 
 void QSettingWifiList::setMessageRow(const QString &text)
@@ -153,6 +155,7 @@ void QSettingWifiList::setMessageRow(const QString &text)
     auto *item = new QStandardItem(text);
     item->setEditable(false);
     m_model->appendRow(item);
+    ui->wifiList->doItemsLayout();
 }
 
 void QSettingWifiList::showPage(int status, const QString &selector)
