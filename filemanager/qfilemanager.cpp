@@ -22,6 +22,8 @@ QFileManager::QFileManager(QWidget *parent)
     // Paths and names come from the storage: never read as markup.
     ui->pathLabel->setTextFormat(Qt::PlainText);
     ui->pathLabel->setText(QString());
+    // The list takes the room the bars do not need.
+    ui->verticalLayout->setStretchFactor(ui->fileListWidget, 1);
     ui->fileListDeleteBar->hide();
     ui->fileListPageSlider->show();
 

@@ -40,6 +40,9 @@ QFilemanagerListItem::QFilemanagerListItem(QWidget *parent, Qt::WindowFlags f)
 {
     ui->setupUi(this);
     ui->ItemName->setElideMode(Qt::ElideMiddle);
+    // The name takes the row's free room whatever its text: the row widget
+    // is never shown, so its layout does not follow text changes.
+    ui->horizontalLayout->setStretchFactor(ui->ItemName, 1);
     // Names come from the card: never read as markup.
     ui->ItemName->setTextFormat(Qt::PlainText);
     ui->ItemSize->setTextFormat(Qt::PlainText);
