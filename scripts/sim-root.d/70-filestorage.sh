@@ -1,9 +1,13 @@
 # Storage partitions of the simulated device under the mount folder: the
-# internal storage (books, pictures, songs and a nested folder), the memory
-# card's partition (its files show once "<mmc.on>" has mounted it) and the
-# "My Collection" area.
+# internal storage, the memory card's partition (its files show once
+# "<mmc.on>" has mounted it) and the "My Collection" area. With
+# VELA_SIM_STORAGE=1 (scripts/run sets it) they hold sample files: books,
+# pictures and songs with a nested folder in the internal storage, a folder
+# and a note on the card. Without it they stay empty, so the libraries of
+# the simulated device list only the samples of the home folders.
 mmc="$ROOT/mnt/mmc"
 mkdir -p "$mmc/mmc0p2" "$mmc/mmc1p1" "$mmc/mmc0p4"
+[ "${VELA_SIM_STORAGE:-0}" = 1 ] || return 0
 nand="$mmc/mmc0p2"
 if [ ! -e "$nand/Books" ]; then
   mkdir -p "$nand/Books/Classics/Poems" "$nand/Pictures" "$nand/Music"

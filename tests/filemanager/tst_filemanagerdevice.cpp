@@ -77,7 +77,10 @@ private:
     bool command(const QByteArray &token);
     int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
     bool waitForPanel(int before);
-    bool waitForOutput(const QString &text, int from);
+    bool waitForOutput(const QString &text, int from, int ms = 30000);
+    // Taps until the text shows in the output: a busy pop-up of the main
+    // window (the lists reloading after a card change) takes taps while up.
+    bool tapUntil(int x, int y, const QString &text);
     QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
     QString storage(const QString &relative) const { return m_root.host("/mnt/mmc/" + relative); }
 
@@ -132,17 +135,30 @@ bool TestFilemanagerDevice::waitForPanel(int before)
     return true;
 }
 
-bool TestFilemanagerDevice::waitForOutput(const QString &text, int from)
+bool TestFilemanagerDevice::tapUntil(int x, int y, const QString &text)
+{
+    const int from = m_output.size();
+    for (int i = 0; i < 20; ++i) {
+        if (!tap(x, y))
+            return false;
+        if (waitForOutput(text, from, 3000))
+            return true;
+    }
+    return false;
+}
+
+bool TestFilemanagerDevice::waitForOutput(const QString &text, int from, int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (m_output.indexOf(text, from) < 0 && t.elapsed() < 30000)
+    while (m_output.indexOf(text, from) < 0 && t.elapsed() < ms)
         QTest::qWait(20);
     return m_output.indexOf(text, from) >= 0;
 }
 
 void TestFilemanagerDevice::initTestCase()
 {
+    qputenv("VELA_SIM_STORAGE", "1");   // sample files in the storage partitions
     QVERIFY(m_root.makeSimulatedDevice());
     QVERIFY(QFile::exists(storage("mmc0p2/Notes.txt")));
     QVERIFY(!QDir(storage("mmc0p2/Music")).entryList({"*.mp3"}).isEmpty());
@@ -194,7 +210,7 @@ void TestFilemanagerDevice::folderAndBack()
     int from = m_output.size();
     int before = panelUpdates();
     QVERIFY(tap(300, rowY(1)));   // [Books]
-    QVERIFY(waitForOutput("/mmc0p2/Books", from));
+    QVERIFY(waitForOutput("dir path = " + storage("mmc0p2/Books") + "\n", from));
     QVERIFY(waitForPanel(before));
     // The path strip names the folder now.
     QVERIFY(ink(panel(), QRect(100, 105, 480, 45)) > ink(root, QRect(100, 105, 480, 45)));
@@ -230,13 +246,11 @@ void TestFilemanagerDevice::deleteThroughModeMenu()
 
 void TestFilemanagerDevice::cardRoot()
 {
-    QVERIFY(command("<mmc.on>"));
     int from = m_output.size();
+    QVERIFY(command("<mmc.on>"));
     QVERIFY(waitForOutput("mmcChanged!!! inserted = true", from));
-    from = m_output.size();
     int before = panelUpdates();
-    QVERIFY(tap(385, 68));   // SD Card
-    QVERIFY(waitForOutput("Click sd root button", from));
+    QVERIFY(tapUntil(385, 68, "Click sd root button"));   // SD Card
     QVERIFY(waitForPanel(before));
     QVERIFY(ink(panel(), QRect(150, rowY(0) - 20, 300, 40)) > 20);   // [Card Books]
     from = m_output.size();
@@ -247,15 +261,12 @@ void TestFilemanagerDevice::cardRoot()
 
 void TestFilemanagerDevice::songOpensMusic()
 {
-    int from = m_output.size();
     int before = panelUpdates();
-    QVERIFY(tap(300, rowY(2)));   // [Music]
-    QVERIFY(waitForOutput("/mmc0p2/Music", from));
+    QVERIFY(tapUntil(300, rowY(2), "dir path = " + storage("mmc0p2/Music") + "\n"));   // [Music]
     QVERIFY(waitForPanel(before));
-    const QStringList songs = QDir(storage("mmc0p2/Music")).entryList({"*.mp3"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    from = m_output.size();
-    QVERIFY(tap(300, rowY(0)));
-    QVERIFY(waitForOutput("CMD_AUDIO", from));
+    const QStringList songs =
+        QDir(storage("mmc0p2/Music")).entryList({"*.mp3"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QVERIFY(tapUntil(300, rowY(0), "CMD_AUDIO"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_root.programLog().filter("madplay").filter(songs.first()).isEmpty(), 30000);
 }
 
