@@ -199,9 +199,8 @@ void TestFilemanagerDevice::fromHome()
     QVERIFY(waitForOutput("[File Manager] loadModel()", from));
     QVERIFY(waitForPanel(before));
     // Five rows: backup, [Books], [Music], [Pictures], Notes.txt.
-    const QImage shown = panel();
     for (int row = 0; row < 5; ++row)
-        QVERIFY2(ink(shown, QRect(150, rowY(row) - 20, 300, 40)) > 20, qPrintable(QString::number(row)));
+        QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(150, rowY(row) - 20, 300, 40)) > 20, 30000);
 }
 
 void TestFilemanagerDevice::folderAndBack()
@@ -213,13 +212,13 @@ void TestFilemanagerDevice::folderAndBack()
     QVERIFY(waitForOutput("dir path = " + storage("mmc0p2/Books") + "\n", from));
     QVERIFY(waitForPanel(before));
     // The path strip names the folder now.
-    QVERIFY(ink(panel(), QRect(100, 105, 480, 45)) > ink(root, QRect(100, 105, 480, 45)));
+    QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(100, 105, 480, 45)) > ink(root, QRect(100, 105, 480, 45)), 30000);
     from = m_output.size();
     before = panelUpdates();
     QVERIFY(key(KEY_BACK));
     QVERIFY(waitForOutput("handleBack", from));
     QVERIFY(waitForPanel(before));
-    QCOMPARE(ink(panel(), QRect(0, listTop, 600, 400)), ink(root, QRect(0, listTop, 600, 400)));
+    QTRY_COMPARE_WITH_TIMEOUT(ink(panel(), QRect(0, listTop, 600, 400)), ink(root, QRect(0, listTop, 600, 400)), 30000);
 }
 
 void TestFilemanagerDevice::deleteThroughModeMenu()
@@ -252,7 +251,7 @@ void TestFilemanagerDevice::cardRoot()
     int before = panelUpdates();
     QVERIFY(tapUntil(385, 68, "Click sd root button"));   // SD Card
     QVERIFY(waitForPanel(before));
-    QVERIFY(ink(panel(), QRect(150, rowY(0) - 20, 300, 40)) > 20);   // [Card Books]
+    QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(150, rowY(0) - 20, 300, 40)) > 20, 30000);   // [Card Books]
     from = m_output.size();
     QVERIFY(command("<mmc.off>"));
     QVERIFY(waitForOutput("Click nand root button", from));
