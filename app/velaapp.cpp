@@ -191,7 +191,7 @@ void VelaApp::init()
     connect(m_music, &QMusicBrowser::volumeOut, m_volume, &QMusicVolume::volumeMute);
     connect(m_music, &QMusicBrowser::tabChanged, this, &VelaApp::tabChange);
     connect(m_reader, &VelaReader::readingFinished, m_library, &VelaListBrowser::setCurrentBook);
-    connect(m_reader->markModel, &VelaMarkModel::infoChanged, m_library->model(), qOverload<BookInfo>(&VelaListModel::updateInfo));
+    connect(m_reader->markModel(), &VelaMarkModel::infoChanged, m_library->model(), qOverload<BookInfo>(&VelaListModel::updateInfo));
 
     ui->titleBar->updateIcon(QString());
     home();
@@ -202,7 +202,7 @@ void VelaApp::init()
     m_cardState = false;
     if (!Vela::settings()->value(QStringLiteral("setting/wifi/connecting")).toString().isEmpty())
         Vela::runCommand(QStringLiteral("<antenna.on>"));
-    connect(m_reader->markModel, &VelaMarkModel::infoChanged, this, &VelaApp::updateHomeScreen);
+    connect(m_reader->markModel(), &VelaMarkModel::infoChanged, this, &VelaApp::updateHomeScreen);
     connect(m_library, &VelaListBrowser::continueBookUpdate, m_home, &VelaHome::setbookTitleLabel);
     updateHomeScreen();
     m_library->updateContinueWidget();
@@ -424,7 +424,7 @@ void VelaApp::handleMenu(int cmd)
     case 3: {
         auto *marks = new VelaMarkBrowser;
         marks->loadFrom(m_library->model());
-        connect(m_reader->markModel, &VelaMarkModel::infoChanged, marks->model(), qOverload<BookInfo>(&VelaListModel::updateInfo));
+        connect(m_reader->markModel(), &VelaMarkModel::infoChanged, marks->model(), qOverload<BookInfo>(&VelaListModel::updateInfo));
         connect(m_library->model(), &VelaListModel::loadFinished, marks->model(), &VelaListModel::syncData);
         showForm(marks);
         break;

@@ -1,36 +1,149 @@
 #include "reader/velareader.h"
-#include "library/velamarkmodel.h"
-#include "widgets/velaformmanager.h"
+#include "reader/veladoclayout.h"
+#include "reader/velasubmenu.h"
+#include "ui_velanavigation.h"
+#include "ui_velareader.h"
 
+#include "device/vela.h"
+#include "docview/fb2/qcrenginedocview.h"
+#include "library/velalocbrowser.h"
+#include "library/velamarkmodel.h"
+#include "power/velapowermanager.h"
+#include "power/velapowerstate.h"
+#include "widgets/velagotopage.h"
+#include "widgets/velaformmanager.h"
+#include "widgets/velainfodialog.h"
+#include "widgets/velarefreshdialog.h"
+#include "widgets/velasearch.h"
+#include "widgets/velatitlebar.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+const char *const Fb2Type = "application/fb2+zip";
+const char *const PlainTextType = "text/plain";
+// A press this close to an edge of the page pans a zoomed page that way.
+const int PanBand = 80;
+const double PanStep = 0.9;
+// Scales closer than this (in 1/65536) count as equal.
+const qint64 ScaleSlack = 9;
+
+VelaReader::ViewFactory &viewFactory()
+{
+    static VelaReader::ViewFactory factory;
+    return factory;
+}
+
+qint64 fixedPoint(double value)
+{
+    return qint64(value * 65536.0);
+}
+
+} // namespace
 
 VelaReader::VelaReader(QWidget *parent)
     : VelaForm(parent)
-    , markModel(new VelaMarkModel(this))
-    , m_label(new QLabel(this))
+    , ui(new Ui::VelaReader)
+    , nav(new Ui::VelaNavigation)
 {
-    auto *layout = new QVBoxLayout(this);
-    m_label->setWordWrap(true);
-    layout->addWidget(m_label, 0, Qt::AlignCenter);
+    ui->setupUi(this);
+    nav->setupUi(ui->navigation);
+    ui->navigation->setMinimumHeight(80);
+    m_markModel = new VelaMarkModel(this);
+    m_errorTimer = new QTimer(this);
+    connect(m_errorTimer, &QTimer::timeout, this, &VelaReader::checkError);
+    auto *bodyLayout = new QVBoxLayout(ui->body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    setFocusPolicy(Qt::StrongFocus);
+
+    connect(ui->backButton, &QPushButton::clicked, this, &VelaReader::closeDictionary);
+    connect(ui->deleteHighlight, &QPushButton::clicked, this, &VelaReader::deleteHighlight);
+    connect(ui->saveHighlight, &QPushButton::clicked, this, &VelaReader::saveHighlight);
+    connect(nav->zoomIn, &QPushButton::clicked, this, &VelaReader::zoomInBusy);
+    connect(nav->zoomOut, &QPushButton::clicked, this, &VelaReader::zoomOutBusy);
+    connect(nav->fullPage, &QPushButton::clicked, this, &VelaReader::setFullPageBusy);
+    connect(nav->fitPage, &QPushButton::clicked, this, &VelaReader::fitScreenBusy);
+    const QMetaObject::Connection menuHandle
+        = connect(nav->subMenu, &QPushButton::clicked, this, &VelaReader::setMenuVisible);
+    connect(nav->pageWidget, &VelaPageSlider::buttonClicked, this, &VelaReader::handleGoToPageMenu);
+    if (Vela *device = Vela::device())
+        connect(device, &Vela::readyUnmountAll, this, &VelaReader::readyUnmountAll);
+
+    // With the menu key setting the Menu key alone opens the menu.
+    if (Vela::settings()->value(QStringLiteral("setting/menukey")).toBool()) {
+        nav->subMenu->hide();
+        nav->pageWidget->setMinimumHeight(80);
+        disconnect(menuHandle);
+    }
+
+    ui->dictionary->hide();
+    ui->highlight->hide();
 }
 
-void VelaReader::openUrl(const QString &path, const QString &)
+VelaReader::~VelaReader()
 {
-    if (path.isEmpty())
+    delete m_pendingHits;
+    delete m_view;
+    delete ui;
+    delete nav;
+}
+
+void VelaReader::setViewFactory(const ViewFactory &factory)
+{
+    viewFactory() = factory;
+}
+
+QString VelaReader::mimeType() const
+{
+    return QDocView::mimeTypeForUrl(QUrl::fromLocalFile(m_path));
+}
+
+bool VelaReader::isFb2() const
+{
+    return mimeType() == QLatin1String(Fb2Type);
+}
+
+void VelaReader::setNavigationVisible(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(nav->pageWidget), static_cast<QWidget *>(nav->fullPage),
+                       static_cast<QWidget *>(nav->fitPage), static_cast<QWidget *>(nav->zoomOut),
+                       static_cast<QWidget *>(nav->zoomIn)})
+        w->setVisible(on);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void VelaReader::openUrl(const QString &path, const QString &bookmark)
+{
+    if (path.isEmpty() || !QFile::exists(path))
         return;
+    m_startLocation = bookmark;
+    setNavigationVisible(false);
+    m_reversePaging = Vela::settings()->value(QStringLiteral("setting/turn_page_R2L"), false).toBool();
+    if (m_loadState == QDocView::Error && !m_path.isNull())
+        m_path = QString();
+    m_pathChanged = path != m_path;
+    if (!m_pathChanged) {
+        QTimer::singleShot(100, this, &VelaReader::opening);
+        return;
+    }
+    m_loadState = QDocView::Loading;
+    handleTitle(titleText());
+    closeDoc();
     m_path = path;
-    m_label->setText(QFileInfo(path).fileName());
-    emit readingFinished(path);
-}
-
-void VelaReader::closeDoc()
-{
-    m_path.clear();
-    m_label->clear();
-    m_mediaRemoved = false;
+    showDialog();
 }
 
 void VelaReader::setMediaRemoved()
@@ -38,18 +151,939 @@ void VelaReader::setMediaRemoved()
     m_mediaRemoved = true;
 }
 
-void VelaReader::handleFileChange(bool)
+void VelaReader::showDialog()
 {
-    if (!m_path.isEmpty() && !QFileInfo::exists(m_path)) {
-        QTimer::singleShot(0, this, [this] {
-            closeDoc();
-            closeForm();
-        });
+    // One pop-up and one op-mode hold at a time.
+    if (m_busyDialog) {
+        delete m_busyDialog.data();
+        VelaPowerManager::popPM();
     }
+    m_busyDialog = new VelaRefreshDialog(tr("Opening..."), this);
+    m_busyDialog->open();
+    m_busyDialog->raise();
+    VelaPowerManager::pushPM();
+    QTimer::singleShot(100, this, &VelaReader::opening);
+}
+
+void VelaReader::opening()
+{
+    Vela::flushScreen();
+    const QString type = mimeType();
+    if (m_pathChanged) {
+        if (m_path.isEmpty())
+            return;
+        m_view = viewFactory() ? viewFactory()(type, nullptr) : QDocView::create(type, nullptr);
+        if (!m_view) {
+            // No view for this book: nothing is open, the hold is released
+            // and the user is told.
+            qWarning("VelaReader: no view for %s (%s)", qPrintable(m_path), qPrintable(type));
+            m_pathChanged = false;
+            m_path = QString();
+            m_loadState = QDocView::Idle;
+            m_errorMessage = QString();
+            finishDialog();
+            handleTitle(titleText());
+            showErrorDialog();
+            return;
+        }
+        m_pathChanged = false;
+        m_loaded = false;
+        if (type == QLatin1String(Fb2Type)) {
+            nav->pageWidget->show();
+            nav->fullPage->show();
+            nav->fitPage->show();
+            nav->zoomOut->show();
+            nav->zoomIn->show();
+            if (auto *fb2 = qobject_cast<QCREngineDocView *>(m_view)) {
+                const int navHeight = ui->navigation->height();
+                const int titleHeight = formManager() && formManager()->titleBar()
+                                            ? formManager()->titleBar()->height() : 0;
+                fb2->setPageSizes(width(), height() - navHeight, Vela::screenHeight(),
+                                  Vela::screenWidth() - navHeight - titleHeight);
+            }
+        }
+        m_fatalError = false;
+        m_errorMessage = QString();
+        ui->body->layout()->addWidget(m_view);
+        m_markModel->load(m_path);
+        connect(m_view, &QDocView::stateChanged, this, &VelaReader::handleLoadState);
+        connect(m_view, &QDocView::titleChanged, this, &VelaReader::handleTitle);
+        connect(m_view, &QDocView::pageNumberChanged, this, &VelaReader::handlePageChange);
+        connect(m_view, &QDocView::scaleFactorChanged, this, &VelaReader::handleZoomChange);
+        connect(m_view, &QDocView::errorOccurred, this, &VelaReader::handleError);
+        m_view->setUrl(QUrl::fromLocalFile(m_path));
+        if (!m_view)
+            return;
+    } else {
+        if (!m_view)
+            return;
+        nav->pageWidget->show();
+        nav->fullPage->show();
+        VelaPowerManager::delayOpMode(110);
+        handleZoomChange(m_view->scaleFactor());
+        if (m_fatalError || !m_errorMessage.isEmpty())
+            showErrorDialog();
+        if (!m_view)
+            return;
+    }
+
+    handleTitle(titleText());
+    if (type != QLatin1String(Fb2Type) && !m_startLocation.isEmpty())
+        m_view->gotoBookmark(m_startLocation);
+    updateTitleIcon();
+    refreshNotes();
+    ui->dictionary->hide();
+    m_dictionaryMode = false;
+    m_view->setDictionaryMode(false);
+    m_view->setHighlights(m_markModel->highlightBookmarks());
+    ui->highlight->hide();
+    m_mediaRemoved = false;
+    m_highlightMode = false;
+    m_menu = nullptr;
+    m_goToPage = nullptr;
+    m_noteEditor = nullptr;
+    m_layoutDialog = nullptr;
+    m_searchDialog = nullptr;
+    // A view that failed while it was told to load has given up its path.
+    if (!m_path.isEmpty())
+        emit readingFinished(m_path);
+}
+
+void VelaReader::handleLoadState(int state)
+{
+    m_loadState = state;
+    if (state != QDocView::Loaded && state != QDocView::Error)
+        return;
+    if (state == QDocView::Loaded)
+        m_loaded = true;
+    handleTitle(titleText());
+    m_pageMode = m_markModel->pageMode();
+    if (m_view)
+        m_view->setPageMode(m_pageMode);
+    if (m_markModel->fontSize() > 0 && m_view)
+        m_view->setScaleFactor(m_markModel->fontSize(), 0, 0);
+    if (m_busyDialog)
+        QTimer::singleShot(0, this, &VelaReader::finishDialog);
+}
+
+void VelaReader::finishDialog()
+{
+    qDebug("VelaReader::finishDialog");
+    if (m_view && isFb2()) {
+        if (!m_startLocation.isEmpty())
+            m_view->gotoBookmark(m_startLocation);
+        if (auto *fb2 = qobject_cast<QCREngineDocView *>(m_view))
+            fb2->endSearch();
+    }
+    nav->pageWidget->show();
+    if (m_view) {
+        nav->fullPage->show();
+        handleZoomChange(m_view->scaleFactor());
+    } else {
+        nav->fullPage->hide();
+        nav->fitPage->hide();
+        nav->zoomIn->hide();
+        nav->zoomOut->hide();
+    }
+    // The hold taken with the pop-up is given back once, however many
+    // routes lead here.
+    const bool held = m_busyDialog;
+    delete m_busyDialog.data();
+    m_busyDialog = nullptr;
+    Vela::flushScreen();
+    if (held)
+        VelaPowerManager::popPM();
+}
+
+QString VelaReader::titleText()
+{
+    switch (m_loadState) {
+    case QDocView::Loading:
+        return tr("Loading...");
+    case QDocView::Loaded:
+        return m_view ? m_view->title() : tr("Untitled");
+    case QDocView::Error:
+        return tr("Error");
+    default:
+        return tr("Untitled");
+    }
+}
+
+void VelaReader::handleTitle(const QString &title)
+{
+    if (formManager())
+        formManager()->updateTitle(title);
+}
+
+void VelaReader::updateTitleIcon()
+{
+    qDebug("VelaReader::updateTitleIcon");
+    if (!formManager())
+        return;
+    if (m_view && m_active)
+        formManager()->updateTitleIcon(hasBookmarkOnScreen() ? QStringLiteral("bookmark") : QStringLiteral("doc"));
+    else
+        formManager()->updateTitleIcon(QString());
+}
+
+double VelaReader::fitScale()
+{
+    if (!m_view)
+        return 1.0;
+    return m_view->fitScaleFactor(m_rotation != 0 ? 3 : 2);
+}
+
+void VelaReader::handleZoomChange(double factor)
+{
+    if (!m_view)
+        return;
+    const qint64 f = fixedPoint(factor);
+    const qint64 m = fixedPoint(m_view->maximumScaleFactor());
+    const qint64 p = fixedPoint(fitScale());
+    nav->zoomIn->setVisible(f - m < -ScaleSlack);
+    if (qAbs(f - p) <= ScaleSlack) {
+        nav->zoomOut->hide();
+        nav->fitPage->hide();
+    } else {
+        nav->zoomOut->setVisible(f - p > ScaleSlack);
+        nav->fitPage->show();
+    }
+}
+
+bool VelaReader::hasBookmarkOnScreen()
+{
+    if (!m_view)
+        return false;
+    double start = 0, end = 0;
+    m_view->positionForScreen(&start, &end);
+    return m_markModel->hasBookmark(start, end);
+}
+
+void VelaReader::refreshNotes()
+{
+    if (!m_view)
+        return;
+    if (m_fullPage) {
+        m_view->clearNotes();
+        return;
+    }
+    double start = 0, end = 0;
+    m_view->positionForScreen(&start, &end);
+    m_view->setNotes(m_markModel->noteIds(start, end));
+}
+
+void VelaReader::handleError(const QString &msg, bool fatal)
+{
+    m_errorTimer->start(0);
+    nav->pageWidget->setPage(0, 1);
+    m_fatalError = fatal;
+    m_errorMessage = msg;
+    m_path = QString();
+}
+
+void VelaReader::checkError()
+{
+    qDebug("checkError");
+    m_errorTimer->stop();
+    finishDialog();
+    showErrorDialog();
+}
+
+void VelaReader::showErrorDialog()
+{
+    QPointer<VelaInfoDialog> dialog = new VelaInfoDialog(this);
+    dialog->showOpenError(m_errorMessage);
+    delete dialog.data();
+}
+
+int VelaReader::execDialog(QDialog *dialog, int alignment)
+{
+    if (!dialog)
+        return 0;
+    QPointer<QDialog> guard(dialog);
+    m_modalDialog = dialog;
+    m_modalAlignment = alignment;
+    adjustLastDialog();
+    const int result = dialog->exec();
+    m_modalDialog = nullptr;
+    m_modalAlignment = 0;
+    return guard ? result : 0;
+}
+
+void VelaReader::adjustLastDialog()
+{
+    QDialog *dialog = m_modalDialog;
+    if (!dialog)
+        return;
+    const int w = dialog->width();
+    const int h = dialog->height();
+    int x, y;
+    if (m_modalAlignment & Qt::AlignRight)
+        x = width() - w;
+    else if (m_modalAlignment & Qt::AlignLeft)
+        x = 0;
+    else
+        x = (width() - w) / 2;
+    if (m_modalAlignment & Qt::AlignBottom)
+        y = height() - h;
+    else if (m_modalAlignment & Qt::AlignTop)
+        y = 0;
+    else
+        y = (height() - h) / 2;
+    dialog->move(mapToGlobal(QPoint(x, y)));
+}
+
+void VelaReader::rejectModalDialog()
+{
+    if (m_modalDialog)
+        m_modalDialog->reject();
+}
+
+void VelaReader::handleTiltSensor(int rot)
+{
+    if (rot == m_rotation)
+        return;
+    if (rot != 0 && opModeEnabled)
+        return;
+    m_rotation = rot;
+    Vela::setOrientation(rot);
 }
 
 void VelaReader::activateForm()
 {
+    m_active = true;
+    setFullPage(false);
+    if (VelaFormManager *manager = formManager()) {
+        if (QWidget *bar = manager->menuBar())
+            bar->hide();
+        manager->updateTitleIcon(QStringLiteral("doc"));
+        manager->updateTitle(titleText());
+    }
+    if (Vela *device = Vela::device()) {
+        connect(device, &Vela::tiltStateChanged, this, &VelaReader::handleTiltSensor, Qt::UniqueConnection);
+        connect(device, &Vela::screenRotated, this, &VelaReader::adjustLastDialog, Qt::UniqueConnection);
+    }
+    handleTiltSensor(Vela::tiltState());
+    if (m_view && !m_path.isEmpty()) {
+        m_markModel->load(m_path);
+        updateTitleIcon();
+        refreshNotes();
+    } else {
+        m_markModel->clear();
+        updateTitleIcon();
+    }
+    VelaPowerManager::enablePM();
+    if (opModeEnabled)
+        Vela::resetTiltForOpMode();
+}
+
+void VelaReader::deactivateForm()
+{
+    m_active = false;
     if (formManager())
-        formManager()->updateTitle(QFileInfo(m_path).completeBaseName());
+        formManager()->updateTitleIcon(QString());
+    VelaPowerManager::disablePM();
+    storePosition();
+    if (Vela *device = Vela::device()) {
+        disconnect(device, &Vela::tiltStateChanged, this, &VelaReader::handleTiltSensor);
+        disconnect(device, &Vela::screenRotated, this, &VelaReader::adjustLastDialog);
+    }
+    handleTiltSensor(0);
+}
+
+// The reading position is written only for a book that finished loading,
+// so that a failed or unfinished open keeps the one saved before.
+void VelaReader::storePosition()
+{
+    if (!m_view || m_mediaRemoved || !m_loaded || m_path.isEmpty())
+        return;
+    if (DocLocation *location = m_view->bookmark()) {
+        m_markModel->setLastRead(location->page, m_view->pageCount(), location->bookmark);
+        delete location;
+    }
+}
+
+void VelaReader::deleteDialogs()
+{
+    // Pop-ups may be inside their own modal run (a signal of theirs led
+    // here): they go once control has left them.
+    for (QDialog *dialog : {static_cast<QDialog *>(m_menu.data()), static_cast<QDialog *>(m_goToPage.data()),
+                            m_noteEditor.data(), static_cast<QDialog *>(m_searchDialog.data()),
+                            static_cast<QDialog *>(m_layoutDialog.data())}) {
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    }
+    m_menu = nullptr;
+    m_goToPage = nullptr;
+    m_noteEditor = nullptr;
+    m_searchDialog = nullptr;
+    m_layoutDialog = nullptr;
+}
+
+void VelaReader::closeDoc()
+{
+    if (m_markList) {
+        if (VelaFormManager *manager = m_markList->formManager())
+            manager->popForm(m_markList);
+    }
+    m_markList = nullptr;
+    deleteDialogs();
+
+    if (m_view && !m_mediaRemoved && m_loaded && !m_path.isEmpty()) {
+        m_markModel->setFontSize(m_view->scaleFactor());
+        m_markModel->setPageMode(m_view->pageMode());
+        storePosition();
+    }
+
+    delete m_pendingHits;
+    m_pendingHits = nullptr;
+    delete m_view;
+    m_view = nullptr;
+    if (m_busyDialog) {
+        delete m_busyDialog.data();
+        m_busyDialog = nullptr;
+        VelaPowerManager::popPM();
+    }
+    m_errorTimer->stop();
+
+    m_path = QString();
+    m_loadState = QDocView::Idle;
+    m_loaded = false;
+    m_markModel->clear();
+    m_mediaRemoved = false;
+    m_fatalError = false;
+    m_errorMessage = QString();
+}
+
+void VelaReader::readyUnmountAll()
+{
+    rejectModalDialog();
+    emit closeFile();
+    closeDoc();
+    closeForm();
+}
+
+void VelaReader::handleFileChange(bool state)
+{
+    Q_UNUSED(state);
+    qDebug("VelaReader::handleFileChange");
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo info(m_path);
+    const QStringList names = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    if (names.contains(info.fileName()))
+        return;
+    rejectModalDialog();
+    emit closeFile();
+    QTimer::singleShot(0, this, &VelaReader::closeDoc);
+    QTimer::singleShot(0, this, &VelaReader::closeForm);
+}
+
+// ---------------------------------------------------------------------------
+// Page turning, keys and the pen
+
+void VelaReader::previousScreen()
+{
+    if (m_view)
+        m_view->previousScreen();
+}
+
+void VelaReader::nextScreen()
+{
+    if (m_view)
+        m_view->nextScreen();
+}
+
+void VelaReader::runBusy(void (VelaReader::*action)(), int holdOff)
+{
+    if (!m_view)
+        return;
+    if (mimeType() == QLatin1String(PlainTextType)) {
+        (this->*action)();
+        return;
+    }
+    if (formManager() && formManager()->titleBar())
+        formManager()->titleBar()->showBusy();
+    QTimer::singleShot(10, this, action);
+    VelaPowerManager::delayOpMode(holdOff);
+}
+
+void VelaReader::previousScreenBusy()
+{
+    qDebug("VelaReader::previousScreenBusy");
+    runBusy(&VelaReader::previousScreen, 160);
+}
+
+void VelaReader::nextScreenBusy()
+{
+    qDebug("VelaReader::nextScreenBusy");
+    runBusy(&VelaReader::nextScreen, 160);
+}
+
+void VelaReader::keyPressEvent(QKeyEvent *event)
+{
+    if (m_loadState == QDocView::Loading || m_fatalError) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        previousScreen();
+        event->accept();
+        break;
+    case Qt::Key_PageDown:
+        nextScreen();
+        event->accept();
+        break;
+    case Qt::Key_Menu:
+        event->accept();
+        setMenuVisible();
+        break;
+    case Qt::Key_Back:
+        if (m_dictionaryMode) {
+            closeDictionary();
+            event->accept();
+        } else if (m_highlightMode) {
+            saveHighlight();
+            event->accept();
+        } else if (m_fullPage) {
+            setFullPage(false);
+            event->accept();
+        } else {
+            if (m_markList) {
+                if (VelaFormManager *manager = m_markList->formManager())
+                    manager->popForm(m_markList);
+                m_markList = nullptr;
+            }
+            QWidget::keyPressEvent(event);
+        }
+        break;
+    case Qt::Key_Search:
+        event->accept();
+        showSearchEntry();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        break;
+    }
+}
+
+void VelaReader::wheelEvent(QWheelEvent *event)
+{
+    if (m_highlightMode) {
+        event->accept();
+        return;
+    }
+    if (m_loadState == QDocView::Loading) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    const int d = delta.y() != 0 ? delta.y() : delta.x();
+    const int step = qBound(-1, -d, 1);
+    if (step == 0) {
+        event->ignore();
+        return;
+    }
+    const bool forward = m_reversePaging ? step < 0 : step > 0;
+    if (forward)
+        nextScreen();
+    else
+        previousScreen();
+    event->accept();
+}
+
+void VelaReader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_loadState == QDocView::Loading || m_fatalError || !m_view) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const QRect r(m_view->mapTo(this, QPoint(0, 0)), m_view->size());
+    const QPoint pos = event->pos();
+    int dx = 0, dy = 0;
+    if (r.contains(pos)) {
+        const int left = r.left(), top = r.top();
+        const int right = left + r.width() - 1, bottom = top + r.height() - 1;
+        dx = pos.x() <= left + PanBand ? -1 : (pos.x() >= right - PanBand ? 1 : 0);
+        dy = pos.y() <= top + PanBand ? -1 : (pos.y() >= bottom - PanBand ? 1 : 0);
+    }
+    const QPoint p = m_view->mapFrom(this, pos);
+    if (m_highlightMode) {
+        m_highlightIndex = m_view->selectText(0, p);
+        return;
+    }
+    const int note = m_view->noteAt(p);
+    if (note != 0 && !m_noteEditor) {
+        handleNoteMenu(note);
+        return;
+    }
+    if (m_dictionaryMode) {
+        const QString word = m_view->wordAt(p);
+        if (!word.isEmpty()) {
+            startLookup(word);
+            return;
+        }
+    }
+    panView(dx, dy);
+}
+
+void VelaReader::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_highlightMode && m_view) {
+        m_highlightIndex = m_view->selectText(1, m_view->mapFrom(this, event->pos()));
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VelaReader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_highlightMode && m_view) {
+        m_highlightIndex = m_view->selectText(2, m_view->mapFrom(this, event->pos()));
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void VelaReader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void VelaReader::panView(int dx, int dy)
+{
+    if (!m_view || (dx == 0 && dy == 0))
+        return;
+    m_view->setScaleFactor(m_view->scaleFactor(), PanStep * dx, PanStep * dy);
+}
+
+// A tapped word in dictionary mode: the panel shows the word and
+// "Searching..." on the panel before the look-up runs.
+void VelaReader::startLookup(const QString &word)
+{
+    ui->backButton->hide();
+    ui->searchText->setText(word);
+    ui->text->setText(tr("Searching..."));
+    ui->backButton->repaint();
+    ui->searchText->repaint();
+    ui->text->repaint();
+    Vela::flushScreen();
+    m_dictionaryWord = word;
+    QTimer::singleShot(0, this, &VelaReader::searchDictionary);
+    VelaPowerManager::delayOpMode(1);
+}
+
+void VelaReader::handlePageChange(int start, int end, int count)
+{
+    nav->pageWidget->setPage(start, end, count);
+    updateTitleIcon();
+    refreshNotes();
+}
+
+void VelaReader::handleGoToPageMenu()
+{
+    if (!m_view)
+        return;
+    QPointer<VelaGoToPage> dialog = new VelaGoToPage(this);
+    m_goToPage = dialog;
+    dialog->setMaxPage(m_view->pageCount());
+    const int result = execDialog(dialog, Qt::AlignBottom);
+    if (result != 0 && dialog && m_view)
+        m_view->gotoPage(dialog->pageIndex());
+    delete dialog.data();
+    m_goToPage = nullptr;
+}
+
+void VelaReader::setMenuVisible()
+{
+    if (m_loadState == QDocView::Loading || !m_view)
+        return;
+    QDocView::TableOfContent *contents = m_view->tableOfContents();
+    QPointer<VelaSubMenu> menu = new VelaSubMenu(this);
+    m_menu = menu;
+    menu->setTocEnabled(contents != nullptr);
+    menu->setBookmarked(hasBookmarkOnScreen());
+    menu->setHighlightSupported(m_view->isHighlightSupported());
+    menu->setLayoutEnabled(m_view->isPageModeSupported(1) || m_view->isPageModeSupported(2)
+                           || m_view->isPageModeSupported(4));
+    delete contents;
+    connect(menu, &VelaSubMenu::markPressed, this, &VelaReader::handleMarkMenu);
+    connect(menu, &VelaSubMenu::notePressed, this, qOverload<>(&VelaReader::handleNoteMenu));
+    connect(menu, &VelaSubMenu::infoPressed, this, &VelaReader::handleInfoMenu);
+    connect(menu, &VelaSubMenu::highlightPressed, this, &VelaReader::handleHighlightMenu);
+    connect(menu, &VelaSubMenu::tocPressed, this, &VelaReader::showWaitDialog);
+    connect(menu, &VelaSubMenu::goToPagePressed, this, &VelaReader::handleGoToPageMenu);
+    connect(menu, &VelaSubMenu::dictionaryPressed, this, &VelaReader::handleDictionaryMenu);
+    connect(menu, &VelaSubMenu::addMarkPressed, this, &VelaReader::handleBookmark);
+    connect(menu, &VelaSubMenu::layoutPressed, this, &VelaReader::handleLayout);
+    execDialog(menu, Qt::AlignBottom);
+    delete menu.data();
+    m_menu = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, fit, full page and page modes
+
+void VelaReader::fitPage()
+{
+    if (m_view)
+        m_view->setAutoFitMode(2);
+}
+
+void VelaReader::fitWidth()
+{
+    if (m_view)
+        m_view->setAutoFitMode(3);
+}
+
+void VelaReader::fitBest()
+{
+    if (m_view)
+        m_view->setAutoFitMode(1);
+}
+
+static void hideBusy(VelaFormManager *manager)
+{
+    Vela::flushScreen();
+    if (manager && manager->titleBar())
+        manager->titleBar()->hideBusy();
+    VelaPowerManager::delayOpMode(110);
+}
+
+void VelaReader::fitScreen()
+{
+    hideBusy(formManager());
+    if (m_rotation != 0)
+        fitWidth();
+    else
+        fitPage();
+}
+
+void VelaReader::zoomIn()
+{
+    qDebug("VelaReader::zoomIn");
+    hideBusy(formManager());
+    if (!m_view)
+        return;
+    const double f = m_view->scaleFactor() + m_view->zoomStep();
+    m_view->setScaleFactor(f, 0, 0);
+    m_markModel->setFontSize(f);
+}
+
+void VelaReader::zoomOut()
+{
+    qDebug("VelaReader::zoomOut");
+    hideBusy(formManager());
+    if (!m_view)
+        return;
+    double f = m_view->scaleFactor() - m_view->zoomStep();
+    const double fit = fitScale();
+    if (fit > f)
+        f = fit;
+    m_view->setScaleFactor(f, 0, 0);
+    m_markModel->setFontSize(f);
+}
+
+void VelaReader::setFullPage(bool full)
+{
+    qDebug("VelaReader::setFullPage");
+    hideBusy(formManager());
+    m_fullPage = full;
+    if (formManager() && formManager()->titleBar())
+        formManager()->titleBar()->setVisible(!full);
+    ui->navigation->setVisible(!full);
+    refreshNotes();
+}
+
+void VelaReader::setFullPage()
+{
+    setFullPage(true);
+}
+
+void VelaReader::zoomInBusy()
+{
+    qDebug("VelaReader::zoomInBusy");
+    runBusy(&VelaReader::zoomIn, 20);
+}
+
+void VelaReader::zoomOutBusy()
+{
+    qDebug("VelaReader::zoomOutBusy");
+    runBusy(&VelaReader::zoomOut, 20);
+}
+
+void VelaReader::setFullPageBusy()
+{
+    runBusy(qOverload<>(&VelaReader::setFullPage), 20);
+}
+
+void VelaReader::fitScreenBusy()
+{
+    runBusy(&VelaReader::fitScreen, 20);
+}
+
+void VelaReader::handleLayout()
+{
+    if (!m_view)
+        return;
+    QPointer<VelaDocLayout> dialog = new VelaDocLayout(m_pageMode, this);
+    m_layoutDialog = dialog;
+    dialog->setSupportedModes(m_view->isPageModeSupported(0), m_view->isPageModeSupported(2),
+                              m_view->isPageModeSupported(4));
+    connect(dialog, &VelaDocLayout::pageMode, this, &VelaReader::previewPageMode);
+    m_previewPageMode = m_pageMode;
+    const int result = execDialog(dialog, Qt::AlignBottom);
+    if (m_view) {
+        if (result != 0)
+            m_pageMode = m_previewPageMode;
+        else
+            m_view->setPageMode(m_pageMode);
+        m_markModel->setPageMode(m_pageMode);
+        m_markModel->setFontSize(m_view->scaleFactor());
+    }
+    delete dialog.data();
+    m_layoutDialog = nullptr;
+}
+
+void VelaReader::previewPageMode(int docMode)
+{
+    m_previewPageMode = docMode;
+    if (m_view)
+        m_view->setPageMode(docMode);
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks, notes, highlights and the marks list
+
+void VelaReader::closeBookMark()
+{
+    m_markList = nullptr;
+}
+
+void VelaReader::handleMarkMenu()
+{
+}
+
+void VelaReader::handleNoteMenu(int id)
+{
+    Q_UNUSED(id);
+}
+
+void VelaReader::handleNoteMenu()
+{
+    handleNoteMenu(0);
+}
+
+void VelaReader::handleHighlightMenu()
+{
+}
+
+void VelaReader::handleBookmark()
+{
+}
+
+void VelaReader::confirmNote(const QString &str, int editMode)
+{
+    Q_UNUSED(str);
+    Q_UNUSED(editMode);
+}
+
+void VelaReader::deleteNote(int id)
+{
+    Q_UNUSED(id);
+}
+
+void VelaReader::cancelNote()
+{
+}
+
+void VelaReader::deleteHighlight()
+{
+}
+
+void VelaReader::saveHighlight()
+{
+}
+
+// ---------------------------------------------------------------------------
+// Text search, contents and book information
+
+void VelaReader::showSearchEntry()
+{
+}
+
+void VelaReader::handleInfoMenu()
+{
+}
+
+void VelaReader::handleTocMenu()
+{
+}
+
+void VelaReader::handleContentSelected(const QString &location)
+{
+    Q_UNUSED(location);
+}
+
+void VelaReader::handleFindMore(SearchModel *model)
+{
+    Q_UNUSED(model);
+}
+
+void VelaReader::confirmSearch(const QString &str)
+{
+    Q_UNUSED(str);
+}
+
+void VelaReader::cancelSearch()
+{
+}
+
+void VelaReader::gotoSearchWordPage(const QString &location)
+{
+    Q_UNUSED(location);
+}
+
+void VelaReader::handleExitSearch()
+{
+}
+
+void VelaReader::showSearchDialog(bool isFirst)
+{
+    Q_UNUSED(isFirst);
+}
+
+void VelaReader::searchKeyword()
+{
+}
+
+void VelaReader::searchMore()
+{
+}
+
+void VelaReader::searchFinished()
+{
+}
+
+void VelaReader::showWaitDialog()
+{
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary mode
+
+void VelaReader::handleDictionaryMenu()
+{
+}
+
+void VelaReader::searchDictionary()
+{
+}
+
+void VelaReader::closeDictionary()
+{
 }

@@ -289,9 +289,10 @@ void QCREngineDocView::updateLoadState()
 {
     emit stateChanged(Loaded);
     if (m_engine->size().isEmpty() || m_engine->size() != QSize(m_width, m_height)) {
-        m_engine->resize(LoadWidth, LoadHeight);
-        m_width = LoadWidth;
-        m_height = LoadHeight;
+        const bool given = m_portraitWidth > 0 && m_portraitHeight > 0;
+        m_width = given ? m_portraitWidth : LoadWidth;
+        m_height = given ? m_portraitHeight : LoadHeight;
+        m_engine->resize(m_width, m_height);
     }
     qDebug("[QCREngineDocView]  updateLoadState ");
 }
@@ -303,12 +304,28 @@ bool QCREngineDocView::isFullSize(int width, int height)
     return (width == sw || width == sh) && (height == sh || height == sw);
 }
 
+void QCREngineDocView::setPageSizes(int portraitWidth, int portraitHeight, int landscapeWidth, int landscapeHeight)
+{
+    m_portraitWidth = portraitWidth;
+    m_portraitHeight = portraitHeight;
+    m_landscapeWidth = landscapeWidth;
+    m_landscapeHeight = landscapeHeight;
+}
+
+bool QCREngineDocView::isPageSize(int width, int height) const
+{
+    if (m_portraitWidth <= 0 && m_landscapeWidth <= 0)
+        return isFullSize(width, height);
+    return (width == m_portraitWidth || width == m_landscapeWidth)
+        && (height == m_portraitHeight || height == m_landscapeHeight);
+}
+
 void QCREngineDocView::resizeEvent(QResizeEvent *event)
 {
     qDebug("[resizeEvent] width = %d, height = %d", event->size().width(), event->size().height());
     m_width = event->size().width();
     m_height = event->size().height();
-    if (!isFullSize(m_width, m_height))
+    if (!isPageSize(m_width, m_height))
         return;
     if (m_holdPaint) {
         QTimer::singleShot(100, this, &QCREngineDocView::updatePageNumber);
@@ -326,7 +343,7 @@ void QCREngineDocView::resizeEvent(QResizeEvent *event)
 
 void QCREngineDocView::paintEvent(QPaintEvent *event)
 {
-    if (!((isFullSize(m_width, m_height) && !m_holdPaint) || dictionaryMode()))
+    if (!((isPageSize(m_width, m_height) && !m_holdPaint) || dictionaryMode()))
         return;
     qDebug("[QCREngineDocView]  paintEvent ");
     QPainter painter(this);
@@ -501,7 +518,7 @@ void QCREngineDocView::endSearch()
     m_holdPaint = false;
     // A full size that arrived while painting was held is laid out now,
     // as its resize would have been.
-    if (isFullSize(m_width, m_height) && m_engine->isLoaded() && !dictionaryMode()
+    if (isPageSize(m_width, m_height) && m_engine->isLoaded() && !dictionaryMode()
         && m_engine->size() != QSize(m_width, m_height)) {
         m_engine->resize(m_width, m_height);
         QTimer::singleShot(100, this, &QCREngineDocView::updatePageNumber);

@@ -76,6 +76,12 @@ public:
 
     // True for a size that fills the screen in either orientation.
     static bool isFullSize(int width, int height);
+    // The page sizes the reading screen gives before loading, upright and
+    // turned: the engine is laid out at the upright size when the book has
+    // loaded, and only sizes made of these are laid out and painted. Until
+    // they are given, the screen's own sizes count.
+    void setPageSizes(int portraitWidth, int portraitHeight, int landscapeWidth, int landscapeHeight);
+    bool isPageSize(int width, int height) const;
 
     // The engine (tests look at its layout).
     Fb2Engine *engine() const { return m_engine.get(); }
@@ -107,6 +113,10 @@ private:
     bool m_fontManager = false;
     int m_width = 0;
     int m_height = 0;
+    int m_portraitWidth = 0;
+    int m_portraitHeight = 0;
+    int m_landscapeWidth = 0;
+    int m_landscapeHeight = 0;
     std::unique_ptr<Fb2Engine> m_engine;
 };
 

@@ -21,8 +21,11 @@ if [ ! -e "$books/Guide.html" ]; then
 <body><h1>Guide</h1>
 <p>This page is a sample HTML document of the simulated device.</p>
 <p>Books live in the books folder of the internal storage and on the memory card.</p>
-</body></html>
 HTML
+  for i in $(seq 1 30); do
+    echo "<h2>Section $i</h2><p>Section $i of the guide. Turn the pages with the page keys or a stroke of the pen; the menu key opens the reader menu.</p>"
+  done >> "$books/Guide.html"
+  echo "</body></html>" >> "$books/Guide.html"
 fi
 
 # Sample pictures: a few of the program's own drawn pictures, when the
