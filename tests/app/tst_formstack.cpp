@@ -272,7 +272,9 @@ void TestFormStack::openUrl()
     const QString book = m_root->root.host("/home/books/a.txt");
     QVERIFY(m_root->root.writeFile("/home/books/a.txt", "text"));
     m_app->openUrl(book, QStringLiteral("pos=12"));
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_app->reader()->currentPath(), book);
+    // The reader opens the book behind its busy pop-up.
+    QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(m_app->reader()->currentPath(), book);
 }
 

@@ -24,7 +24,7 @@ class ReaderDevice
 public:
     // The library lists the sample books by title, one row each.
     static constexpr int FirstRowY = 165;
-    static constexpr int RowHeight = 84;
+    static constexpr int RowHeight = 83;
 
     ~ReaderDevice()
     {
