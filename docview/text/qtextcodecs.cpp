@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <climits>
 #include <cstring>
 
 #include <unicode/ucsdet.h>
@@ -110,6 +111,72 @@ bool QTextDocView::isValidUtf8(const QByteArray &bytes)
                 return false;
         }
     }
+    return true;
+}
+
+bool QTextDocView::scanUtf8(const QByteArray &bytes, int *length, bool *marks)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const unsigned char *end = p + bytes.size();
+    qint64 units = 0;
+    bool mark = false;
+    while (p < end) {
+        const unsigned char *run = p;
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & Q_UINT64_C(0x8080808080808080))
+                break;
+            p += 8;
+        }
+        units += p - run;
+        if (p >= end)
+            break;
+        const unsigned char c = *p++;
+        if (c < 0x80) {
+            ++units;
+            continue;
+        }
+        int follow;
+        uint cp;
+        uint lowest;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            cp = c & 0x1F;
+            lowest = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            cp = c & 0x0F;
+            lowest = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            cp = c & 0x07;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < follow)
+            return false;
+        for (int i = 0; i < follow; ++i) {
+            const unsigned char t = *p++;
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        units += cp >= 0x10000 ? 2 : 1;
+        // As the scan of the decoded text: marks outside the Basic
+        // Multilingual Plane are surrogate pairs there and do not count.
+        if (!mark && cp >= 0x300 && cp < 0x10000 && QChar::category(cp) == QChar::Mark_NonSpacing)
+            mark = true;
+    }
+    if (units > INT_MAX)
+        return false;
+    if (length)
+        *length = int(units);
+    if (marks)
+        *marks = mark;
     return true;
 }
 

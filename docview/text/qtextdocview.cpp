@@ -84,20 +84,51 @@ void QTextDocView::setUrl(const QUrl &url)
         return;
     }
 
-    QTextCodec *codec = codecForBytes(bytes);
-    // UTF-8, the common case, through the decoder with the fast ASCII path.
-    m_text = codec->mibEnum() == 106 ? QString::fromUtf8(bytes) : codec->toUnicode(bytes);
-    bytes.clear();
-    if (m_text.startsWith(QChar(0xFEFF)))
-        m_text.remove(0, 1);
-
+    m_layoutTimer.stop();
     m_lines.clear();
     m_layoutWidth = 0;
     m_page = 0;
+    m_text.clear();
+    m_pending.clear();
+    m_pendingFrom = 0;
 
-    m_hasMarks = false;
-    const QChar *d = m_text.constData();
-    const int n = m_text.size();
+    int length = 0;
+    if (scanUtf8(bytes, &length, &m_hasMarks)) {
+        // Sound UTF-8, the common case: its decoded length and marks are
+        // known from the bytes, so only what the first pages need is
+        // decoded now and the rest as the layout reaches it. A leading
+        // byte-order mark is dropped, and a second one after it, as a
+        // decode of the whole file did.
+        static const char bom[] = "\xEF\xBB\xBF";
+        for (int i = 0; i < 2 && bytes.size() - m_pendingFrom >= 3
+                        && std::memcmp(bytes.constData() + m_pendingFrom, bom, 3) == 0;
+             ++i) {
+            m_pendingFrom += 3;
+            --length;
+        }
+        m_length = length;
+        m_text.reserve(m_length);
+        m_pending.swap(bytes);
+    } else {
+        QTextCodec *codec = codecForBytes(bytes);
+        m_text = codec->mibEnum() == 106 ? QString::fromUtf8(bytes) : codec->toUnicode(bytes);
+        bytes.clear();
+        if (m_text.startsWith(QChar(0xFEFF)))
+            m_text.remove(0, 1);
+        m_length = m_text.size();
+        m_hasMarks = hasMarks(m_text);
+    }
+
+    setupFont();
+    if (isVisible())
+        relayout();
+    QTimer::singleShot(0, this, &QTextDocView::updateLoadState);
+}
+
+bool QTextDocView::hasMarks(const QString &text)
+{
+    const QChar *d = text.constData();
+    const int n = text.size();
     for (int i = 0; i < n; ++i) {
         // No combining mark lies below U+0300: runs of four characters
         // below U+0100 are passed over at once.
@@ -109,16 +140,46 @@ void QTextDocView::setUrl(const QUrl &url)
                 continue;
             }
         }
-        if (d[i].unicode() >= 0x300 && d[i].category() == QChar::Mark_NonSpacing) {
-            m_hasMarks = true;
-            break;
-        }
+        if (d[i].unicode() >= 0x300 && d[i].category() == QChar::Mark_NonSpacing)
+            return true;
     }
+    return false;
+}
 
-    setupFont();
-    if (isVisible())
-        relayout();
-    QTimer::singleShot(0, this, &QTextDocView::updateLoadState);
+// Decodes the file's bytes until the text holds at least upTo characters
+// or all of them. Pieces end before a character's lead byte, so each piece
+// decodes as it would within the whole.
+void QTextDocView::decodeTo(int upTo)
+{
+    const int chunk = 256 * 1024;
+    while (m_text.size() < upTo && m_pendingFrom < m_pending.size()) {
+        const char *p = m_pending.constData();
+        const int size = m_pending.size();
+        // The decoder drops a mark at the start of its input as a
+        // byte-order mark: one inside the text is kept here.
+        if (size - m_pendingFrom >= 3 && std::memcmp(p + m_pendingFrom, "\xEF\xBB\xBF", 3) == 0) {
+            m_text.append(QChar(0xFEFF));
+            m_pendingFrom += 3;
+            continue;
+        }
+        int end = m_pendingFrom + qMin(chunk, size - m_pendingFrom);
+        while (end < size && end > m_pendingFrom && (uchar(p[end]) & 0xC0) == 0x80)
+            --end;
+        m_text.append(QString::fromUtf8(p + m_pendingFrom, end - m_pendingFrom));
+        m_pendingFrom = end;
+    }
+    if (m_pendingFrom >= m_pending.size() && !m_pending.isEmpty()) {
+        m_pending = QByteArray();
+        m_pendingFrom = 0;
+        // Only a decoder at odds with the byte count could differ here.
+        m_length = m_text.size();
+    }
+}
+
+const QString &QTextDocView::text()
+{
+    decodeTo(INT_MAX);
+    return m_text;
 }
 
 void QTextDocView::updateLoadState()
@@ -237,7 +298,7 @@ void QTextDocView::relayout()
     m_pageCounter = 0;
     m_layoutTimer.stop();
     m_lines.clear();
-    m_lines.reserve(qMax(16, m_text.size() / 32));
+    m_lines.reserve(qMax(16, m_length / 32));
     m_lines.append(0);
 
     bool more = true;
@@ -272,7 +333,7 @@ bool QTextDocView::layoutPage()
 {
     if (m_linesPerPage < 1)
         return true;
-    const int length = m_text.size();
+    const int length = m_length;
     const int textWidth = width() - 2 * textMargin;
     const int average = qMax(1, m_metrics.averageCharWidth());
     const int limit = qMax(1, 3 * (textWidth / average));
@@ -280,6 +341,8 @@ bool QTextDocView::layoutPage()
         const int s = m_lines.last();
         if (s >= length)
             return false;
+        // A line looks at most limit characters ahead, and at the one after.
+        decodeTo(s + qMin(limit, length - s) + 1);
         m_lines.append(lineEnd(s, textWidth, limit));
     }
     return true;
@@ -296,7 +359,7 @@ bool QTextDocView::isWordChar(QChar c)
 int QTextDocView::lineEnd(int start, int textWidth, int limit) const
 {
     const QChar *d = m_text.constData();
-    const int length = m_text.size();
+    const int length = m_length;
     int end = start + qMin(limit, length - start);
     for (int i = start; i < end; ++i) {
         if (d[i].unicode() == '\n') {
@@ -390,9 +453,9 @@ int QTextDocView::lineForPosition(int pos) const
 {
     if (m_lines.isEmpty())
         return -1;
-    if (pos == 0 && m_text.isEmpty())
+    if (pos == 0 && m_length == 0)
         return 0;
-    if (pos < 0 || pos >= m_text.size() || pos >= m_lines.last())
+    if (pos < 0 || pos >= m_length || pos >= m_lines.last())
         return -1;
     const auto it = std::upper_bound(m_lines.constBegin(), m_lines.constEnd(), pos);
     return int(it - m_lines.constBegin()) - 1;
@@ -422,7 +485,7 @@ bool QTextDocView::isLineLaidOut(int line) const
 QString QTextDocView::lineText(int line) const
 {
     const int start = m_lines.at(line);
-    int end = line + 1 < m_lines.size() ? m_lines.at(line + 1) : m_text.size();
+    int end = line + 1 < m_lines.size() ? m_lines.at(line + 1) : m_length;
     while (end > start && (m_text.at(end - 1) == QLatin1Char('\n') || m_text.at(end - 1) == QLatin1Char('\r')))
         --end;
     return m_text.mid(start, end - start);
@@ -547,7 +610,7 @@ bool QTextDocView::renderThumbnail(QPaintDevice *device)
 int QTextDocView::currentOffset() const
 {
     if (m_jump >= 0)
-        return m_jump >= m_text.size() ? qMax(m_text.size() - 1, 0) : int(m_jump);
+        return m_jump >= m_length ? qMax(m_length - 1, 0) : int(m_jump);
     if (m_page < 0)
         return qMax(m_position, 0);
     return qMax(firstOffset(m_page), 0);
@@ -558,9 +621,10 @@ DocLocation *QTextDocView::bookmark()
     const int p = currentOffset();
     auto *location = new DocLocation;
     location->page = m_page;
-    location->pos = double(p) / qMax(m_text.size(), 1);
+    location->pos = double(p) / qMax(m_length, 1);
     location->bookmark = QStringLiteral("pos=%1").arg(p);
-    const QString excerpt = m_text.size() - p > 200 ? m_text.mid(p, 200) + tr(" ...") : m_text.mid(p);
+    decodeTo(p + 201);
+    const QString excerpt = m_length - p > 200 ? m_text.mid(p, 200) + tr(" ...") : m_text.mid(p);
     location->text = excerpt.simplified();
     return location;
 }
@@ -581,7 +645,7 @@ void QTextDocView::jumpToPosition()
         return;
     // A file that shrank since the location was saved: show its last page
     // rather than waiting for a page that never comes.
-    const int length = m_text.size();
+    const int length = m_length;
     m_position = m_jump >= length ? qMax(length - 1, 0) : int(m_jump);
     m_page = -1;
     m_jump = -1.0;
@@ -592,8 +656,8 @@ void QTextDocView::positionForScreen(double *start, double *end)
 {
     double s = 0.0, e = 0.0;
     const qint64 i = qint64(m_page) * m_linesPerPage;
-    if (m_page >= 0 && !m_text.isEmpty() && i < m_lines.size()) {
-        const double length = m_text.size();
+    if (m_page >= 0 && m_length > 0 && i < m_lines.size()) {
+        const double length = m_length;
         s = m_lines.at(int(i)) / length;
         e = (m_lines.at(int(qMin<qint64>(i + m_linesPerPage, m_lines.size() - 1))) - 1) / length;
     }
@@ -606,7 +670,7 @@ void QTextDocView::positionForScreen(double *start, double *end)
 QString QTextDocView::pageText(int first, int last)
 {
     if (first == 0 && last == -1)
-        return m_text;
+        return text();
     if (m_lines.isEmpty())
         return QString();
     const qint64 top = m_lines.size() - 1;
@@ -686,7 +750,7 @@ DocLocation *QTextSearchResult::find()
     // An empty search text would match at the same place for ever.
     if (!m_view || m_text.isEmpty() || m_start < 0)
         return nullptr;
-    const QString &doc = m_view->m_text;
+    const QString &doc = m_view->text();
     const int n = m_text.size();
     int p;
     for (;;) {

@@ -11,10 +11,11 @@
 
 class QTextCodec;
 
-// A plain-text file as fixed pages of whole lines in one font. The whole
-// file is decoded into memory, broken into lines of the view's width by the
+// A plain-text file as fixed pages of whole lines in one font. The file is
+// read into memory, decoded, broken into lines of the view's width by the
 // view's own line breaker and grouped into pages; the first pages are laid
-// out at once, the rest in the background. Locations are character offsets
+// out at once, the rest in the background. UTF-8 text is decoded as the
+// layout reaches it, so the first page does not wait for the whole file. Locations are character offsets
 // ("pos=" strings); the scale factor is the font's point size.
 class QTextDocView : public QDocView
 {
@@ -59,11 +60,16 @@ public:
     // Encoding detection: the codec for all of a file's bytes (never null).
     static QTextCodec *codecForBytes(const QByteArray &bytes);
     static bool isValidUtf8(const QByteArray &bytes);
+    // Strict UTF-8 (no overlong forms, surrogates or values above
+    // U+10FFFF): the decoded length in UTF-16 units and whether the text
+    // holds a non-spacing mark of the Basic Multilingual Plane.
+    static bool scanUtf8(const QByteArray &bytes, int *length, bool *marks);
     // A legacy codec from the byte statistics or ICU, or null.
     static QTextCodec *detectCodec(const QByteArray &bytes);
 
-    // The decoded text, and whether the background layout still runs.
-    const QString &text() const { return m_text; }
+    // The whole decoded text (what is not decoded yet is decoded first),
+    // and whether the background layout still runs.
+    const QString &text();
     bool isLayoutRunning() const { return m_layoutTimer.isActive(); }
     int linesPerPage() const { return m_linesPerPage; }
     // The line-start table as laid out so far.
@@ -100,13 +106,18 @@ private:
     int lineTop() const;
     QString lineText(int line) const;
     static bool isWordChar(QChar c);
+    static bool hasMarks(const QString &text);
+    void decodeTo(int upTo);
 
     friend class QTextSearchResult;
 
     QUrl m_url;
     double m_scale = 22.0;
     double m_jump = -1.0;
-    QString m_text;
+    QString m_text;              // decoded so far
+    int m_length = 0;            // of the whole text
+    QByteArray m_pending;        // the file's bytes while not all decoded
+    int m_pendingFrom = 0;       // the first byte not decoded
     QVector<int> m_lines;
     QFont m_font;
     QFontMetrics m_metrics;

@@ -44,6 +44,7 @@ private slots:
     void zoomKeepsAnchor();
     void jumpBeyondLaidOutPartWaitsForItsPage();
     void offsetPastEndOfShrunkFileShowsLastPage();
+    void positionsWhileLayoutRuns();
     void bookmarkTexts_data();
     void bookmarkTexts();
     void searchHitsCarryExcerptsAndLocations();
@@ -346,6 +347,34 @@ void TestTextDocView::zoomKeepsAnchor()
     QTRY_VERIFY(!view->isLayoutRunning());
     QCOMPARE(view->pageNumberForScreen(nullptr), 12);
     QCOMPARE(pageOf(*view), before);
+}
+
+// Places answered while the layout still runs are fractions of the whole
+// text, and a search reaches its end, however little of it is laid out.
+void TestTextDocView::positionsWhileLayoutRuns()
+{
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("Zeile %1 mit \u00E4\u00F6\u00FC und \u6F22\u5B57 \U0001F600.\n").arg(i);
+    text += QStringLiteral("END-MARKER");
+    auto view = open(writeText(QStringLiteral("positions.txt"), text), 22.0, false);
+    QVERIFY(view);
+    QVERIFY(view->isLayoutRunning());
+    QVERIFY(view->nextScreen());
+    const double offset = view->lineStarts().at(view->linesPerPage());
+    std::unique_ptr<DocLocation> mark(view->bookmark());
+    QCOMPARE(mark->pos, offset / text.size());
+    double start = -1, end = -1;
+    view->positionForScreen(&start, &end);
+    QCOMPARE(start, offset / text.size());
+
+    std::unique_ptr<QDocView::SearchResult> found(view->search(QStringLiteral("END-MARKER"), QString(), false));
+    std::unique_ptr<DocLocation> hit(found->next());
+    QVERIFY(hit);
+    QCOMPARE(hit->bookmark, QStringLiteral("pos=%1").arg(text.size() - 10));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLayoutRunning(), 30000);
+    QCOMPARE(view->text(), text);
+    QCOMPARE(view->lineStarts().last(), text.size());
 }
 
 void TestTextDocView::jumpBeyondLaidOutPartWaitsForItsPage()

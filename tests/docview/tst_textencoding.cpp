@@ -26,6 +26,8 @@ private slots:
     void decoding();
     void isValidUtf8_data();
     void isValidUtf8();
+    void scanUtf8_data();
+    void scanUtf8();
     void statisticsReadSettingsOnlyWhenNeeded();
 
     void viewDecodesAndDropsMark_data();
@@ -179,6 +181,45 @@ void TestTextEncoding::isValidUtf8()
     QCOMPARE(QTextDocView::isValidUtf8(bytes), valid);
 }
 
+// The strict scan answers the decoded length before decoding: for every
+// input it accepts, the decoder must give exactly that many units.
+void TestTextEncoding::scanUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("marks");
+
+    QTest::newRow("empty") << QByteArray() << true << false;
+    QTest::newRow("ascii run") << QByteArray("a plain line of text\n") << true << false;
+    QTest::newRow("two bytes") << QByteArray("caf\xC3\xA9") << true << false;
+    QTest::newRow("three bytes") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << true << false;
+    QTest::newRow("four bytes") << QByteArray("x\xF0\x9F\x98\x80y") << true << false;
+    QTest::newRow("non-character") << QByteArray("\xEF\xBF\xBE") << true << false;
+    QTest::newRow("combining acute") << QByteArray("e\xCC\x81") << true << true;
+    QTest::newRow("Thai vowel mark") << QByteArray("\xE0\xB8\x81\xE0\xB8\xB4") << true << true;
+    QTest::newRow("mark outside the BMP") << QByteArray("\xF0\x9D\x85\xA7") << true << false;
+    QTest::newRow("overlong two") << QByteArray("\xC0\x80", 2) << false << false;
+    QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << false << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << false;
+    QTest::newRow("stray continuation") << QByteArray("a\x80z") << false << false;
+    QTest::newRow("cut at end") << QByteArray("ab\xE4\xB8") << false << false;
+}
+
+void TestTextEncoding::scanUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(bool, marks);
+    int length = -1;
+    bool hasMarks = !marks;
+    QCOMPARE(QTextDocView::scanUtf8(bytes, &length, &hasMarks), valid);
+    if (!valid)
+        return;
+    QCOMPARE(length, QString::fromUtf8(bytes).size());
+    QCOMPARE(hasMarks, marks);
+}
+
 // Mostly ASCII decides before any setting is read: even a reader language
 // that would send GBK text to ICU does not matter then.
 void TestTextEncoding::statisticsReadSettingsOnlyWhenNeeded()
@@ -200,6 +241,30 @@ void TestTextEncoding::viewDecodesAndDropsMark_data()
     QTest::newRow("UTF-8 mark") << encoded(englishText(), "UTF-8", true) << englishText();
     QTest::newRow("Big5") << encoded(traditionalChineseText(), "Big5") << traditionalChineseText();
     QTest::newRow("empty") << QByteArray() << QString();
+
+    // UTF-8 is decoded piece by piece as the view needs it; the text must
+    // come out as one decode of the whole file did (a leading mark dropped).
+    const auto whole = [](const QByteArray &bytes) {
+        QString text = QString::fromUtf8(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    };
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray mixed = QByteArray("plain caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 e\xCC\x81\n");
+    const QList<QByteArray> rows[] = {
+        {"two marks", bom + bom + "ab"},
+        {"three marks", bom + bom + bom + "ab"},
+        {"mark after text", "ab" + bom + "c"},
+        {"large mixed text", mixed.repeated(20000)},
+        {"large, characters across piece ends", QByteArray("ab") + QByteArray("\xE4\xB8\xAD").repeated(300000)},
+        {"large, marks inside", (QByteArray(4095, 'a') + bom).repeated(200)},
+        {"large, mark at a quarter mebibyte", QByteArray(256 * 1024, 'a') + bom + "b"},
+        {"overlong form, decoded whole", "a\xC0\xAFz"},
+        {"surrogate, decoded whole", "a\xED\xA0\x80z"},
+    };
+    for (const QList<QByteArray> &row : rows)
+        QTest::newRow(row.at(0).constData()) << row.at(1) << whole(row.at(1));
 }
 
 void TestTextEncoding::viewDecodesAndDropsMark()
