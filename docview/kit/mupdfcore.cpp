@@ -54,10 +54,10 @@ struct StreamState
 int streamNext(fz_context *ctx, fz_stream *stm, size_t max)
 {
     StreamState *s = static_cast<StreamState *>(stm->state);
-    size_t want = max < kChunk ? max : kChunk;
-    if (want == 0)
-        want = 1;
-    int64_t got = s->source.read ? s->source.read(s->source.opaque, stm->pos, s->buffer, want) : -1;
+    // The size asked for is only what the caller needs at once (a single
+    // byte while parsing): a whole chunk spares the host a read per byte.
+    (void)max;
+    int64_t got = s->source.read ? s->source.read(s->source.opaque, stm->pos, s->buffer, kChunk) : -1;
     if (got < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "read error at offset %lld", (long long)stm->pos);
     stm->rp = s->buffer;
@@ -80,6 +80,14 @@ void streamSeek(fz_context *ctx, fz_stream *stm, int64_t offset, int whence)
         target = 0;
     if (target > s->source.length)
         target = s->source.length;
+    // A place inside the chunk already read is served from it: the parser
+    // seeks back and forth within a few bytes all the time.
+    const int64_t start = stm->pos - (stm->wp - s->buffer);
+    if (stm->wp > s->buffer && target >= start && target <= stm->pos) {
+        stm->rp = s->buffer + (target - start);
+        (void)ctx;
+        return;
+    }
     stm->pos = target;
     stm->rp = stm->wp = s->buffer;
     (void)ctx;

@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 int prerenderDelay = 2000;
@@ -102,10 +103,20 @@ void QAdobeDocView::takeCachedScreen(dpdoc::Location **wanted, QAdobeSurface **w
     if (old)
         *opposite = m_document->getLocationFromBookmark(old->getBookmark());
     if (m_surface) {
-        if (*oppositeImage)
+        // When the whole surface is drawn anew for the new screen, the slot
+        // takes the surface itself and the view draws into the slot's old
+        // image: a shared copy would be copied again at the first write.
+        const bool whole = m_dirty.contains(m_surface->rect());
+        if (whole && *oppositeImage && (*oppositeImage)->size() == m_surface->size()) {
+            std::swap(*oppositeImage, m_surface);
+        } else if (whole && !*oppositeImage) {
+            *oppositeImage = m_surface;
+            m_surface = new QAdobeSurface(m_surface->width(), m_surface->height(), m_paperColour);
+        } else if (*oppositeImage) {
             **oppositeImage = *m_surface;
-        else
+        } else {
             *oppositeImage = new QAdobeSurface(*m_surface);
+        }
     }
     if (*wanted && *wantedImage && m_surface) {
         dpdoc::Location *now = m_renderer->getScreenBeginning();

@@ -584,17 +584,7 @@ void QAdobeDocView::paintEvent(QPaintEvent *event)
         return;
     }
 
-    m_dirty &= m_surface->rect();
-    if (!m_dirty.isEmpty()) {
-        QAdobeSurface::fillPaper(m_surface, m_dirty);
-        QRect area = m_dirty;
-        if (m_pageMode != 4)
-            area &= pageRect().toAlignedRect();
-        if (!area.isEmpty())
-            m_renderer->paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1, m_surface);
-        restartPrerender();
-    }
-    m_dirty = QRect();
+    paintDirty();
 
     if (!m_vertical) {
         painter.drawImage(event->rect(), *m_surface, event->rect());
@@ -606,6 +596,28 @@ void QAdobeDocView::paintEvent(QPaintEvent *event)
     }
     paintOverlay(&painter, rect(), event->rect());
     paintScrollArrows(&painter, event->rect());
+}
+
+void QAdobeDocView::paintDirty()
+{
+    m_dirty &= m_surface->rect();
+    if (!m_dirty.isEmpty()) {
+        QAdobeSurface::fillPaper(m_surface, m_dirty);
+        QRect area = m_dirty;
+        if (m_pageMode != 4)
+            area &= pageRect().toAlignedRect();
+        if (!area.isEmpty())
+            m_renderer->paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1, m_surface);
+        restartPrerender();
+    }
+    m_dirty = QRect();
+}
+
+QAdobeSurface *QAdobeDocView::finishSurface()
+{
+    if (m_renderer && m_surface && !m_failed)
+        paintDirty();
+    return m_surface;
 }
 
 void QAdobeDocView::paintScrollArrows(QPainter *painter, const QRect &exposed)

@@ -84,6 +84,9 @@ public:
     dpdoc::Document *document() const { return m_document; }
     dpdoc::Renderer *renderer() const { return m_renderer; }
     QAdobeSurface *surface() const { return m_surface; }
+    // Draws what waits to be drawn into the surface and returns it, as a
+    // paint would before copying it to the screen.
+    QAdobeSurface *finishSurface();
     QAdobeClient *client() const { return m_client; }
     bool isFailed() const { return m_failed; }
     QRect dirtyRect() const { return m_dirty; }
@@ -119,6 +122,7 @@ private:
     friend class QAdobeSearchResult;
     void updateTitle();
     void setupRenderer();
+    void paintDirty();
     bool updateNaturalSize();
     QRectF pageRect();
     void updatePan();

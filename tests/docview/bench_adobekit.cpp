@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -52,6 +53,22 @@ double toolTime(const QStringList &args)
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return -1;
     return timer.nsecsElapsed() / 1e6;
+}
+
+double median(QVector<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
+double mean(const QVector<double> &v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.isEmpty() ? 0 : sum / v.size();
 }
 
 void report(const char *what, double ours, double tool, const char *toolName)
@@ -125,26 +142,12 @@ int main(int argc, char **argv)
             states.wait(10);
         QAdobeDocView *kitView = static_cast<QAdobeDocView *>(view.get());
         QAdobeDocView::setPrerenderDelay(100000);   // (a): nothing drawn ahead
-        view->grab();
-        const int turns = 40;
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < turns; ++i) {
-            view->nextScreen();
-            view->grab();
-        }
-        double turn = timer.nsecsElapsed() / 1e6 / turns;
-        // Less the copy of the finished surface to the widget, which a grab
-        // with nothing to draw also pays.
-        timer.restart();
-        for (int i = 0; i < turns; ++i)
-            view->grab();
-        const double copy = timer.nsecsElapsed() / 1e6 / turns;
-        printf("%-34s %9.2f ms (with the copy to the widget: %.2f ms)\n", "", turn - copy, turn);
-        turn -= copy;
+        kitView->finishSurface();
         const dpdoc::Matrix m = kitView->renderer()->getNavigationMatrix();
 
-        // MuPDF's own drawing of the same pages at the same size and depth.
+        // MuPDF's own drawing of the same pages at the same size and depth,
+        // from a document of its own (so neither side finds the other's
+        // pages loaded).
         QFile f(pdfPath);
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
@@ -153,29 +156,59 @@ int main(int argc, char **argv)
                                      size_t(bytes.size()), err, sizeof(err));
         QImage target(600, 800, QImage::Format_Grayscale8);
         const float ctm[6] = {float(m.a), 0, 0, float(m.d), float(m.e), float(m.f)};
-        timer.restart();
-        for (int i = 0; i < turns; ++i) {
+        QElapsedTimer timer;
+        const auto plain = [&](int page) {
+            timer.restart();
             target.fill(255);
-            mk_render(doc, 100 + i, ctm, target.bits(), 0, 0, 600, 800, target.bytesPerLine(), err, sizeof(err));
+            mk_render(doc, page, ctm, target.bits(), 0, 0, 600, 800, target.bytesPerLine(), err, sizeof(err));
+            return timer.nsecsElapsed() / 1e6;
+        };
+        const auto turn = [&] {
+            timer.restart();
+            view->nextScreen();
+            kitView->finishSurface();
+            return timer.nsecsElapsed() / 1e6;
+        };
+        // Both sides warm (glyph cache, allocator) before anything counts.
+        for (int i = 0; i < 3; ++i)
+            plain(kitView->pageNumberForScreen(nullptr) + 1), turn();
+
+        // Each page drawn by both, in turns which of them goes first.
+        const int turns = 40;
+        QVector<double> ours, theirs;
+        for (int i = 0; i < turns; ++i) {
+            const int next = kitView->pageNumberForScreen(nullptr) + 1;
+            if (i % 2) {
+                theirs << plain(next);
+                ours << turn();
+            } else {
+                ours << turn();
+                theirs << plain(next);
+            }
         }
-        const double plain = timer.nsecsElapsed() / 1e6 / turns;
         mk_close(doc);
-        printf("%-34s %9.2f ms   %-22s %9.2f ms   ratio %.2f\n", "PDF turn, not pre-rendered", turn,
-               "MuPDF page run alone", plain, turn / plain);
+        // The copy of the finished surface to the widget, which every paint
+        // pays on top (a grab with nothing new to draw).
+        QVector<double> copies;
+        for (int i = 0; i < turns; ++i) {
+            timer.restart();
+            view->grab();
+            copies << timer.nsecsElapsed() / 1e6;
+        }
+        printf("%-34s %9.2f ms   %-22s %9.2f ms   ratio %.2f (medians; means %.2f / %.2f ms)\n",
+               "PDF turn, not pre-rendered", median(ours), "MuPDF page run alone", median(theirs),
+               median(ours) / median(theirs), mean(ours), mean(theirs));
+        printf("%-34s %9.2f ms\n", "  copy to the widget (not counted)", median(copies));
 
         // (b): turns to a screen drawn ahead.
         QAdobeDocView::setPrerenderDelay(0);
-        double cachedTotal = 0;
+        QVector<double> cached;
         for (int i = 0; i < turns; ++i) {
-            view->grab();
             while (!kitView->hasCachedScreen(true))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            timer.restart();
-            view->nextScreen();
-            view->grab();
-            cachedTotal += timer.nsecsElapsed() / 1e6;
+            cached << turn();
         }
-        printf("%-34s %9.2f ms\n", "PDF turn, pre-rendered", cachedTotal / turns);
+        printf("%-34s %9.2f ms   (mean %.2f ms)\n", "PDF turn, pre-rendered", median(cached), mean(cached));
     }
 
     // (c): the EPUB laid out again after a change of font size.

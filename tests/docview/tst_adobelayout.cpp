@@ -7,6 +7,7 @@
 #include "kittestsupport.h"
 
 #include <QResource>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +51,7 @@ private slots:
     void pdfScrollMode();
     void zoomedTurns();
     void prerenderedTurn();
+    void screensLeftAreKept();
     void fontSizeDropsCache();
     void linkTapAndHistory();
     void pageNumbersAndPositions();
@@ -269,6 +271,33 @@ void TestAdobeLayout::prerenderedTurn()
     o.view->grab();
     QCOMPARE(mukit::paintCount(), paints);
     QCOMPARE(kit(o)->surface()->convertToFormat(QImage::Format_Grayscale8), cached.convertToFormat(QImage::Format_Grayscale8));
+}
+
+// Turns drawn by the kit keep the screen left in the other slot: one step
+// back and forth again shows both screens as they were, with no kit drawing.
+void TestAdobeLayout::screensLeftAreKept()
+{
+    QAdobeDocView::setPrerenderDelay(600000);   // nothing drawn ahead
+    const auto restore = qScopeGuard([] { QAdobeDocView::setPrerenderDelay(30); });
+    KitTest::Opened o = openLoaded(QStringLiteral("letter.pdf"));
+    const auto screen = [&o] { return kit(o)->finishSurface()->convertToFormat(QImage::Format_Grayscale8); };
+    QList<QImage> screens{screen()};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(o.view->nextScreen());
+        screens << screen();
+        QVERIFY(screens.last() != screens.at(screens.size() - 2));
+    }
+    const int paints = mukit::paintCount();
+    QVERIFY(o.view->previousScreen());
+    QCOMPARE(screen(), screens.at(2));
+    QVERIFY(o.view->nextScreen());
+    QCOMPARE(screen(), screens.at(3));
+    QCOMPARE(mukit::paintCount(), paints);
+    // Two steps back: the second is drawn again, the same as before.
+    QVERIFY(o.view->previousScreen());
+    QVERIFY(o.view->previousScreen());
+    QCOMPARE(screen(), screens.at(1));
+    QVERIFY(mukit::paintCount() > paints);
 }
 
 void TestAdobeLayout::fontSizeDropsCache()
