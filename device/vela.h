@@ -130,6 +130,12 @@ private:
 // start and by the debug command tokens.
 void velaSetMessageLevel(int level);
 int velaMessageLevel();
+// Whether a debug message would be written anywhere: false only while the
+// program's own handler is installed at a level that drops it. Code that
+// builds many debug lines asks first, so they cost nothing when dropped.
+bool velaDebugEnabled();
 void velaMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+// Installs velaMessageHandler as the program's message handler.
+void velaInstallMessageHandler();
 
 #endif

@@ -21,6 +21,7 @@
 namespace {
 
 QAtomicInt messageLevel(0);
+QAtomicInt ownHandler(0);
 
 QString languagesFolder()
 {
@@ -83,6 +84,11 @@ int velaMessageLevel()
     return messageLevel.loadRelaxed();
 }
 
+bool velaDebugEnabled()
+{
+    return !ownHandler.loadRelaxed() || accepted(QtDebugMsg, messageLevel.loadRelaxed());
+}
+
 void velaMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (!accepted(type, messageLevel.loadRelaxed()))
@@ -114,7 +120,13 @@ void Vela::init()
     bool ok = false;
     const int level = qEnvironmentVariable("VELA_DEBUG").trimmed().toInt(&ok, 10);
     velaSetMessageLevel(ok ? level : 0);
+    velaInstallMessageHandler();
+}
+
+void velaInstallMessageHandler()
+{
     qInstallMessageHandler(velaMessageHandler);
+    ownHandler.storeRelaxed(1);
 }
 
 void Vela::reloadFontFallbacks()

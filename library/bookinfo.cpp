@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char dateFormat[] = "yyyy-MM-dd'T'HH:mm:ss";
@@ -225,6 +227,19 @@ QString BookInfoFile::fallbackPath(const QFileInfo &book)
     return base.absoluteFilePath(folder) + QLatin1Char('/') + book.fileName() + QLatin1String(".info");
 }
 
+namespace {
+
+bool modificationTime(const QString &path, qint64 *msecs)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
+} // namespace
+
 bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
 {
     info->filePath = bookPath;
@@ -249,8 +264,14 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
             marks->clear();
         return false;
     }
-    const QDateTime modified = book.lastModified();
-    if (!info->downloadTime.isValid() || qAbs(info->downloadTime.msecsTo(modified)) > 2000) {
+    // The book's time straight from the file system, in milliseconds: a
+    // local date and time made for each book only to be compared costs the
+    // scan more than the rest of this check. A book that cannot be seen
+    // counts as unchanged, as an invalid time did.
+    qint64 modified = 0;
+    const bool seen = modificationTime(bookPath, &modified);
+    if (!info->downloadTime.isValid()
+        || (seen && qAbs(modified - info->downloadTime.toMSecsSinceEpoch()) > 2000)) {
         if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
             info->loadInfo(book);
         if (marks)

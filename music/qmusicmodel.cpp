@@ -112,7 +112,14 @@ void QMusicModel::loadDir(const QString &path)
 
 void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
 {
-    qDebug() << "[QMusicModel::loadDir] loadDir, path =" << path;
+    // Nine lines per song: built only when they are written somewhere.
+    const bool trace = velaDebugEnabled();
+    const auto step = [trace](const char *line) {
+        if (trace)
+            qDebug() << line;
+    };
+    if (trace)
+        qDebug() << "[QMusicModel::loadDir] loadDir, path =" << path;
     QMusicModel *model = getInstance();
     if (!model)
         return;
@@ -142,7 +149,8 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         }
     }
     for (const QFileInfo &fi : qAsConst(songs)) {
-        qDebug() << "[QMusicModel::loadDir] loadDir, filepath =" << fi.filePath();
+        if (trace)
+            qDebug() << "[QMusicModel::loadDir] loadDir, filepath =" << fi.filePath();
         QMusicInfo info;
         info.name = fi.completeBaseName();
         info.path = fi.filePath();
@@ -150,21 +158,21 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         info.lastModified = fi.lastModified();
         info.number = nextNumber;
         info.playing = false;
-        qDebug() << "[QMusicModel::loadDir] 1";
+        step("[QMusicModel::loadDir] 1");
 
-        qDebug() << "[QMusicModel::loadDir] 1.1";
+        step("[QMusicModel::loadDir] 1.1");
         QMusicTagReader reader;
-        qDebug() << "[QMusicModel::loadDir] 1.2";
+        step("[QMusicModel::loadDir] 1.2");
         const QMusicTag tag = reader.readTag(QFile::encodeName(fi.absoluteFilePath()), true);
-        qDebug() << "[QMusicModel::loadDir] 1.3";
+        step("[QMusicModel::loadDir] 1.3");
         const QStringList lines = QString::fromUtf8(tag.toText()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        qDebug() << "[QMusicModel::loadDir] 2";
+        step("[QMusicModel::loadDir] 2");
         if (!tagValue(lines, QStringLiteral("Title"), &info.title))
             info.title = info.name;
-        qDebug() << "[QMusicModel::loadDir] 3";
+        step("[QMusicModel::loadDir] 3");
         if (!tagValue(lines, QStringLiteral("Artist"), &info.artist))
             info.artist = QStringLiteral("Unknown");
-        qDebug() << "[QMusicModel::loadDir] 4";
+        step("[QMusicModel::loadDir] 4");
         ++nextNumber;
         model->append(info);
         reader.close();

@@ -3,6 +3,7 @@
 // its title and artist, in the same run. Prints both times (best of three,
 // alternating) and the ratio.
 #include "music/qmusicmodel.h"
+#include "device/vela.h"
 #include "mp3fixtures.h"
 #include "testroot.h"
 
@@ -52,7 +53,10 @@ int main(int argc, char **argv)
                                   textFrame("TALB", Utf8, {QStringLiteral("Album %1").arg(i % 40)})};
         write(QStringLiteral("%1/f%2/s%3.mp3").arg(top).arg(i % 40).arg(i), id3v2(i % 2 ? 3 : 4, frames), 2);
     }
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The program's own log at the device's default level (nothing written),
+    // as the library scans on the device.
+    velaSetMessageLevel(0);
+    velaInstallMessageHandler();
     // Each side runs three times, alternating; the best time of each counts,
     // so neither pays alone for a cold file cache.
     qint64 library = -1, bare = -1;
