@@ -11,7 +11,37 @@
 #include <QtTest>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+// Files whose data were forced to the disk: the folder of the descriptor
+// and what it held when it was synced. The program's own calls reach these
+// first.
+static QList<QPair<QString, QByteArray>> syncedFiles;
+
+static void noteSynced(int fd)
+{
+    const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    QByteArray data(4096, 0);
+    const ssize_t n = ::pread(fd, data.data(), size_t(data.size()), 0);
+    data.resize(n > 0 ? int(n) : 0);
+    syncedFiles.append({QFileInfo(path).path(), data});
+}
+
+extern "C" int fdatasync(int fd)
+{
+    noteSynced(fd);
+    static auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return next ? next(fd) : 0;
+}
+
+extern "C" int fsync(int fd)
+{
+    noteSynced(fd);
+    static auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return next ? next(fd) : 0;
+}
 
 class TestSettings : public QObject
 {
@@ -33,6 +63,7 @@ private slots:
     void resetTwiceReplacesBackup();
     void resetWithoutTemplateChangesNothing();
     void failedCopyPutsBackupBack();
+    void resetIsOnDiskBeforeItReplaces();
 
 private:
     void dropSettings();
@@ -247,6 +278,26 @@ void TestSettings::failedCopyPutsBackupBack()
     QVERIFY(root.readFile(file).contains("language=de"));
     QVERIFY(!QFile::exists(root.host(file + ".bak")));
     QCOMPARE(Vela::settings()->value("setting/language").toString(), QStringLiteral("de"));
+}
+
+// A power cut right after the reset must find the whole template: its
+// contents reach the disk beside the settings file before they take its
+// place.
+void TestSettings::resetIsOnDiskBeforeItReplaces()
+{
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    QVERIFY(root.writeFile(file, "[setting]\nlanguage=de\n"));
+    QVERIFY(root.writeFile("/etc/" + baseName() + ".default.ini", "[setting]\nlanguage=en\n"));
+    Vela::settings();
+    syncedFiles.clear();
+    QVERIFY(Vela::resetSettings());
+    const QString folder = QFileInfo(root.host(file)).canonicalPath();
+    bool templateSynced = false;
+    for (const auto &synced : qAsConst(syncedFiles))
+        templateSynced = templateSynced || (synced.first == folder && synced.second == "[setting]\nlanguage=en\n");
+    QVERIFY(templateSynced);
+    QVERIFY(root.readFile(file).contains("language=en"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
