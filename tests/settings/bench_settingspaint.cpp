@@ -14,7 +14,12 @@
 #include <vector>
 
 namespace {
-double medianPageMs(int rows, int rowHeight, int runs)
+struct PageTimes {
+    double first;    // the first page painted in this process (cold)
+    double median;
+};
+
+PageTimes pageMs(int rows, int rowHeight, int runs)
 {
     QStringList texts;
     for (int i = 0; i < rows; ++i)
@@ -39,8 +44,9 @@ double medianPageMs(int rows, int rowHeight, int runs)
         p.end();
         times.push_back(t.nsecsElapsed() / 1e6);
     }
+    const double first = times.front();
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {first, times[times.size() / 2]};
 }
 }
 
@@ -49,7 +55,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("settings menu page (8 rows of 80): median %.2f ms\n", medianPageMs(8, 80, 51));
-    std::printf("language list page (10 rows of 68): median %.2f ms\n", medianPageMs(10, 68, 51));
+    // The menu is measured first, so its first page is the process's first.
+    const PageTimes menu = pageMs(8, 80, 51);
+    const PageTimes languages = pageMs(10, 68, 51);
+    std::printf("settings menu page (8 rows of 80): first %.2f ms, median %.2f ms\n", menu.first, menu.median);
+    std::printf("language list page (10 rows of 68): first %.2f ms, median %.2f ms\n", languages.first, languages.median);
     return 0;
 }
