@@ -219,7 +219,9 @@ void QMusicBrowser::setMenuVisible(bool on)
         m_menu->closeWidget();
         return;
     }
-    m_menu->move((Vela::screenWidth() - m_menu->width()) / 2, Vela::screenHeight() - m_menu->height());
+    // Over the bottom of this screen, as the player pop-up: the screen ends
+    // above the menu bar, not at the panel's edge.
+    m_menu->move((width() - m_menu->width()) / 2, height() - m_menu->height());
     m_menu->show();
     m_menu->raise();
 }
@@ -372,8 +374,10 @@ void QMusicBrowser::showSearch()
     keywordDialog = new VelaSearch(this);
     connect(keywordDialog, &VelaSearch::okPressed, this, &QMusicBrowser::confirmSearch);
     connect(keywordDialog, &VelaSearch::cancelPressed, this, &QMusicBrowser::cancelSearch);
-    keywordDialog->move(mapToGlobal(QPoint((Vela::screenWidth() - keywordDialog->width()) / 2,
-                                           Vela::screenHeight() + 92 - keywordDialog->maximumHeight())));
+    // A dialog as high as it may be ends at the panel's bottom edge, over the
+    // 92-pixel menu bar below this screen.
+    keywordDialog->move(mapToGlobal(QPoint((width() - keywordDialog->width()) / 2,
+                                           height() + 92 - keywordDialog->maximumHeight())));
     keywordDialog->exec();
 }
 

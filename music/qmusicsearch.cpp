@@ -260,7 +260,7 @@ void QMusicSearch::setMenuVisible(bool on)
         m_state = 0;
         return;
     }
-    m_menu->move((Vela::screenWidth() - m_menu->width()) / 2, Vela::screenHeight() - m_menu->height());
+    m_menu->move((width() - m_menu->width()) / 2, height() - m_menu->height());
     m_menu->show();
     m_state = 1;
 }

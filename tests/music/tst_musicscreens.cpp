@@ -113,6 +113,7 @@ private slots:
     void menuButton_data();
     void menuButton();
     void openFromFileManager();
+    void keywordDialogOverMenuBar();
     void search_data();
     void search();
     void searchPlaysByPath();
@@ -456,7 +457,10 @@ void TestMusicScreens::menuButton()
     if (shown) {
         sub->click();
         QVERIFY(m_browser->isMenuVisible());
-        QCOMPARE(m_browser->menu()->x(), (Vela::screenWidth() - m_browser->menu()->width()) / 2);
+        // Centred over the bottom of the screen, wholly on it.
+        const QRect menu = m_browser->menu()->geometry();
+        QCOMPARE(menu.center().x(), m_browser->rect().center().x());
+        QCOMPARE(menu.bottom(), m_browser->rect().bottom());
         m_browser->deactivateForm();
         QVERIFY(!m_browser->isMenuVisible());
     }
@@ -483,6 +487,27 @@ void TestMusicScreens::openFromFileManager()
     QCOMPARE(tab.first().at(0).toInt(), 10);
     QCOMPARE(m_manager->top(), files);
     QVERIFY(!m_browser->fromFileManager());
+}
+
+// The keyword dialog ends where the panel ends: at the bottom of the menu
+// bar below the screen, whatever the screen's height.
+void TestMusicScreens::keywordDialogOverMenuBar()
+{
+    makeLibrary(numbered(2));
+    m_manager->show();
+    m_browser->move(0, 40);
+    QRect placed;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            placed = QRect(dialog->pos(), QSize(dialog->width(), dialog->maximumHeight()));
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(m_browser, Qt::Key_Search);
+    QVERIFY(placed.isValid());
+    const QRect screen(m_browser->mapToGlobal(QPoint(0, 0)), m_browser->size());
+    QCOMPARE(placed.center().x(), screen.center().x());
+    QCOMPARE(placed.bottom(), screen.bottom() + 92);
 }
 
 void TestMusicScreens::search_data()
