@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <functional>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <unistd.h>
@@ -89,7 +90,9 @@ private:
     int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
     // Waits for a panel update after `before` and for the panel to settle.
     bool waitForPanel(int before);
-    QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
+    // Waits until the panel's picture meets a condition.
+    bool shows(const std::function<bool(const QImage &)> &condition) const;
+    QImage panel() const;
     QVariant stored(const QString &key) const
     {
         return QSettings(m_root.host("/home/settings/velaapp.ini"), QSettings::IniFormat).value(key);
@@ -117,6 +120,20 @@ bool TestSettingsDevice::key(int code)
                                                            record(EV_KEY, code, 0), record(EV_SYN, SYN_REPORT, 0)});
 }
 
+// The panel's picture follows its update log: the first one may not be
+// there yet.
+QImage TestSettingsDevice::panel() const
+{
+    QImage picture(m_root.host("/dev/fb0.png"));
+    QElapsedTimer t;
+    t.start();
+    while (picture.isNull() && t.elapsed() < 20000) {
+        QTest::qWait(20);
+        picture.load(m_root.host("/dev/fb0.png"));
+    }
+    return picture;
+}
+
 bool TestSettingsDevice::waitForPanel(int before)
 {
     QElapsedTimer t;
@@ -135,6 +152,18 @@ bool TestSettingsDevice::waitForPanel(int before)
             seen = panelUpdates();
             quiet.restart();
         }
+    }
+    return true;
+}
+
+bool TestSettingsDevice::shows(const std::function<bool(const QImage &)> &condition) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition(panel())) {
+        if (t.elapsed() > 20000)
+            return false;
+        QTest::qWait(50);
     }
     return true;
 }
@@ -173,16 +202,15 @@ void TestSettingsDevice::menuFromHome()
     const int before = panelUpdates();
     QVERIFY(tap(440, 495));   // the home screen's Settings entry
     QVERIFY(waitForPanel(before));
-    m_menu = panel();
     // The title changed; seven rows with their names, the page bar below
     // them and nothing selected yet.
-    QVERIFY(m_menu.copy(Title) != m_home.copy(Title));
-    QVERIFY(ink(m_menu, Title) > 20);
-    for (int row = 0; row < 7; ++row) {
-        QVERIFY2(ink(m_menu, menuText(row)) > 20, qPrintable(QString::number(row)));
-        QVERIFY2(ink(m_menu, menuRow(row)) < 600, qPrintable(QString::number(row)));
-    }
-    QVERIFY(ink(m_menu, PageBar) > 20);
+    QVERIFY(shows([this](const QImage &p) {
+        bool rows = true;
+        for (int row = 0; row < 7; ++row)
+            rows = rows && ink(p, menuText(row)) > 20 && ink(p, menuRow(row)) < 600;
+        return rows && p.copy(Title) != m_home.copy(Title) && ink(p, Title) > 20 && ink(p, PageBar) > 20;
+    }));
+    m_menu = panel();
 }
 
 void TestSettingsDevice::secondPage()
@@ -190,26 +218,27 @@ void TestSettingsDevice::secondPage()
     int before = panelUpdates();
     QVERIFY(key(KEY_PAGEDOWN));
     QVERIFY(waitForPanel(before));
-    const QImage second = panel();
     // "Power Saving" and "Screen Saver", the rest of the page empty; the
     // page bar counts on, the title stays.
-    QVERIFY(ink(second, menuText(0)) > 20);
-    QVERIFY(ink(second, menuText(1)) > 20);
-    for (int row = 2; row < 7; ++row)
-        QCOMPARE(ink(second, menuText(row)), 0);
-    QVERIFY(ink(second, PageBar) > 20);
-    QVERIFY(second.copy(PageBar) != m_menu.copy(PageBar));
-    QCOMPARE(second.copy(Title), m_menu.copy(Title));
+    QVERIFY(shows([this](const QImage &p) {
+        bool empty = true;
+        for (int row = 2; row < 7; ++row)
+            empty = empty && ink(p, menuText(row)) == 0;
+        return empty && ink(p, menuText(0)) > 20 && ink(p, menuText(1)) > 20 && ink(p, PageBar) > 20
+            && p.copy(PageBar) != m_menu.copy(PageBar) && p.copy(Title) == m_menu.copy(Title);
+    }));
+    const QImage second = panel();
 
-    // Page Up gives the first page back as it was.
+    // Page Up gives the first page back as it was, Page Down the second.
+    const QRect page(0, 0, 600, 700);
     before = panelUpdates();
     QVERIFY(key(KEY_PAGEUP));
     QVERIFY(waitForPanel(before));
-    QCOMPARE(panel().copy(QRect(0, 0, 600, 700)), m_menu.copy(QRect(0, 0, 600, 700)));
+    QVERIFY(shows([&](const QImage &p) { return p.copy(page) == m_menu.copy(page); }));
     before = panelUpdates();
     QVERIFY(key(KEY_PAGEDOWN));
     QVERIFY(waitForPanel(before));
-    QCOMPARE(panel().copy(QRect(0, 0, 600, 700)), second.copy(QRect(0, 0, 600, 700)));
+    QVERIFY(shows([&](const QImage &p) { return p.copy(page) == second.copy(page); }));
 }
 
 void TestSettingsDevice::screenSaverSwitch()
@@ -219,60 +248,63 @@ void TestSettingsDevice::screenSaverSwitch()
     int before = panelUpdates();
     QVERIFY(tap(300, MenuTop + MenuRow + MenuRow / 2));
     QVERIFY(waitForPanel(before));
-    const QImage off = panel();
     const QRect delays(100, 130, 300, 220);
-    QVERIFY(grey(off, delays) > 50);
-    QVERIFY(ink(off, delays) < 60);
+    QVERIFY(shows([&](const QImage &p) { return grey(p, delays) > 50 && ink(p, delays) < 60; }));
     // ON: stored, and the delays in black (the stored one white on black).
     before = panelUpdates();
     QVERIFY(tap(462, 70));
     QTRY_VERIFY_WITH_TIMEOUT(stored("setting/screensaver/on").toBool(), 15000);
     QVERIFY(waitForPanel(before));
-    QVERIFY(ink(panel(), delays) > 200);
+    QVERIFY(shows([&](const QImage &p) { return ink(p, delays) > 200; }));
     // Back to the menu's second page, the tapped row white on black.
     before = panelUpdates();
     QVERIFY(key(KEY_BACK));
     QVERIFY(waitForPanel(before));
-    QVERIFY(ink(panel(), menuRow(1)) > 2000);
-    QVERIFY(ink(panel(), menuRow(0)) < 600);
+    QVERIFY(shows([](const QImage &p) { return ink(p, menuRow(1)) > 2000 && ink(p, menuRow(0)) < 600; }));
     before = panelUpdates();
     QVERIFY(key(KEY_PAGEUP));
     QVERIFY(waitForPanel(before));
+    QVERIFY(shows([](const QImage &p) { return ink(p, menuText(6)) > 20; }));
 }
 
 void TestSettingsDevice::orientationStored()
 {
     const QRect rows[] = {QRect(0, 46, 600, 76), QRect(0, 130, 600, 76), QRect(0, 214, 600, 76)};
+    // The page with the row of the stored value white on black.
+    const auto current = [&rows](int row) {
+        return [&rows, row](const QImage &p) {
+            for (int r = 0; r < 3; ++r)
+                if ((r == row) != (ink(p, rows[r]) > 2000) || (r != row && ink(p, rows[r]) >= 600))
+                    return false;
+            return true;
+        };
+    };
     int before = panelUpdates();
     QVERIFY(tap(300, MenuTop + MenuRow / 2));   // "Orientation"
     QVERIFY(waitForPanel(before));
-    // "Portrait", the stored value, is the current row.
-    QImage page = panel();
-    QVERIFY(ink(page, rows[1]) > 2000);
-    QVERIFY(ink(page, rows[0]) < 600);
-    QVERIFY(ink(page, rows[2]) < 600);
+    QVERIFY(shows(current(1)));   // "Portrait"
 
     before = panelUpdates();
     QVERIFY(tap(300, 250));   // "Landscape"
     QTRY_COMPARE_WITH_TIMEOUT(stored("setting/orientation").toString(), QStringLiteral("landscape"), 15000);
     QVERIFY(waitForPanel(before));
     // The page closed: the menu with "Orientation" white on black.
-    QImage menu = panel();
-    QCOMPARE(menu.copy(Title), m_menu.copy(Title));
-    QVERIFY(ink(menu, menuRow(0)) > 2000);
-    QCOMPARE(menu.copy(QRect(0, MenuTop + MenuRow, 600, 600)), m_menu.copy(QRect(0, MenuTop + MenuRow, 600, 600)));
+    const QRect below(0, MenuTop + MenuRow, 600, 600);
+    QVERIFY(shows([&](const QImage &p) {
+        return p.copy(Title) == m_menu.copy(Title) && ink(p, menuRow(0)) > 2000 && p.copy(below) == m_menu.copy(below);
+    }));
+    const QImage menu = panel();
 
     // Opened again it shows "Landscape"; Back returns to the menu.
     before = panelUpdates();
     QVERIFY(tap(300, MenuTop + MenuRow / 2));
     QVERIFY(waitForPanel(before));
-    page = panel();
-    QVERIFY(ink(page, rows[2]) > 2000);
-    QVERIFY(ink(page, rows[1]) < 600);
+    QVERIFY(shows(current(2)));
     before = panelUpdates();
     QVERIFY(key(KEY_BACK));
     QVERIFY(waitForPanel(before));
-    QCOMPARE(panel().copy(QRect(0, 0, 600, 700)), menu.copy(QRect(0, 0, 600, 700)));
+    const QRect page(0, 0, 600, 700);
+    QVERIFY(shows([&](const QImage &p) { return p.copy(page) == menu.copy(page); }));
     QCOMPARE(stored("setting/orientation").toString(), QStringLiteral("landscape"));
 }
 
@@ -281,18 +313,19 @@ void TestSettingsDevice::languageRestarts()
     int before = panelUpdates();
     QVERIFY(tap(300, MenuTop + 2 * MenuRow + MenuRow / 2));   // "Language"
     QVERIFY(waitForPanel(before));
-    const QImage list = panel();
     // Rows of 68 pixels: "English", the current language, white on black;
     // "German" is the tenth.
-    QVERIFY(ink(list, QRect(0, 44, 600, 60)) > 2000);
-    QVERIFY(ink(list, QRect(0, 656, 600, 56)) < 600);
-    QVERIFY(ink(list, QRect(100, 672, 200, 26)) > 20);
+    QVERIFY(shows([](const QImage &p) {
+        return ink(p, QRect(0, 44, 600, 60)) > 2000 && ink(p, QRect(0, 656, 600, 56)) < 600
+            && ink(p, QRect(100, 672, 200, 26)) > 20;
+    }));
+    const QImage list = panel();
 
     QVERIFY(tap(300, MenuTop + 9 * 68 + 34));
     QTRY_COMPARE_WITH_TIMEOUT(stored("setting/language").toString(), QStringLiteral("de"), 15000);
     // The wait message over the list, then the program ends for its restart.
     const QRect dialog(110, 284, 360, 150);
-    QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), dialog) > ink(list, dialog) + 500, 15000);
+    QVERIFY(shows([&](const QImage &p) { return ink(p, dialog) > ink(list, dialog) + 500; }));
     QVERIFY(m_app.waitForFinished(30000));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
