@@ -52,6 +52,12 @@ void TestCustPack::read_data()
     QTest::newRow("case matters") << good << QByteArray("bookcover.bmp") << -3 << QByteArray();
     QTest::newRow("longer than any name") << good << QByteArray(40, 'B') << -3 << QByteArray();
 
+    // A storage larger than 4 GiB keeps the area at its end: offsets past
+    // 32 bits are read where they are.
+    CustPackImage large = good;
+    large.sectors = quint64(10) << 21;   // 10 GiB, a sparse file
+    QTest::newRow("area past 4 GiB") << large << QByteArray("BookCover.bmp") << 0 << cover;
+
     CustPackImage blank = good;
     blank.magic = QByteArray(8, '\0');
     QTest::newRow("no area") << blank << QByteArray("BookCover.bmp") << -1 << QByteArray();
