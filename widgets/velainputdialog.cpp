@@ -70,6 +70,9 @@ VelaInputDialog::VelaInputDialog(QWidget *parent, Qt::WindowFlags, const QString
 
 VelaInputDialog::~VelaInputDialog()
 {
+    // Hiding the children while the dialog goes hides the keyboard, which
+    // reports a mode switch: nothing of this dialog may hear it any more.
+    disconnect(ui->keyboardWidget, nullptr, this, nullptr);
     delete m_engine;
     delete ui;
 }

@@ -62,6 +62,9 @@ VelaSearch::VelaSearch(QWidget *parent)
 
 VelaSearch::~VelaSearch()
 {
+    // Hiding the children while the dialog goes hides the keyboard, which
+    // reports a mode switch: nothing of this dialog may hear it any more.
+    disconnect(ui->keyboardWidget, nullptr, this, nullptr);
     delete m_engine;
     delete ui;
 }

@@ -49,6 +49,7 @@ private slots:
     void keyRouting();
     void chosenWordOrder();
     void pinyinByPenPresses();
+    void handwrittenCharacter();
     void okAndCancel_data();
     void okAndCancel();
     void promptForm();
@@ -313,6 +314,44 @@ void TestInputDialog::pinyinByPenPresses()
     QCOMPARE(phrases, expected);
     QCOMPARE(okSpy.count(), 1);
     QCOMPARE(okSpy.at(0).at(0).toString(), QStringLiteral("\u4f60"));
+}
+
+// With the real recognizer: the strokes of the character ten written on
+// the panel's write area.
+void TestInputDialog::handwrittenCharacter()
+{
+    VelaKeyboard *kb = keyboard();
+    QSignalSpy predicted(kb, &VelaKeyboard::HWRPredict);
+    dialog->show();
+    kb->switchMode(4);   // Pinyin handwriting: the panel is up
+    QCOMPARE(dialog->keyboardMode(), 5);
+    QWidget *area = kb->hwrPanel()->findChild<QWidget *>(QStringLiteral("write_area"));
+    QVERIFY(area);
+    const auto pen = [area](QEvent::Type type, const QPoint &p) {
+        QMouseEvent e(type, p, area->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &e);
+    };
+    const QList<QPair<QPoint, QPoint>> strokes{{QPoint(90, 125), QPoint(290, 125)}, {QPoint(190, 25), QPoint(190, 225)}};
+    for (const auto &s : strokes) {
+        pen(QEvent::MouseButtonPress, s.first);
+        for (int i = 1; i <= 10; ++i)
+            pen(QEvent::MouseMove, s.first + (s.second - s.first) * i / 10);
+        pen(QEvent::MouseButtonRelease, s.second);
+    }
+    QVERIFY(predicted.wait(20000));
+    const QVector<QString> list = predicted.at(0).at(0).value<QVector<QString>>();
+    QVERIFY(list.contains(QStringLiteral("\u5341")));
+    QCOMPARE(words()->words(), list);
+    // The first candidate is in the edit, pending; ten chosen from the bar
+    // takes its place.
+    QCOMPARE(edit()->QTextEdit::toPlainText(), QStringLiteral("start") + list.first());
+    const int index = list.indexOf(QStringLiteral("\u5341"));
+    while (index >= words()->start() + words()->pageSlots().size())
+        words()->nextPage();
+    QTest::mousePress(words(), Qt::LeftButton, Qt::NoModifier,
+                      words()->pageSlots().at(index - words()->start()).center());
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("start\u5341"));
 }
 
 void TestInputDialog::okAndCancel_data()

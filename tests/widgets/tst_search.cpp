@@ -45,6 +45,7 @@ private slots:
     void plainModeTypesEverything();
     void chosenWordAndPhrases();
     void handwritingRefreshNudges();
+    void deletedWhileShownAfterHandwriting();
 
 private:
     VelaKeyboard *keyboard() const { return dialog->findChild<VelaKeyboard *>(QStringLiteral("keyboardWidget")); }
@@ -404,6 +405,18 @@ void TestSearch::handwritingRefreshNudges()
     QCOMPARE(panel->pos(), QPoint(0, 500));
     emit keyboard()->sendHWRRefresh();
     QCOMPARE(dialog->pos(), QPoint(1, 350));
+}
+
+// The keyboard hidden with its parent reports a mode switch to a dialog
+// that is going: it must not reach it.
+void TestSearch::deletedWhileShownAfterHandwriting()
+{
+    screen->show();
+    dialog->show();
+    keyboard()->switchMode(4);
+    QVERIFY(keyboard()->hwrPanel()->isVisible());
+    delete dialog;
+    dialog = nullptr;
 }
 
 QTEST_MAIN(TestSearch)
