@@ -19,6 +19,7 @@ namespace {
 VelaSearchFileListModel *instance = nullptr;
 bool instanceGone = false;
 int waitLimitMs = 20000;
+std::function<QDocView *(const QString &)> viewFactory;
 
 const QStringList nameSuffixes = {"jpg", "bmp", "png", "mp3", "pdf", "txt", "epub", "htm", "html"};
 const QStringList textSuffixes = {"pdf", "txt", "epub", "htm", "html"};
@@ -63,6 +64,11 @@ void VelaSearchFileListModel::setContentWaitLimit(int ms)
 int VelaSearchFileListModel::contentWaitLimit()
 {
     return waitLimitMs;
+}
+
+void VelaSearchFileListModel::setViewFactory(std::function<QDocView *(const QString &)> factory)
+{
+    viewFactory = std::move(factory);
 }
 
 int VelaSearchFileListModel::rowCount(const QModelIndex &) const
@@ -198,7 +204,8 @@ void VelaSearchFileListModel::loadDir(const QString &path, const QString &name, 
 bool VelaSearchFileListModel::containsText(const QString &path, const QString &text)
 {
     const QUrl url = QUrl::fromLocalFile(path);
-    QPointer<QDocView> view = QDocView::create(QDocView::mimeTypeForUrl(url), nullptr);
+    const QString type = QDocView::mimeTypeForUrl(url);
+    QPointer<QDocView> view = viewFactory ? viewFactory(type) : QDocView::create(type, nullptr);
     if (!view)
         return false;
     // Read by the views that would ask for a password: they give up instead.
@@ -386,8 +393,10 @@ float VelaSearchFileListModel::evaluate(const QString &expression)
             values.append(v);
             continue;
         }
-        const int letters = t.indexOf(QRegularExpression(QStringLiteral("[+\\-0-9]")));
-        if (letters > 0) {
+        int letters = 0;
+        while (letters < t.size() && t.at(letters).isLetter())
+            ++letters;
+        if (letters > 0 && letters < t.size()) {
             const QString function = t.left(letters);
             const float argument = t.mid(letters).toFloat();
             float v;

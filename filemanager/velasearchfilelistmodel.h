@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include <functional>
+
+class QDocView;
+
 // One result of the file search: a file's name, its path, its size in
 // bytes (-1, -2 and -3 mark the special kinds "Ap", "Result" and "DrEye")
 // and its place in its folder's listing.
@@ -54,6 +58,9 @@ public:
     // (milliseconds; 20000 unless changed).
     static void setContentWaitLimit(int ms);
     static int contentWaitLimit();
+    // Makes the document view for a type in the content test
+    // (QDocView::create unless replaced; an empty function restores it).
+    static void setViewFactory(std::function<QDocView *(const QString &type)> factory);
 
 signals:
     void loadFinished();

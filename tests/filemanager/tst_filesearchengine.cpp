@@ -241,15 +241,72 @@ void TestFileSearchEngine::content()
     QCOMPARE(paths(QString(), 1, "midnight"), hit ? QStringList{"mmc0p2/" + file} : QStringList());
 }
 
+namespace {
+
+// A document view that starts loading and never ends.
+class StuckView : public QDocView
+{
+public:
+    QString type() override { return "stuck"; }
+    QString title() override { return QString(); }
+    QUrl url() override { return m_url; }
+    void setUrl(const QUrl &url) override
+    {
+        m_url = url;
+        emit stateChanged(1);
+    }
+    int pageMode() override { return 0; }
+    bool isPageModeSupported(int) override { return false; }
+    bool setPageMode(int) override { return false; }
+    double fitScaleFactor(int) override { return 1; }
+    int autoFitMode() override { return 0; }
+    void setAutoFitMode(int) override {}
+    double zoomStep() override { return 1; }
+    double scaleFactor() override { return 1; }
+    double maximumScaleFactor() override { return 1; }
+    bool setScaleFactor(double, double, double) override { return false; }
+    int pageCount() override { return 0; }
+    int pageNumberForScreen(int *) override { return 0; }
+    bool renderThumbnail(QPaintDevice *) override { return false; }
+    DocLocation *bookmark() override { return nullptr; }
+    void gotoBookmark(const QString &) override {}
+    void positionForScreen(double *, double *) override {}
+    SearchResult *search(const QString &, const QString &, bool) override
+    {
+        ++searched;
+        return nullptr;
+    }
+    QString pageText(int, int) override { return QString(); }
+    bool nextScreen() override { return false; }
+    bool previousScreen() override { return false; }
+    bool gotoPage(int) override { return false; }
+    static int searched;
+
+private:
+    QUrl m_url;
+};
+int StuckView::searched = 0;
+
+} // namespace
+
 void TestFileSearchEngine::contentWaitLimit()
 {
-    // The web view loads in the background: with no time to wait it is
-    // given up, and the document is no hit.
-    QVERIFY(m_storage->put("mmc0p2/c.html", DocFixtures::htmlPage("Poem", "<p>Once upon a midnight dreary.</p>")));
-    VelaSearchFileListModel::setContentWaitLimit(0);
+    QVERIFY(m_storage->put("mmc0p2/c.txt", "Once upon a midnight dreary."));
+    QVERIFY(m_storage->put("mmc0p2/midnight.jpg", "Once upon a midnight dreary."));
+    QStringList asked;
+    VelaSearchFileListModel::setViewFactory([&](const QString &type) {
+        asked << type;
+        return new StuckView;
+    });
+    VelaSearchFileListModel::setContentWaitLimit(50);
+    StuckView::searched = 0;
     QCOMPARE(paths(QString(), 1, "midnight"), QStringList());
-    VelaSearchFileListModel::setContentWaitLimit(20000);
-    QCOMPARE(paths(QString(), 1, "midnight"), QStringList{"mmc0p2/c.html"});
+    VelaSearchFileListModel::setViewFactory(nullptr);
+    // One view, for the text file only: the photo is never handed to one,
+    // and the view that never loaded is not searched.
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(StuckView::searched, 0);
+    QCOMPARE(paths(QString(), 1, "midnight"), QStringList{"mmc0p2/c.txt"});
 }
 
 void TestFileSearchEngine::contentPasswordNoPrompt()

@@ -83,6 +83,7 @@ QList<QVariantList> TestFileSearchScreen::pages(const QSignalSpy &spy) const
 void TestFileSearchScreen::fill(int count)
 {
     VelaSearchFileListModel *model = VelaSearchFileListModel::getInstance();
+    ModalWatcher close([](QWidget *w) { w->close(); });
     m_list->startSearch(QString(), QString(), 0);   // empties the model
     for (int i = 0; i < count; ++i)
         model->appendInfo({QStringLiteral("f%1.txt").arg(i), QStringLiteral("/x/f%1.txt").arg(i), 10, i});
@@ -318,8 +319,8 @@ void TestFileSearchScreen::keys()
     VelaSearchFileListWidget *list = m_screen->resultList();
     m_list = nullptr;
     VelaSearchFileListModel *model = VelaSearchFileListModel::getInstance();
-    list->startSearch(QString(), QString(), 0);
     ModalWatcher watch([](QWidget *w) { w->close(); });
+    list->startSearch(QString(), QString(), 0);
     for (int i = 0; i < 30; ++i)
         model->appendInfo({QStringLiteral("f%1.txt").arg(i), QStringLiteral("/x/f%1.txt").arg(i), 10, i});
     list->resetUi();
@@ -334,7 +335,7 @@ void TestFileSearchScreen::keys()
     QKeyEvent search(QEvent::KeyPress, Qt::Key_Search, Qt::NoModifier);
     QApplication::sendEvent(m_screen, &search);
     QVERIFY(search.isAccepted());
-    QCOMPARE(watch.seen(), 0);
+    QCOMPARE(watch.seen(), 1);   // only the empty search's notice
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
     QApplication::sendEvent(m_screen, &back);
     QVERIFY(!back.isAccepted());   // the application window takes it
