@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,9 +139,8 @@ void VelaSearchFileListModel::searchCard(const QString &name, const QString &tex
 // A folder is walked once a search, and a folder reached through a link only
 // when it lies inside one of the search roots: a link to "/" is not walked
 // and a cycle of links ends.
-bool VelaSearchFileListModel::mayEnter(const QString &path) const
+bool VelaSearchFileListModel::mayEnter(const QString &canonical) const
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty() || m_visited.contains(canonical))
         return false;
     if (m_roots.isEmpty())
@@ -155,43 +155,48 @@ bool VelaSearchFileListModel::mayEnter(const QString &path) const
 void VelaSearchFileListModel::loadDir(const QString &path, const QString &name, const QString &text)
 {
     qDebug("[VelaSearchFile] loadDir %s", qPrintable(path));
-    if (!mayEnter(path)) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!mayEnter(canonical)) {
         qDebug("[VelaSearchFile] not entered: %s", qPrintable(path));
         return;
     }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
     m_visited.insert(canonical);
-
-    const QDir dir(path);
-    QStringList folders;
-    const QFileInfoList subs =
-        dir.entryInfoList(QDir::Files | QDir::AllDirs | QDir::Readable | QDir::NoDotAndDotDot, QDir::DirsFirst);
-    for (const QFileInfo &sub : subs) {
-        if (!sub.isDir() || sub.fileName() == QLatin1String(".bookidxs"))
-            continue;
-        folders.append(sub.absoluteFilePath());
-        qDebug("[VelaSearchFile] sub-folder %s", qPrintable(sub.absoluteFilePath()));
-    }
 
     QString pattern = name;
     if (pattern.isEmpty())
         pattern = QStringLiteral("*");
     else if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?')))
         pattern = QLatin1Char('*') + pattern + QLatin1Char('*');
-    const QFileInfoList entries = dir.entryInfoList(
-        {pattern}, QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::DirsFirst);
-    for (int i = 0; i < entries.size(); ++i) {
-        const QFileInfo &entry = entries.at(i);
-        const QString entryPath = path + QLatin1Char('/') + entry.fileName();
-        qDebug("[VelaSearchFile] entry %s", qPrintable(entryPath));
-        const QString suffix = suffixOf(entry.fileName());
+    if (pattern != m_pattern) {
+        m_pattern = pattern;
+        m_matcher = QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                       QRegularExpression::CaseInsensitiveOption);
+    }
+
+    // One listing serves both steps: the sub-folders to walk (readable
+    // folders, links to folders too, but not ".bookidxs") and the entries
+    // whose names match (no links; readability not needed). Hidden entries
+    // are in neither. Folders come first, then by name.
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::DirsFirst);
+    QStringList folders;
+    int index = 0;
+    for (const QFileInfo &entry : entries) {
+        const QString entryName = entry.fileName();
+        if (entry.isDir() && entry.isReadable() && entryName != QLatin1String(".bookidxs"))
+            folders.append(entry.absoluteFilePath());
+        if (entry.isSymLink() || !m_matcher.match(entryName).hasMatch())
+            continue;
+        const int i = index++;
+        const QString entryPath = path + QLatin1Char('/') + entryName;
+        const QString suffix = suffixOf(entryName);
         bool hit;
         if (text.isEmpty())
             hit = nameSuffixes.contains(suffix);
         else
             hit = textSuffixes.contains(suffix) && containsText(entryPath, text);
         if (hit)
-            appendInfo({entry.fileName(), entryPath, entry.size(), i});
+            appendInfo({entryName, entryPath, entry.size(), i});
     }
 
     for (const QString &folder : folders)

@@ -2,6 +2,7 @@
 #define VELASEARCHFILELISTMODEL_H
 
 #include <QList>
+#include <QRegularExpression>
 #include <QMetaType>
 #include <QSet>
 #include <QString>
@@ -68,13 +69,15 @@ signals:
 private:
     VelaSearchFileListModel();
     bool containsText(const QString &path, const QString &text);
-    bool mayEnter(const QString &path) const;
+    bool mayEnter(const QString &canonical) const;
 
     QList<VelaSearchFileInfo> m_infos;
     // Canonical paths of the search roots and of the folders walked in
     // this search.
     QStringList m_roots;
     QSet<QString> m_visited;
+    QString m_pattern;
+    QRegularExpression m_matcher;
 };
 
 #endif
