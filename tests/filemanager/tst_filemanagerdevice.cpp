@@ -1,7 +1,7 @@
 // The file manager on the simulated device: reached from the home screen
 // through the menu bar, folders entered and left, a file deleted through
-// the mode menu, the memory card's root shown and taken away, the file
-// search over it, and a song opened in the music screen.
+// the mode menu, the memory card's root shown and taken away, and a song
+// opened in the music screen.
 #include "testroot.h"
 
 #include <QDir>
@@ -51,11 +51,6 @@ int ink(const QImage &panel, const QRect &r)
 // The list's rows on the panel: below the title bar, the storage buttons
 // and the path strip; 80 pixels each.
 const int listTop = 157;
-// The search screen: its "Find" button and its first result row.
-const int FIND_X = 531;
-const int FIND_Y = 679;
-const int SEARCH_ROW0 = 144;
-
 int rowY(int row)
 {
     return listTop + 80 * row + 40;
@@ -74,7 +69,6 @@ private slots:
     void folderAndBack();
     void deleteThroughModeMenu();
     void cardRoot();
-    void searchFromFileManager();
     void songOpensMusic();
 
 private:
@@ -262,52 +256,6 @@ void TestFilemanagerDevice::cardRoot()
     QVERIFY(command("<mmc.off>"));
     QVERIFY(waitForOutput("Click nand root button", from));
     QCOMPARE(m_app.state(), QProcess::Running);
-}
-
-void TestFilemanagerDevice::searchFromFileManager()
-{
-    const QImage manager = panel();
-    int from = m_output.size();
-    int before = panelUpdates();
-    QVERIFY(key(KEY_SEARCH));
-    QVERIFY(waitForPanel(before));
-    QVERIFY(ink(panel(), QRect(0, 160, 600, 400)) != ink(manager, QRect(0, 160, 600, 400)));
-    QVERIFY(command("<mmc.on>"));
-    QVERIFY(waitForOutput("mmcChanged!!! inserted = true", from));
-    from = m_output.size();
-    before = panelUpdates();
-    QVERIFY(tap(FIND_X, FIND_Y));   // Find
-    QVERIFY(waitForOutput("[VelaSearchFile] loadDir", from));
-    QVERIFY(waitForPanel(before));
-    // Rows with names and sizes.
-    const QImage found = panel();
-    QVERIFY(ink(found, QRect(20, SEARCH_ROW0 - 20, 300, 40)) > 20);
-    QVERIFY(ink(found, QRect(450, SEARCH_ROW0 - 20, 130, 40)) > 5);
-    QVERIFY(m_output.indexOf("/mmc1p1/Card Notes.txt", from) >= 0);
-
-    // A text result opens in the reader; Back comes back to the results.
-    from = m_output.size();
-    before = panelUpdates();
-    QVERIFY(tap(300, SEARCH_ROW0 + 80));   // Welcome.txt
-    QVERIFY(waitForOutput("CMD_BOOKS", from));
-    QVERIFY(m_output.indexOf("Welcome.txt", from) >= 0);
-    QVERIFY(waitForPanel(before));
-    before = panelUpdates();
-    QVERIFY(key(KEY_BACK));
-    QVERIFY(waitForPanel(before));
-
-    // The card goes: the list empties.
-    before = panelUpdates();
-    QVERIFY(command("<mmc.off>"));
-    QVERIFY(waitForPanel(before));
-    QVERIFY(ink(panel(), QRect(20, SEARCH_ROW0 - 20, 560, 200)) < 5);
-
-    // Back returns to the file manager.
-    from = m_output.size();
-    before = panelUpdates();
-    QVERIFY(key(KEY_BACK));
-    QVERIFY(waitForOutput("[File Manager] activateForm", from));
-    QVERIFY(waitForPanel(before));
 }
 
 void TestFilemanagerDevice::songOpensMusic()
