@@ -1,20 +1,8 @@
 #ifndef FILESCREENS_H
 #define FILESCREENS_H
 
+// The file manager and the file search screens.
 #include "filemanager/qfilemanager.h"
-#include "widgets/velaform.h"
-
-// The file search screen.
-class VelaSearchFile : public VelaForm
-{
-    Q_OBJECT
-
-public:
-    explicit VelaSearchFile(QWidget *parent = nullptr);
-    void activateForm() override;
-
-signals:
-    void executeFile(int code, const QString &path);
-};
+#include "filemanager/velasearchfile.h"
 
 #endif

@@ -207,6 +207,13 @@ void QAdobeDocView::updateError(const QString &msg)
 
 void QAdobeDocView::handlePassword()
 {
+    // A view that works out of sight (the file search's content test)
+    // asks no one: the document stays closed.
+    if (property("velaNoPrompts").toBool()) {
+        m_lastError = tr("Cancelled by user.");
+        m_client->cancelLoading(true);
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QPointer<QAdobeDocView> self(this);
     QPointer<VelaInputDialog> dialog = new VelaInputDialog(window(), Qt::WindowFlags(), QString());
