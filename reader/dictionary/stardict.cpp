@@ -132,8 +132,21 @@ int foldedCompare(const char *a, const char *b)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
     const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
     while (*p && *q) {
-        const uint32_t x = g_unichar_tolower(decodeNext(&p));
-        const uint32_t y = g_unichar_tolower(decodeNext(&q));
+        uint32_t x, y;
+        if (*p < 0x80 && *q < 0x80) {
+            // ASCII: the simple lower-case mapping is the ASCII one.
+            x = *p++;
+            y = *q++;
+            if (x == y)
+                continue;
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+        } else {
+            x = g_unichar_tolower(decodeNext(&p));
+            y = g_unichar_tolower(decodeNext(&q));
+        }
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -453,8 +466,9 @@ bool DictBook::readCache(const std::vector<std::string> &candidates, const char 
         if (ok) {
             const char *bytes = g_mapped_file_get_contents(index);
             const size_t size = m_idxfilesize;
-            // Where each entry of this index starts, and its key length.
-            std::vector<int16_t> starts(size + 1, -1);
+            // Where each entry of this index starts, in file order.
+            std::vector<uint32_t> starts;
+            starts.reserve(count);
             size_t pos = 0;
             ok = count == 0 || bytes != nullptr;
             for (size_t i = 0; i < count && ok; ++i) {
@@ -462,31 +476,35 @@ bool DictBook::readCache(const std::vector<std::string> &candidates, const char 
                 ok = nul != nullptr;
                 if (!ok)
                     break;
-                const size_t end = size_t(static_cast<const char *>(nul) - bytes);
-                starts[pos] = int16_t(end - pos);
-                pos = end + 1;
+                starts.push_back(uint32_t(pos));
+                pos = size_t(static_cast<const char *>(nul) - bytes) + 1;
                 ok = size - pos >= 8;
                 pos += 8;
             }
             ok = ok && pos == size;
-            // Every pair names a different entry, in folded order, and the
-            // letters name the first key of each first letter.
+            // Every pair names a different entry with its key length, in
+            // folded order, and the letters name the first key of each
+            // first letter.
+            std::vector<bool> used(count, false);
             size_t letter = 0;
-            std::string previous;
+            const char *previous = nullptr;
             for (size_t i = 0; i < count && ok; ++i) {
                 const Pair &p = pairs[i];
-                ok = p.offset < size && starts[p.offset] >= 0 && uint32_t(starts[p.offset]) == p.length;
+                const auto at = std::lower_bound(starts.begin(), starts.end(), p.offset);
+                ok = at != starts.end() && *at == p.offset && !used[size_t(at - starts.begin())]
+                     && p.length <= kMaxKeyLength && bytes[p.offset + p.length] == '\0'
+                     && std::memchr(bytes + p.offset, 0, p.length) == nullptr;
                 if (!ok)
                     break;
-                starts[p.offset] = -1;
-                std::string key(bytes + p.offset, p.length);
-                if (i > 0 && foldedCompare(previous.c_str(), key.c_str()) > 0)
+                used[size_t(at - starts.begin())] = true;
+                const char *key = bytes + p.offset;
+                if (previous && foldedCompare(previous, key) > 0)
                     ok = false;
                 if (letter + 1 < letters.size() && size_t(letters[letter + 1].first) == i)
                     ++letter;
-                if (foldedFirst(key.c_str()) != letters[letter].codePoint)
+                if (foldedFirst(key) != letters[letter].codePoint)
                     ok = false;
-                previous.swap(key);
+                previous = key;
             }
             ok = ok && pairs[count].offset == m_idxfilesize && pairs[count].length == 0;
         }

@@ -5,7 +5,6 @@
 #include "device/velaroot.h"
 
 #include <QDebug>
-#include <QSet>
 #include <QSettings>
 
 #include <cstring>
@@ -140,15 +139,8 @@ void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString 
         setResult(noResultText(word));
         return;
     }
-    QSet<QByteArray> books;
-    for (const LookupHit &hit : hits) {
-        if (books.contains(hit.bookname)) {
-            qDebug() << "show_all_results = false";
-            setResult(noResultText(word));
-            return;
-        }
-        books.insert(hit.bookname);
-    }
+    // Every hit is shown, in hit order, also when one dictionary gives
+    // several (a pattern or a misspelling that meets two of its words).
     qDebug() << "show_all_results = true";
     QString result;
     for (const LookupHit &hit : hits)

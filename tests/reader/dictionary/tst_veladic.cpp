@@ -69,11 +69,11 @@ void TestVelaDic::lookup_data()
                                                   << "\nyellowish";
     QTest::newRow("wildcard, one word") << en << "h?lp" << "\naid";
     QTest::newRow("wildcard, one word in each of two") << en << "m?nd?" << "\nworld (fr)\nworld (pt)";
-    QTest::newRow("wildcard, two words of one dictionary") << en << "wor*" << " Nothing found for \"wor*\"";
+    QTest::newRow("wildcard, two words of one dictionary") << en << "wor*" << "\nunit of language\nplanet";
     QTest::newRow("fuzzy by slash") << en << "/zebar" << "\nstriped horse";
     QTest::newRow("fuzzy by slash, nothing") << en << "/xqzv" << " Nothing found for \"/xqzv\"";
     QTest::newRow("misspelled: fuzzy") << en << "zebre" << "\nstriped horse";
-    QTest::newRow("misspelled: two of one dictionary") << en << "hellp" << " Nothing found for \"hellp\"";
+    QTest::newRow("misspelled: two of one dictionary") << en << "hellp" << "\nhi there\ngreeting\naid";
     QTest::newRow("empty word") << en << "" << " Nothing found for \"\"";
     QTest::newRow("Portuguese when no language is set") << QString() << "qqqq"
                                                         << " Nenhum resultado encontrado \"qqqq\"";
