@@ -2,7 +2,8 @@
 // nodes: the library's keyword dialog in Pinyin (the mode hint, "ni" typed
 // and the word chosen from the candidate bar), handwriting with the panel
 // over the keyboard (touch-panel polling time, a character written through
-// the pen node).
+// the pen node), and the document password typed on the prompt's keyboard,
+// never logged.
 #include "kitfixtures.h"
 #include "testroot.h"
 
@@ -62,6 +63,7 @@ private slots:
     void cleanupTestCase();
     void keywordDialogPinyin();
     void handwriting();
+    void passwordPrompt();
 
 private:
     bool pen(int x, int y, int down);
@@ -277,6 +279,31 @@ void TestInputDevice::handwriting()
     // The panel's keyboard key hides it again.
     QVERIFY(tap(500, 744));
     QTRY_VERIFY_WITH_TIMEOUT(programCount("panelfw 2 20") == 2, 20000);
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void TestInputDevice::passwordPrompt()
+{
+    // Back closes the keyword dialog; the book chosen asks for its password.
+    int before = panelUpdates();
+    QVERIFY(key(KEY_BACK));
+    QVERIFY(waitForPanel(before));
+    m_output.clear();
+    before = panelUpdates();
+    QVERIFY(tap(300, 165));   // the first row
+    QVERIFY(waitForOutput("nHeight="));
+    QVERIFY(waitForPanel(before));
+    for (const char *c = secret; *c; ++c) {
+        before = panelUpdates();
+        QVERIFY(tap(letter(*c).x(), letter(*c).y()));
+        QVERIFY(waitForPanel(before));
+    }
+    // OK, right of the field above the keyboard.
+    QVERIFY(tap(460, 800 - 4 * m_blank.height() - 25));
+    QVERIFY(waitForOutput("VelaReader::finishDialog", 30000));
+    QCOMPARE(m_output.count("nHeight="), 1);   // asked once: the password was right
+    QVERIFY(!m_output.contains("Cancelled by user"));
+    QVERIFY2(!m_output.contains(QLatin1String(secret)), "the password reached the log");
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 
