@@ -23,6 +23,11 @@ class TestFilemanagerList : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        delete m_storage;
+        m_storage = nullptr;
+    }
     void initTestCase();
     void init();
     void cleanup();

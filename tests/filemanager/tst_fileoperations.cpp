@@ -16,6 +16,11 @@ class TestFileOperations : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        delete m_storage;
+        m_storage = nullptr;
+    }
     void initTestCase();
     void init();
     void cleanup();

@@ -41,6 +41,11 @@ class TestStarDict : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+    }
     void init();
     void foldedOrder_data();
     void foldedOrder();

@@ -27,6 +27,11 @@ class TestWordMatch : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        delete m_root;
+        m_root = nullptr;
+    }
     void distances_data();
     void distances();
     void distanceStopsAtTheLimit();
