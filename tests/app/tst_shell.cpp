@@ -30,6 +30,24 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+// Records the text of every busy pop-up that is shown, however briefly.
+class PopupRecorder : public QObject
+{
+public:
+    PopupRecorder() { qApp->installEventFilter(this); }
+    ~PopupRecorder() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *d = qobject_cast<VelaRefreshDialog *>(watched))
+                texts << d->text();
+        return false;
+    }
+};
+
 class TestShell : public QObject
 {
     Q_OBJECT
@@ -267,11 +285,13 @@ void TestShell::chargerStopsCountdown()
 {
     // The countdown running out while a charger is attached (but not yet
     // reported to the window) does not power off.
+    // The charger is attached before the warning: the countdown may run out
+    // while the warning is still up on a slow machine.
     VelaApp::setPowerOffDelays(400, 400);
     Vela::settings()->setValue("setting/wifi/power_on", false);
-    promptsFor(1);
-    QVERIFY(m_app->powerOffTimerActive());
     VelaHelper::instance()->charger_on = true;
+    QCOMPARE(promptsFor(1).size(), 1);
+    QCOMPARE(m_app->batteryWarningCount(), 1);   // the countdown was started
     QTRY_VERIFY(!m_app->powerOffTimerActive());
     QVERIFY(!VelaPowerSaver::isPoweringOff());
     VelaHelper::instance()->charger_on = false;
@@ -292,14 +312,16 @@ void TestShell::cardChangeReloadsBehindPopup()
 void TestShell::requestsDuringReloadRetry()
 {
     QSignalSpy finished(m_app->library()->model(), &VelaListModel::loadFinished);
+    PopupRecorder popups;
     m_app->handleMmcChanged(false);
     QVERIFY(m_app->reloadDialog());
     // A list update and an audio update while the reload runs: the first
     // is retried, the second dropped.
     m_app->updateList();
     m_app->updateAudio();
-    QTRY_VERIFY(m_app->reloadDialog() && m_app->reloadDialog()->text() == QStringLiteral("Book List refresh..."));
+    QTRY_VERIFY(popups.texts.contains(QStringLiteral("Book List refresh...")));
     QTRY_VERIFY(!m_app->reloadDialog());
+    QVERIFY(!popups.texts.contains(QStringLiteral("Audio List refresh...")));
     QTest::qWait(250);
     QVERIFY(!m_app->reloadDialog());
     QCOMPARE(finished.count(), 2);   // the card reload and the list reload
