@@ -244,7 +244,9 @@ void TestTitleBar::batteryFullPromptOncePerCharge()
 void TestTitleBar::noFunctionHidesAfterFirstCall()
 {
     // Real time here: the second call must not postpone the first hide.
-    VelaTimeouts::setScale(100);
+    // Three seconds shown, so that a slow machine still makes the second
+    // call while the first one's notice is up.
+    VelaTimeouts::setScale(300);
     QElapsedTimer clock;
     clock.start();
     bar->showNoFunction();
@@ -253,10 +255,10 @@ void TestTitleBar::noFunctionHidesAfterFirstCall()
     const qint64 second = clock.elapsed();
     bar->showNoFunction();
     QVERIFY(label("noFunction")->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!label("noFunction")->isVisible(), 5000);
-    // Restarted by the second call, it could not hide before a full second
+    QTRY_VERIFY_WITH_TIMEOUT(!label("noFunction")->isVisible(), 15000);
+    // Restarted by the second call, it could not hide before three seconds
     // after it; the first call's timer hides it sooner.
-    QVERIFY2(clock.elapsed() < second + 1000, qPrintable(QString("%1 / %2").arg(clock.elapsed()).arg(second)));
+    QVERIFY2(clock.elapsed() < second + 3000, qPrintable(QString("%1 / %2").arg(clock.elapsed()).arg(second)));
 }
 
 void TestTitleBar::clickArea_data()
