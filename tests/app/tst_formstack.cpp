@@ -4,7 +4,9 @@
 #include "app/velahome.h"
 #include "appfixture.h"
 #include "device/vela.h"
+#include "drivers/velascreen.h"
 #include "library/velalistbrowser.h"
+#include "power/velapowermanager.h"
 #include "music/qmusicscreens.h"
 #include "reader/velareader.h"
 #include "filemanager/filescreens.h"
@@ -70,6 +72,7 @@ private slots:
     void popTopRaisesNext();
     void popLastFormLeavesWindowFocused();
     void clearForms();
+    void panelModeAndOpModeHoldOff();
     void barsShownAgainAfterMaximize();
     void homeRunsLibraryOnce();
     void openUrl();
@@ -222,6 +225,41 @@ void TestFormStack::clearForms()
     QCOMPARE(m_app->stack()->count(), 0);
     QVERIFY(!top.formManager() && !a.formManager());
     QVERIFY(top.isHidden() && a.isHidden());
+}
+
+// Raising a form asks the panel for one plain copy (mode -3) and leaves the
+// driver's own mode alone; only a form leaving the stack holds op mode off.
+void TestFormStack::panelModeAndOpModeHoldOff()
+{
+    RecordingForm a("a"), b("b"), c("c");
+    m_app->clearForms();
+    const int savedDefault = defaultUpdateMode;
+    oneShotUpdateMode = -2;
+    m_app->pushForm(&a);
+    QCOMPARE(oneShotUpdateMode, -3);
+    QCOMPARE(defaultUpdateMode, savedDefault);
+    oneShotUpdateMode = -2;
+    m_app->pushForm(&b);
+    QCOMPARE(oneShotUpdateMode, -3);
+    oneShotUpdateMode = -2;
+
+    // No event is handled between a call and its check, so the 110 ms
+    // hold-off cannot have run out in between.
+    QTRY_VERIFY_WITH_TIMEOUT(!VelaPowerManager::isOpModeHeldOff(), 10000);
+    m_app->pushForm(&c);
+    QVERIFY(!VelaPowerManager::isOpModeHeldOff());   // pushing holds nothing
+    oneShotUpdateMode = -2;
+    m_app->popForm(&a);                               // below the top
+    QVERIFY(VelaPowerManager::isOpModeHeldOff());
+    QCOMPARE(oneShotUpdateMode, -2);                  // nothing raised
+    QTRY_VERIFY_WITH_TIMEOUT(!VelaPowerManager::isOpModeHeldOff(), 10000);
+    m_app->popForm(nullptr);                          // the top; b is raised
+    QVERIFY(VelaPowerManager::isOpModeHeldOff());
+    QCOMPARE(oneShotUpdateMode, -3);
+    QTRY_VERIFY_WITH_TIMEOUT(!VelaPowerManager::isOpModeHeldOff(), 10000);
+    m_app->clearForms();
+    QVERIFY(!VelaPowerManager::isOpModeHeldOff());
+    oneShotUpdateMode = -2;
 }
 
 void TestFormStack::barsShownAgainAfterMaximize()
