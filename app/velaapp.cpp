@@ -598,7 +598,8 @@ void VelaApp::handleBatteryWarning()
             m_batteryWarnings = 0;
         } else {
             ui->titleBar->updateBatteryWarning();
-            m_powerOffTimer.start(finalPowerOffDelay, this);
+            m_powerOffDelay = finalPowerOffDelay;
+            m_powerOffTimer.start(m_powerOffDelay, this);
             dialog.showBatteryLow(2);
             qDebug("Turn off power timer final start");
         }
@@ -608,7 +609,8 @@ void VelaApp::handleBatteryWarning()
         } else {
             ui->titleBar->updateBatteryWarning();
             if (m_batteryWarnings == 0) {
-                m_powerOffTimer.start(firstPowerOffDelay, this);
+                m_powerOffDelay = firstPowerOffDelay;
+                m_powerOffTimer.start(m_powerOffDelay, this);
                 qDebug("Turn off power timer start");
             }
             dialog.showBatteryLow(0);

@@ -54,6 +54,9 @@ public:
     VelaForm *topForm() const;
     int batteryWarningCount() const { return m_batteryWarnings; }
     bool powerOffTimerActive() const { return m_powerOffTimer.isActive(); }
+    // The length the running power-off countdown was started with, 0 when
+    // none runs.
+    int powerOffDelay() const { return m_powerOffTimer.isActive() ? m_powerOffDelay : 0; }
 
     // The wait before the power-off sequence after a battery warning; tests
     // shorten it.
@@ -138,6 +141,7 @@ private:
     QPointer<QSettingWifiList> m_wifiList;
     VelaSearchFile *m_searchFile = nullptr;
     QBasicTimer m_powerOffTimer;
+    int m_powerOffDelay = 0;
     QBasicTimer m_usbLinkTimer;
     QBasicTimer m_firstRunTimer;
     VelaRefreshDialog *m_reloadDialog = nullptr;

@@ -67,6 +67,7 @@ private slots:
 
     void batteryWarningsWithoutWifi();
     void batteryWarningsWithWifi();
+    void countdownLengths();
     void chargerStopsCountdown();
     void cardChangeReloadsBehindPopup();
     void requestsDuringReloadRetry();
@@ -278,6 +279,42 @@ void TestShell::batteryWarningsWithWifi()
     QCOMPARE(prompts.value(0), QStringLiteral("Battery is low. Please save data\nand charge the battery."));
     QVERIFY(m_app->powerOffTimerActive());
     emit Vela::device()->chargerStateChanged(true);
+    emit Vela::device()->chargerStateChanged(false);
+}
+
+static QStringList *capturedMessages = nullptr;
+static QtMessageHandler previousHandler = nullptr;
+
+static void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (capturedMessages)
+        *capturedMessages << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+// Without the radio: 175 s from the first warning, the second leaves that
+// countdown alone, the third and every later one restart it with 55 s.
+void TestShell::countdownLengths()
+{
+    Vela::settings()->setValue("setting/wifi/power_on", false);
+    QStringList messages;
+    capturedMessages = &messages;
+    previousHandler = qInstallMessageHandler(captureMessage);
+    const QList<int> lengths{175000, 175000, 55000, 55000};
+    const QStringList starts{"Turn off power timer start", QString(), "Turn off power timer final start",
+                             "Turn off power timer final start"};
+    for (int i = 0; i < lengths.size(); ++i) {
+        messages.clear();
+        QCOMPARE(promptsFor(1).size(), 1);
+        QCOMPARE(m_app->powerOffDelay(), lengths.at(i));
+        const QStringList logged = messages.filter(QStringLiteral("Turn off power timer"));
+        QCOMPARE(logged, starts.at(i).isEmpty() ? QStringList() : QStringList{starts.at(i)});
+    }
+    qInstallMessageHandler(previousHandler);
+    capturedMessages = nullptr;
+    emit Vela::device()->chargerStateChanged(true);
+    QCOMPARE(m_app->powerOffDelay(), 0);
     emit Vela::device()->chargerStateChanged(false);
 }
 
