@@ -43,6 +43,9 @@ private slots:
     void ghostControlWidensLargeChangeFromTwelfth();
     void ghostControlCountsWhileOff();
     void penModeIsNeverWidened();
+    void penModeKeepsDebounceAndPollsAtOnce();
+    void quarterOfTheScreenFromTwelfth_data();
+    void quarterOfTheScreenFromTwelfth();
     void refreshSendsWholeScreen();
     void refreshIgnoresOtherValues();
 
@@ -89,8 +92,8 @@ void TestScreenUpdate::init()
     defaultUpdateMode = -2;
     ghostControl = 0;   // the ghost tests switch it on themselves
     mode3Pending = 0;
+    setPanelReady(true);   // also after a test that failed with a busy panel
     QVERIFY(waitForIdle());
-    setPanelReady(true);
     updatesOf([this] { canvas->fillAll(Qt::white); });
 }
 
@@ -282,6 +285,64 @@ void TestScreenUpdate::penModeIsNeverWidened()
     QCOMPARE(mode3Pending, 0);
     QCOMPARE(screenInstance->lastUpdateMode(), 4);
     QCOMPARE(updatesOf([this] { smallChange(15); }), QList<Update>{fullScreenMode0});
+}
+
+// After a pen update, more drawing does not postpone the update already
+// waiting, and a busy panel is asked again at once instead of in 100 ms.
+void TestScreenUpdate::penModeKeepsDebounceAndPollsAtOnce()
+{
+    VelaScreenHelper *helper = screenInstance->helper();
+    Vela::setScreenUpdateMode(4, true);
+    QCOMPARE(updatesOf([this] { smallChange(0); }).value(0).first(), 12);
+    QCOMPARE(screenInstance->lastUpdateMode(), 4);
+
+    setPanelReady(false);
+    const int before = panelUpdates().size();
+    const int starts = helper->starts;
+    canvas->fill(QRect(200, 200, 4, 4), Qt::black);
+    screenInstance->composeNow();
+    QCOMPARE(helper->starts - starts, 1);
+    canvas->fill(QRect(210, 200, 4, 4), Qt::black);
+    screenInstance->composeNow();
+    QCOMPARE(helper->starts - starts, 1);   // not postponed
+    QTRY_COMPARE(helper->lastInterval, 0);  // busy: asked again at once
+    QCOMPARE(panelUpdates().size(), before);
+    setPanelReady(true);
+    QVERIFY(waitForIdle());
+    QCOMPARE(panelUpdates().mid(before), QList<Update>({{1, 199, 199, 16, 6}}));
+    QVERIFY(screenInstance->lastUpdateMode() != 4);
+}
+
+// From the 12th pass on, a change of more than a quarter of the screen's
+// pixels is widened to the whole screen; exactly a quarter is not.
+void TestScreenUpdate::quarterOfTheScreenFromTwelfth_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("exactly a quarter") << 0 << false;
+    QTest::newRow("one pixel more") << 1 << true;
+}
+
+void TestScreenUpdate::quarterOfTheScreenFromTwelfth()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, widened);
+    Vela::refreshScreen(1);
+    updatesOf([] { Vela::refreshScreen(); });
+    for (int i = 0; i < 11; ++i)
+        updatesOf([&] { smallChange(i); });
+    QCOMPARE(screenInstance->ghostCount(), 11);
+    // 600 x 200 pixels are a quarter of 600 x 800 (away from the small
+    // changes' corner).
+    const QList<Update> u = updatesOf([this, extra] {
+        canvas->fill(QRect(0, 0, 600, 200), Qt::black);
+        if (extra)
+            canvas->fill(QRect(0, 200, extra, 1), Qt::black);
+    });
+    if (widened)
+        QCOMPARE(u, QList<Update>{fullScreenMode0});
+    else
+        QCOMPARE(u, QList<Update>({{1, 0, 0, 600, 201}}));
 }
 
 void TestScreenUpdate::refreshSendsWholeScreen()
