@@ -2,7 +2,7 @@
 #include "device/vela.h"
 #include "device/velahelper.h"
 #include "device/velanode.h"
-#include "device/velaprocess.h"
+#include "device/velaclock.h"
 #include "device/velartc.h"
 
 #include <cstring>
@@ -101,9 +101,8 @@ void Vela::setSystemTime(const QDateTime &dt)
         qWarning("Vela::setSystemTime: no valid date and time given");
         return;
     }
-    // "date MMddhhmmyyyy": the clock is set to the minute.
-    const QString when = dt.toLocalTime().toString(QStringLiteral("MMddHHmmyyyy"));
-    if (!VelaProcess::run(QStringLiteral("date"), {when}, VelaProcess::systemToolLimit).ok())
+    // To the second, through the system-clock seam.
+    if (!VelaClock::setTime(dt))
         qWarning("Vela::setSystemTime: the clock was not set");
     emit h->device.timeChanged();
 }

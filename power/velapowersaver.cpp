@@ -12,7 +12,7 @@
 #include "drivers/velascreen.h"
 #include "services/qmusicutil.h"
 #include "widgets/qsettingdialogconfirm.h"
-#include "services/qsettingtimeedit.h"
+#include "services/qsettingclock.h"
 #include "services/wifi/qsettingwifi.h"
 
 #include <QCoreApplication>
@@ -311,7 +311,7 @@ void VelaPowerSaver::handleSleepLeave()
     qDebug("VelaPowerSaver::handleSleepLeave");
     timer_sleeping.stop();
     restore();
-    QSettingTimeEdit::syncTimeToRtc();
+    QSettingClock::syncTimeToRtc();
     if (inOpMode != 1)
         runPanelTool("0");
 }

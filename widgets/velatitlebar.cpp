@@ -2,6 +2,7 @@
 #include "ui_velatitlebar.h"
 
 #include "device/vela.h"
+#include "device/velaclock.h"
 #include "drivers/velascreen.h"
 #include "widgets/velainfodialog.h"
 #include "widgets/velatimeouts.h"
@@ -184,7 +185,8 @@ void VelaTitleBar::closeDialog()
 
 void VelaTitleBar::updateTime()
 {
-    ui->time->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+    ui->time->setText(VelaClock::now().toString(QStringLiteral("hh:mm")));
+    qDebug("[VelaTitleBar] time %s", qPrintable(ui->time->text()));
 }
 
 void VelaTitleBar::timerEvent(QTimerEvent *event)

@@ -2,6 +2,7 @@
 // reading, writing, the calendar, the system time and the screen-saver
 // notice.
 #include "device/vela.h"
+#include "device/velaclock.h"
 #include "device/velaprocess.h"
 #include "device/velahelper.h"
 #include "device/velartc.h"
@@ -180,10 +181,10 @@ void TestRtc::systemTime_data()
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("2010-01-01 00:00") << QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0)) << "010100002010" << 0;
-    QTest::newRow("afternoon, seconds dropped") << QDateTime(QDate(2012, 12, 31), QTime(23, 59, 58)) << "123123592012" << 0;
-    QTest::newRow("leap day") << QDateTime(QDate(2012, 2, 29), QTime(13, 5, 0)) << "022913052012" << 0;
-    QTest::newRow("date fails") << QDateTime(QDate(2011, 7, 4), QTime(8, 30)) << "070408302011" << 1;
+    QTest::newRow("2010-01-01 00:00") << QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0)) << "010100002010.00" << 0;
+    QTest::newRow("afternoon, to the second") << QDateTime(QDate(2012, 12, 31), QTime(23, 59, 58)) << "123123592012.58" << 0;
+    QTest::newRow("leap day") << QDateTime(QDate(2012, 2, 29), QTime(13, 5, 0)) << "022913052012.00" << 0;
+    QTest::newRow("date fails") << QDateTime(QDate(2011, 7, 4), QTime(8, 30)) << "070408302011.00" << 1;
 }
 
 void TestRtc::systemTime()
@@ -199,6 +200,10 @@ void TestRtc::systemTime()
     // One argument of twelve digits, never a command text.
     QCOMPARE(QString::fromUtf8(root->readFile("/var/log/date.args")), "[" + argument + "]");
     QCOMPARE(log.entries, QStringList{"timeChanged()"});
+    // The simulated clock reads the time set, or the host's when the date
+    // program failed.
+    const QDateTime expected = exitCode == 0 ? when : QDateTime::currentDateTime();
+    QVERIFY2(qAbs(VelaClock::now().secsTo(expected)) < 30, qPrintable(VelaClock::now().toString()));
 }
 
 void TestRtc::systemTimeInvalid()
