@@ -18,7 +18,7 @@
 #include "music/qmusicscreens.h"
 #include "reader/velareader.h"
 #include "settings/qsettingpages.h"
-#include "services/qsettingclock.h"
+#include "settings/qsettingtimeedit.h"
 #include "services/wifi/qsettingwifi.h"
 #include "settings/wifi/qsettingwifilist.h"
 #include "widgets/velaconfirmdialog.h"
@@ -83,8 +83,8 @@ VelaApp::VelaApp(QWidget *parent, Qt::WindowFlags flags)
     layout->setSpacing(0);
 
     QSettingWifi::apInit();
-    QSettingClock::syncTimeToRtc();
-    QSettingClock::setTimeZone();
+    QSettingTimeEdit::syncTimeToRtc();
+    QSettingTimeEdit::setTimeZone();
     init();
     m_powerSaver = new VelaPowerSaver(this);
     m_powerManager = new VelaPowerManager(m_powerSaver);
@@ -785,7 +785,7 @@ void VelaApp::firstRunSetup()
     if (!settingBool("setting/initial", true))
         return;
     Vela::setSystemTime(QDateTime(QDate(2010, 1, 1), QTime(0, 0)));
-    QSettingClock::syncRtcToTime();
+    QSettingTimeEdit::syncRtcToTime();
     m_firstRunTick = 0;
     m_firstRunTimer.start(3000, this);
     QSettingDeviceInfo::setInitInfo();

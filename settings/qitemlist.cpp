@@ -1,6 +1,7 @@
 #include "settings/qitemlist.h"
 #include "settings/qsettinglistdelegate.h"
 
+#include <QKeyEvent>
 #include <QListView>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -153,4 +154,21 @@ void QLanguageList::setCurrentIndex(const QModelIndex &index)
     const int value = view()->verticalScrollBar()->value();
     view()->setCurrentIndex(index);
     view()->verticalScrollBar()->setValue(value);
+}
+
+QTimeZoneList::QTimeZoneList(QWidget *parent)
+    : QItemList(66, "QTimeZoneList", parent)
+{
+    qDebug("*******setHigh(66)*******");
+}
+
+void QTimeZoneList::updatePage()
+{
+    rewind();
+    QItemList::updatePage();
+}
+
+void QTimeZoneList::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
 }

@@ -45,6 +45,8 @@ protected:
     // time-zone lists are this widget with other rows).
     QItemList(int rowHeight, const char *logName, QWidget *parent);
     void resizeEvent(QResizeEvent *event) override;
+    // Back to the first page at the next updatePage().
+    void rewind() { m_page = 0; }
 
 private:
     int rowCount() const;
@@ -69,6 +71,22 @@ class QLanguageList : public QItemList
 public:
     explicit QLanguageList(QWidget *parent = nullptr);
     void setCurrentIndex(const QModelIndex &index);
+};
+
+// The time-zone pages' list: rows of 66 pixels; a new list always starts at
+// its first page, and the list keeps every key that reaches it.
+class QTimeZoneList : public QItemList
+{
+    Q_OBJECT
+
+public:
+    explicit QTimeZoneList(QWidget *parent = nullptr);
+
+public slots:
+    void updatePage();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 #endif

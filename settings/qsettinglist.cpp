@@ -5,6 +5,7 @@
 #include "settings/qsettingorientation.h"
 #include "settings/qsettingpowersaving.h"
 #include "settings/qsettingscreensaver.h"
+#include "settings/qsettingtimeedit.h"
 #include "settings/wifi/qsettingwifilist.h"
 #include "widgets/velaformmanager.h"
 
@@ -77,6 +78,13 @@ void QSettingList::settingItemSelect(const QModelIndex &index)
         page = p;
         break;
     }
+    case DateTime:
+    case TimeZone: {
+        auto *p = new QSettingTimeEdit(this, index.row() == TimeZone ? 1 : 0);
+        connect(p, &QSettingTimeEdit::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
+        break;
+    }
     case PowerSaving: {
         auto *p = new QSettingPowerSaving(this);
         connect(p, &QSettingPowerSaving::recoverTitle, this, &QSettingList::recoverTitle);
@@ -90,8 +98,7 @@ void QSettingList::settingItemSelect(const QModelIndex &index)
         break;
     }
     default:
-        // The date, time, time-zone, advanced and device-information pages
-        // are not there yet.
+        // The advanced and device-information pages are not there yet.
         return;
     }
     if (formManager())

@@ -12,6 +12,8 @@
 //   level     bar gauge: caption "<n>/<max>" filled cells (battery, antenna)
 //   fill      plain grey: caption is the grey value 0-255
 //   text      caption only, black on white
+//   digit     one large bold character (a digit, "/" or ":"), black on white
+//   digithl   the same, white on a dark box (the selected digit)
 //   picture   a full screen picture: frame, caption large in the middle
 //
 // With --c-source OUTFILE LIST... the pictures are written instead as C
@@ -380,6 +382,19 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
     } else if (kind == QLatin1String("fill")) {
         const int g = caption.isEmpty() ? 128 : caption.toInt();
         img.fill(QColor(g, g, g));
+    } else if (kind == QLatin1String("digit") || kind == QLatin1String("digithl")) {
+        const bool hl = kind == QLatin1String("digithl");
+        if (hl) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawRoundedRect(QRectF(all), 4, 4);
+        }
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setBold(true);
+        f.setPixelSize(qMax(8, qMin(h * 8 / 10, w * 13 / 10)));
+        p.setFont(f);
+        p.setPen(hl ? QColor(Qt::white) : ink);
+        p.drawText(all, Qt::AlignCenter, caption);
     } else if (kind == QLatin1String("text")) {
         drawCaption(p, all, caption, ink);
     } else if (kind == QLatin1String("picture")) {

@@ -159,8 +159,7 @@ void TestSettingsMenu::laterRowsOpenNothing()
     auto *menu = new QSettingList;
     manager.pushForm(menu);
     QApplication::processEvents();
-    for (int row : {int(QSettingList::DateTime), int(QSettingList::TimeZone), int(QSettingList::Advanced),
-                    int(QSettingList::DeviceInfo)}) {
+    for (int row : {int(QSettingList::Advanced), int(QSettingList::DeviceInfo)}) {
         menu->settingItemSelect(list(menu)->view()->model()->index(row, 0));
         QCOMPARE(manager.top(), static_cast<VelaForm *>(menu));
     }
