@@ -37,6 +37,7 @@ VelaTitleBar::VelaTitleBar(QWidget *parent, Qt::WindowFlags f)
     ui->antenna->hide();
     updateChargerState(Vela::chargerState());
     m_clockTimer.start(30000, this);
+    updateTime();
     hideNoFunction();
     hideBusy();
     ui->battery_usage->show();
