@@ -7,6 +7,7 @@
 #include "power/velapowerstate.h"
 #include "drivers/velakeypad.h"
 #include "drivers/velamouse.h"
+#include "drivers/velapowerhooks.h"
 #include "drivers/velascreen.h"
 #include "drivers/velatouch.h"
 #include "drivers/velawindowserver.h"
@@ -209,8 +210,14 @@ void TestInputDrivers::unlistedCodesGiveNothing()
     QCOMPARE(canvas->keyInputs().at(0).key, int(Qt::Key_Back));
 }
 
+static QList<int> holdOffs;
+
 void TestInputDrivers::monitorCode()
 {
+    // Every record of code 67 holds op mode off for 3000 ms.
+    void (*savedHoldOff)(int) = velaKeypadHoldOff;
+    holdOffs.clear();
+    velaKeypadHoldOff = [](int ms) { holdOffs << ms; };
     monitorEvent = false;
     QVERIFY(writeInput("/dev/input/event0", keyRecords(67, 1) + click(KEY_BACK)));
     waitForKeys(2);
@@ -225,6 +232,8 @@ void TestInputDrivers::monitorCode()
     QVERIFY(monitorEvent);
     for (const Canvas::Input &in : canvas->keyInputs())
         QCOMPARE(in.key, int(Qt::Key_Back));
+    QCOMPARE(holdOffs, QList<int>({3000, 3000, 3000}));
+    velaKeypadHoldOff = savedHoldOff;
     monitorEvent = false;
 }
 
