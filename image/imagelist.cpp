@@ -77,47 +77,32 @@ void QImageDelegate::setItemData(QWidget *item, const QStyleOptionViewItem &, co
 
 // ---- QImageListWidget ----
 
-namespace {
-
-// The list's view keeps the scroll range the list gives it: room for whole
-// pages, so a partly filled last page also starts at the top. The view's own
-// layout would otherwise shrink it to the rows below the last screenful.
-class PagedListView : public VelaListView
+ImagePagedListView::ImagePagedListView(QWidget *parent)
+    : VelaListView(parent)
 {
-public:
-    explicit PagedListView(QWidget *parent)
-        : VelaListView(parent)
-    {
-    }
+}
 
-    void setPagedRange(int maximum)
-    {
-        m_maximum = maximum;
-        applyRange();
-    }
+void ImagePagedListView::setPagedRange(int maximum)
+{
+    m_maximum = maximum;
+    applyRange();
+}
 
-protected:
-    void updateGeometries() override
-    {
-        VelaListView::updateGeometries();
-        applyRange();
-    }
+void ImagePagedListView::updateGeometries()
+{
+    VelaListView::updateGeometries();
+    applyRange();
+}
 
-private:
-    void applyRange()
-    {
-        if (m_maximum < 0)
-            return;
-        const int value = verticalScrollBar()->value();
-        verticalScrollBar()->setRange(0, m_maximum);
-        verticalScrollBar()->setPageStep(1);
-        verticalScrollBar()->setValue(value);
-    }
-
-    int m_maximum = -1;
-};
-
-} // namespace
+void ImagePagedListView::applyRange()
+{
+    if (m_maximum < 0)
+        return;
+    const int value = verticalScrollBar()->value();
+    verticalScrollBar()->setRange(0, m_maximum);
+    verticalScrollBar()->setPageStep(1);
+    verticalScrollBar()->setValue(value);
+}
 
 QImageListWidget::QImageListWidget(QWidget *parent)
     : QWidget(parent)
@@ -127,7 +112,7 @@ QImageListWidget::QImageListWidget(QWidget *parent)
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new PagedListView(this);
+    m_view = new ImagePagedListView(this);
     layout->addWidget(m_view);
     auto *delegate = new QImageDelegate(m_view);
     m_gridSize = delegate->sizeHint(QStyleOptionViewItem(), QModelIndex());
@@ -142,7 +127,7 @@ QImageListWidget::~QImageListWidget() = default;
 
 void QImageListWidget::updateScrollRange()
 {
-    static_cast<PagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
 }
 
 void QImageListWidget::scrollToTop(int row)

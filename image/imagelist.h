@@ -3,6 +3,7 @@
 
 #include "image/imagemodel.h"
 #include "widgets/velaitemdelegate.h"
+#include "widgets/velalistview.h"
 
 #include <QDialog>
 #include <QSize>
@@ -13,7 +14,26 @@ class QImageItem;
 class QImageSortWidget;
 }
 class QButtonGroup;
-class VelaListView;
+
+// A list view that keeps the scroll range its list gives it: room for whole
+// pages, so a partly filled last page also starts at the top. The view's own
+// layout would otherwise shrink it to the rows below the last screenful.
+class ImagePagedListView : public VelaListView
+{
+    Q_OBJECT
+
+public:
+    explicit ImagePagedListView(QWidget *parent = nullptr);
+    // The scroll bar's maximum; below 0 the view's own.
+    void setPagedRange(int maximum);
+
+protected:
+    void updateGeometries() override;
+
+private:
+    void applyRange();
+    int m_maximum = -1;
+};
 
 // One thumbnail row: the picture, the file name and its date.
 class QImageItem : public QWidget

@@ -1,5 +1,7 @@
 #include "image/imagescreens.h"
 #include "image/imagelist.h"
+#include "image/imagesearch.h"
+#include "image/imagesettings.h"
 #include "image/imagestate.h"
 #include "device/vela.h"
 #include "power/velapowersaver.h"
@@ -138,7 +140,7 @@ void QImageBrowser::keyPressEvent(QKeyEvent *event)
         event->accept();
         break;
     case Qt::Key_Search:
-        // The image search comes with the search results screen.
+        openSearch();
         event->accept();
         break;
     default:
@@ -181,7 +183,16 @@ void QImageBrowser::startSlideshow()
 
 void QImageBrowser::showSettings()
 {
-    // The slideshow settings page comes with the slideshow.
+    auto *page = new QImageSettings(this);
+    connect(this, &QImageBrowser::signalMmcChanged, page, &QImageSettings::handleMmcChanged);
+    connect(this, &QImageBrowser::signalUsbChanged, page, &QImageSettings::handleUsbMountStateChanged);
+    ImageState::settingsShown = true;
+    qDebug() << "[QImageBrowser::showSettings]: image settings";
+    ImageState::leaveImageScreen = false;
+    if (formManager())
+        formManager()->pushForm(page);
+    else
+        delete page;
 }
 
 void QImageBrowser::showSort()
@@ -219,10 +230,25 @@ void QImageBrowser::sortChange()
 
 void QImageBrowser::openSearch()
 {
+    cancelSearch();
+    m_search = new VelaSearch(this);
+    connect(m_search, &VelaSearch::okPressed, this, &QImageBrowser::confirmSearch);
+    connect(m_search, &VelaSearch::cancelPressed, this, &QImageBrowser::cancelSearch);
+    // A dialog as high as it may be ends at the panel's bottom edge, over the
+    // 92-pixel menu bar below this screen.
+    const int x = (width() - m_search->width()) / 2;
+    const int y = height() + 92 - m_search->maximumHeight();
+    m_search->move(mapToGlobal(QPoint(x, y)));
+    m_search->exec();
 }
 
-void QImageBrowser::confirmSearch(const QString &)
+void QImageBrowser::confirmSearch(const QString &text)
 {
+    auto *search = new QImageSearch(text, nullptr);
+    if (formManager())
+        formManager()->pushForm(search);
+    else
+        delete search;
     cancelSearch();
 }
 

@@ -1,6 +1,9 @@
 #include "image/imageshow.h"
 #include "image/imagestate.h"
 #include "device/vela.h"
+#include "device/velaprocess.h"
+#include "power/velapowersaver.h"
+#include "services/qmusicutil.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velainfodialog.h"
 #include "widgets/velatitlebar.h"
@@ -9,9 +12,15 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
 #include <QPainter>
 #include <QSettings>
+#include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -22,6 +31,9 @@ namespace {
 
 const double ZoomStep = 1.2;
 const int CacheDelayMs = 150;
+const char DecoderProgram[] = "/usr/local/astrel/bin/madplay";
+const char MixerProgram[] = "/vexa/bin/amixer";
+const int PlayerStopWaitMs = 500;
 
 QString brokenLarge()
 {
@@ -64,8 +76,15 @@ QImageShow::QImageShow(const QString &path, int index, bool slideshow, QWidget *
         shown = path;
         m_model = nullptr;
     }
-    ImageState::repeatSwitcher = Vela::settings()->value(QStringLiteral("image/repeat/switcher"), false).toBool();
+    getRepeatSwitcher();
+    m_musicUtil = QMusicUtil::getInstance();
+    updateIntervalText();
 
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setObjectName(QStringLiteral("slideTimer"));
+    m_musicProcess = new QProcess(this);
+    if (m_musicUtil)
+        connect(m_musicUtil, &QMusicUtil::signalStop, this, &QImageShow::audioHandle);
     connect(this, &QImageShow::redraw, this, QOverload<>::of(&QWidget::update));
     connect(this, &QImageShow::sigZoomIn, this, &QImageShow::fadeZoomIn);
     connect(this, &QImageShow::sigZoomOut, this, &QImageShow::fadeZoomOut);
@@ -77,17 +96,41 @@ QImageShow::QImageShow(const QString &path, int index, bool slideshow, QWidget *
     connect(ui->sh_zoomOutBtn, &QPushButton::clicked, this, &QImageShow::zoomOut);
     connect(ui->iv_zoomInBtn, &QPushButton::clicked, this, &QImageShow::zoomIn);
     connect(ui->iv_zoomOutBtn, &QPushButton::clicked, this, &QImageShow::zoomOut);
+    connect(ui->playBtn, &QPushButton::clicked, this, &QImageShow::slideShowRestart);
+    connect(ui->backBtn, &QPushButton::clicked, this, &QImageShow::slideShowOff);
+    connect(ui->slideShowBtn, &QPushButton::clicked, this, &QImageShow::slideShowOn);
+    connect(ui->deIntervalBtn, &QPushButton::clicked, this, &QImageShow::decreaseInterval);
+    connect(ui->deIntervalBtn, &QPushButton::clicked, this, &QImageShow::handleIntervalChange);
+    connect(ui->inIntervalBtn, &QPushButton::clicked, this, &QImageShow::increaseInterval);
+    connect(ui->inIntervalBtn, &QPushButton::clicked, this, &QImageShow::handleIntervalChange);
     connect(Vela::device(), &Vela::sleepStateChanged, this, &QImageShow::handleSleepMode);
     connect(Vela::device(), &Vela::mmcChanged, this, &QImageShow::handleMmcChange);
     connect(Vela::device(), &Vela::usbMountStateChanged, this, &QImageShow::handleUsbMountStateChange);
 
     qDebug() << "[QImageShow::QImageShow] open:" << shown;
     openImage(shown, 0);
+    if (slideshow)
+        slideShowOn();
 }
 
 QImageShow::~QImageShow()
 {
     m_cacheTimer.stop();
+    // Leaving the viewer in any way ends its slideshow: no song of ours
+    // plays on, and the device may sleep again.
+    if (m_slideshowRunning || m_slideshowPaused || !m_ownSong.isEmpty() || m_blockRaised) {
+        qDebug() << "[QImageShow::~QImageShow] end slide show";
+        disconnectSlideTimer();
+        m_slideTimer->stop();
+        endSong();
+        m_slideshowRunning = m_slideshowPaused = false;
+        // The next slideshow decides again where it ends.
+        ImageState::slideshowFromList = false;
+    }
+    if (m_blockRaised) {
+        m_blockRaised = false;
+        VelaPowerSaver::changeScreenBlockLevel(0);
+    }
     delete ui;
     delete m_pixmap;
     delete m_scaledPixmap;
@@ -95,10 +138,66 @@ QImageShow::~QImageShow()
     delete m_nextPixmap;
 }
 
+int QImageShow::getIntervalIndex()
+{
+    switch (ImageState::slideInterval) {
+    case 2000:
+        return 1;
+    case 5000:
+        return 3;
+    case 10000:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+void QImageShow::setIntervalIndex(int index)
+{
+    static const int intervals[] = {2000, 3000, 5000, 10000};
+    if (index < 1 || index > 4)
+        return;
+    QSettings *s = Vela::settings();
+    s->setValue(QStringLiteral("image/t_interval"), intervals[index - 1]);
+    ImageState::slideInterval = s->value(QStringLiteral("image/t_interval")).toInt();
+}
+
+QString QImageShow::intervalText(int index)
+{
+    switch (index) {
+    case 1:
+        return tr("2 secs");
+    case 3:
+        return tr("5 secs");
+    case 4:
+        return tr("10 secs");
+    default:
+        return tr("3 secs");
+    }
+}
+
+bool QImageShow::getRepeatSwitcher()
+{
+    ImageState::repeatSwitcher = Vela::settings()->value(QStringLiteral("image/repeat/switcher")).toBool();
+    return ImageState::repeatSwitcher;
+}
+
+void QImageShow::setRepeatSwitcher(bool on)
+{
+    Vela::settings()->setValue(QStringLiteral("image/repeat/switcher"), on);
+    ImageState::repeatSwitcher = Vela::settings()->value(QStringLiteral("image/repeat/switcher")).toBool();
+}
+
+bool QImageShow::getBGMusicSwitcher()
+{
+    ImageState::bgmusicSwitcher = Vela::settings()->value(QStringLiteral("image/bgmusic/switcher")).toBool();
+    return ImageState::bgmusicSwitcher;
+}
+
 void QImageShow::setBGMusicSwitcher(bool on)
 {
     Vela::settings()->setValue(QStringLiteral("image/bgmusic/switcher"), on);
-    ImageState::bgmusicSwitcher = Vela::settings()->value(QStringLiteral("image/bgmusic/switcher"), false).toBool();
+    ImageState::bgmusicSwitcher = Vela::settings()->value(QStringLiteral("image/bgmusic/switcher")).toBool();
 }
 
 void QImageShow::setBGMusicFile(const QString &file)
@@ -443,7 +542,16 @@ void QImageShow::nextImage()
         const QString p = m_model->getPath(n);
         openImage(p, 1);
         qDebug() << "[QImageShow::nextImage]:" << p;
-    } else if (n >= m_imageCount) {
+    } else if (n >= m_imageCount && m_slideshowRunning) {
+        if (!ImageState::repeatSwitcher) {
+            slideShowOff();
+            return;
+        }
+        m_currentIndex = 0;
+        qDebug() << "[QImageShow::nextImage] repeat";
+        emit sigZoomIn(true);
+        openImage(m_model ? m_model->getPath(0) : m_currentPath, 1);
+    } else if (n == m_imageCount) {
         qDebug() << "[QImageShow::nextImage] last page";
         VelaInfoDialog dialog(this);
         dialog.showLastPage();
@@ -458,6 +566,12 @@ void QImageShow::preImage()
         const QString p = m_model->getPath(m_currentIndex);
         openImage(p, -1);
         qDebug() << "[QImageShow::preImage]:" << p;
+    } else if (m_slideshowRunning) {
+        if (!ImageState::repeatSwitcher || !m_model)
+            return;
+        m_currentIndex = m_imageCount - 1;
+        emit sigZoomIn(true);
+        openImage(m_model->getPath(m_currentIndex), -1);
     } else {
         qDebug() << "[QImageShow::preImage] first page";
         VelaInfoDialog dialog(this);
@@ -469,7 +583,9 @@ void QImageShow::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Menu:
-        if (!ui->ImageShowMenu->isHidden()) {
+        if (m_slideshowRunning || m_slideshowPaused) {
+            // No view bar over a slideshow.
+        } else if (!ui->ImageShowMenu->isHidden()) {
             ui->ImageShowMenu->hide();
         } else if (m_currentValid) {
             ui->ImageShowMenu->show();
@@ -486,17 +602,24 @@ void QImageShow::keyPressEvent(QKeyEvent *event)
                 formManager()->popForm(this);
             break;
         }
+        if (m_slideshowRunning) {
+            slideShowOff();
+            qDebug() << "[QImageShow] slideShowOff";
+            break;
+        }
         emit exit(m_openIndex);
         QTimer::singleShot(0, this, &QImageShow::backToList);
         qDebug() << "[QImageShow] backToList";
         break;
     case Qt::Key_PageUp:
         event->accept();
-        preImage();
+        if (!m_slideshowRunning)
+            preImage();
         break;
     case Qt::Key_PageDown:
         event->accept();
-        nextImage();
+        if (!m_slideshowRunning)
+            nextImage();
         break;
     default:
         VelaForm::keyPressEvent(event);
@@ -565,9 +688,13 @@ void QImageShow::handleTiltChange(int state)
     QTimer::singleShot(0, this, &QImageShow::fitScreen);
 }
 
-void QImageShow::handleSleepMode(bool)
+void QImageShow::handleSleepMode(bool on)
 {
-    // The slideshow ends on sleep; without one there is nothing to do.
+    if (!on || !(m_slideshowRunning || m_slideshowPaused))
+        return;
+    qDebug() << "[QImageShow::handleSleepMode]: " << "true";
+    ImageState::slideshowFromList = true;
+    QTimer::singleShot(0, this, &QImageShow::slideShowOff);
 }
 
 int QImageShow::getNewIndex(const QString &path) const
@@ -586,6 +713,13 @@ int QImageShow::getNewIndex(const QString &path) const
 void QImageShow::handleMmcChange(bool inserted)
 {
     qDebug() << "[QImageShow::handleMmcChange]:" << inserted;
+    if (m_slideshowRunning || m_slideshowPaused) {
+        qDebug() << "[QImageShow::handleMmcChange] in slide show";
+        ImageState::slideshowFromList = true;
+        emit setTopIndex(0);
+        QTimer::singleShot(0, this, &QImageShow::slideShowOff);
+        return;
+    }
     qDebug() << "[QImageShow::handleMmcChange] in view mode";
     if (!m_currentPath.contains(Vela::mmcPath())) {
         if (!m_model)
@@ -605,10 +739,302 @@ void QImageShow::handleMmcChange(bool inserted)
 void QImageShow::handleUsbMountStateChange(bool mounted)
 {
     qDebug() << "[QImageShow::handleUsbMountStateChange]: " << mounted;
-    if (mounted)
+    if (mounted) {
+        if (m_slideshowRunning) {
+            qDebug() << "[QImageShow::handleUsbMountStateChange] slide show pause";
+            slideShowPause(false);
+        }
         return;
+    }
     qDebug() << "[QImageShow::handleUsbStateChange]";
     ImageState::slideshowFromList = true;
     emit setTopIndex(0);
-    QTimer::singleShot(0, this, &QImageShow::backToList);
+    QTimer::singleShot(0, this, &QImageShow::slideShowOff);
+}
+
+// ---- Slideshow ----
+
+QImageShow::SlideshowEnvironment &QImageShow::slideshowEnvironment()
+{
+    static SlideshowEnvironment env;
+    if (!env.pauseAfterMixer)
+        env.pauseAfterMixer = [] { QThread::sleep(1); };
+    if (!env.clockMs) {
+        env.clockMs = [] {
+            static QElapsedTimer clock;
+            if (!clock.isValid())
+                clock.start();
+            return clock.elapsed();
+        };
+    }
+    if (!env.retryLater) {
+        env.retryLater = [](QObject *context, std::function<void()> call) {
+            QTimer::singleShot(PlayerStopWaitMs, context, std::move(call));
+        };
+    }
+    if (!env.startSlideTimer)
+        env.startSlideTimer = [](QTimer *timer) { timer->start(); };
+    return env;
+}
+
+qint64 QImageShow::decoderPid() const
+{
+    return m_musicProcess->state() == QProcess::NotRunning ? 0 : m_musicProcess->processId();
+}
+
+void QImageShow::updateIntervalText()
+{
+    ui->showIntervalBtn->setText(intervalText(getIntervalIndex()));
+}
+
+bool QImageShow::musicWanted() const
+{
+    return ImageState::bgmusicSwitcher && !ImageState::bgmusicFile.isEmpty()
+        && QFileInfo(ImageState::bgmusicFile).isFile() && !ImageState::bgmusicName.isEmpty();
+}
+
+void QImageShow::runMixer(int value)
+{
+    // The mixer takes no negative level: silence is 0.
+    VelaProcess::run(QString::fromLatin1(MixerProgram),
+                     {QStringLiteral("sset"), QStringLiteral("PCM"), QString::number(qMax(0, value))}, 10000);
+}
+
+bool QImageShow::startSong(const QStringList &arguments, const char *logText)
+{
+    // Never two decoders at once.
+    stopSong(nullptr);
+    bool started = false;
+    if (VelaProcess::prepare(*m_musicProcess, QString::fromLatin1(DecoderProgram), arguments)) {
+        m_musicProcess->start(QIODevice::ReadWrite);
+        m_playStartMs = slideshowEnvironment().clockMs();
+        started = m_musicProcess->waitForStarted(slideshowEnvironment().waitLimitMs);
+    } else {
+        qWarning() << "[QImageShow] decoder not found:" << DecoderProgram;
+        m_playStartMs = slideshowEnvironment().clockMs();
+    }
+    qDebug() << logText << (started ? "true" : "false");
+    return started;
+}
+
+bool QImageShow::stopSong(const char *logText)
+{
+    if (m_musicProcess->state() == QProcess::NotRunning)
+        return false;
+    m_musicProcess->kill();
+    const bool ended = m_musicProcess->waitForFinished(slideshowEnvironment().waitLimitMs);
+    if (logText)
+        qDebug() << logText << (ended ? "true" : "false");
+    return true;
+}
+
+void QImageShow::endSong()
+{
+    if (m_ownSong.isEmpty())
+        return;
+    stopSong("[QImageShow::slideShowOff] waitForFinished(): ");
+    runMixer(0);
+    closeAudio();
+    m_ownSong.clear();
+    m_playedMs = 0;
+    m_pausePosition.clear();
+}
+
+void QImageShow::connectSlideTimer()
+{
+    connect(m_slideTimer, &QTimer::timeout, this, &QImageShow::nextImage, Qt::UniqueConnection);
+}
+
+void QImageShow::disconnectSlideTimer()
+{
+    disconnect(m_slideTimer, &QTimer::timeout, this, &QImageShow::nextImage);
+}
+
+void QImageShow::startSlideTimer()
+{
+    slideshowEnvironment().startSlideTimer(m_slideTimer);
+}
+
+void QImageShow::audioHandle()
+{
+    m_musicStopped = true;
+}
+
+void QImageShow::slideShowOn()
+{
+    if (m_slideshowRunning)
+        return;
+    VelaPowerSaver::changeScreenBlockLevel(3);
+    m_blockRaised = true;
+    const int state = m_musicUtil ? m_musicUtil->getState() : 0;
+    qDebug() << "[QImageShow::slideShowOn] turn off auto sleep mode";
+    qDebug() << "[QImageShow::slideShowOn] music state: " << state;
+    if (musicWanted()) {
+        if (state == 1 || state == 2) {
+            qDebug() << "[QImageShow::slideShowOn]: stop audio if playing";
+            m_musicUtil->stop();
+            m_musicStopped = false;
+            // The player's stop lowered the level again; it stays raised
+            // while the slideshow waits for it.
+            VelaPowerSaver::changeScreenBlockLevel(3);
+            qDebug() << "[QImageShow::slideShowOn]: wait for audio finished";
+            QPointer<QImageShow> self(this);
+            slideshowEnvironment().retryLater(this, [self] {
+                if (self)
+                    self->slideShowOn();
+            });
+            return;
+        }
+        m_musicStopped = true;
+        // A song of an earlier slideshow of this viewer ends first; this
+        // one starts from the beginning.
+        endSong();
+        openAudio();
+        const int level = Vela::settings()->value(QStringLiteral("setting/volume/value")).toInt();
+        const int value = qMax(0, 2 * level - 1);
+        qDebug() << "[QImageShow::slideShowOn] set volume: "
+                 << QStringLiteral("%1 sset PCM %2").arg(QLatin1String(MixerProgram)).arg(value);
+        runMixer(value);
+        slideshowEnvironment().pauseAfterMixer();
+        qDebug() << "[QImageShow::slideShowOn] Now Playing: " << ImageState::bgmusicFile;
+        m_playedMs = 0;
+        m_pausePosition.clear();
+        m_ownSong = ImageState::bgmusicFile;
+        startSong({QStringLiteral("-r"), QStringLiteral("--sample-rate=48000"), m_ownSong},
+                  "[QImageShow::slideShowOn] waitForStarted(): ");
+    }
+    ui->ImageShowMenu->hide();
+    if (!ImageState::slideshowFromList) {
+        ImageState::slideshowStartPath = m_currentPath;
+        ImageState::slideshowStartIndex = m_currentIndex;
+    }
+    m_slideshowRunning = true;
+    m_slideshowPaused = false;
+    m_slideTimer->setInterval(ImageState::slideInterval);
+    connectSlideTimer();
+    qDebug() << "[QImageShow::slideShowOn] interval: " << ImageState::slideInterval;
+    startSlideTimer();
+}
+
+void QImageShow::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_slideshowRunning) {
+        VelaForm::mousePressEvent(event);
+        return;
+    }
+    qDebug() << "[QImageShow::mousePressEvent]";
+    slideShowPause(true);
+    event->accept();
+}
+
+void QImageShow::slideShowPause(bool fromTap)
+{
+    ui->deIntervalBtn->show();
+    ui->showIntervalBtn->show();
+    ui->inIntervalBtn->show();
+    ui->SlideShowMenu->show();
+    updateIntervalText();
+    Vela::refreshScreen();
+    if (!fromTap || m_currentValid) {
+        if (ui->iv_zoomInBtn->isHidden())
+            emit sigZoomIn(true);
+        emit sigZoomOut(false);
+    } else {
+        emit sigZoomIn(false);
+        emit sigZoomOut(false);
+    }
+    if (!m_ownSong.isEmpty() && stopSong("[QImageShow::slideShowPause] waitForFinished(): ")) {
+        qint64 elapsed = slideshowEnvironment().clockMs() - m_playStartMs;
+        m_playedMs += qMax<qint64>(0, elapsed);
+        m_pausePosition = QTime(0, 0, 0, 0).addMSecs(int(m_playedMs % 86400000)).toString(QStringLiteral("hh:mm:ss.zzz"));
+    }
+    m_slideshowPaused = true;
+    m_slideshowRunning = false;
+    VelaPowerSaver::changeScreenBlockLevel(0);
+    m_blockRaised = false;
+    qDebug() << "[QImageShow::slideShowPause] restore sleep mode";
+    disconnectSlideTimer();
+    m_slideTimer->stop();
+}
+
+void QImageShow::slideShowRestart()
+{
+    if (!m_slideshowPaused)
+        return;
+    ui->deIntervalBtn->hide();
+    ui->showIntervalBtn->hide();
+    ui->inIntervalBtn->hide();
+    ui->SlideShowMenu->hide();
+    Vela::refreshScreen();
+    // Only the song this slideshow started resumes, and only while its
+    // file is there.
+    if (!m_ownSong.isEmpty() && QFileInfo(m_ownSong).isFile()) {
+        const QString position = m_pausePosition.isEmpty() ? QStringLiteral("00:00:00.000") : m_pausePosition;
+        qDebug() << "[QImageShow::slideShowRestart] Resume playing: " << m_ownSong << " at " << position;
+        startSong({QStringLiteral("-r"), QStringLiteral("--sample-rate=48000"), QStringLiteral("--start=") + position,
+                   m_ownSong},
+                  "[QImageShow::slideShowRestart] waitForStarted(): ");
+    }
+    m_slideshowRunning = true;
+    m_slideshowPaused = false;
+    VelaPowerSaver::changeScreenBlockLevel(3);
+    m_blockRaised = true;
+    qDebug() << "[QImageShow::slideShowRestart] turn off auto sleep mode";
+    delete m_slideTimer;
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setObjectName(QStringLiteral("slideTimer"));
+    m_slideTimer->setInterval(ImageState::slideInterval);
+    connectSlideTimer();
+    qDebug() << "[QImageShow::slideShowRestart] interval: " << ImageState::slideInterval;
+    startSlideTimer();
+}
+
+void QImageShow::slideShowOff()
+{
+    if (m_slideshowRunning || m_blockRaised) {
+        m_slideshowRunning = false;
+        m_blockRaised = false;
+        VelaPowerSaver::changeScreenBlockLevel(0);
+        qDebug() << "[QImageShow::slideShowOff] restore sleep mode";
+    }
+    m_slideshowPaused = false;
+    ui->deIntervalBtn->hide();
+    ui->showIntervalBtn->hide();
+    ui->inIntervalBtn->hide();
+    ui->SlideShowMenu->hide();
+    disconnectSlideTimer();
+    m_slideTimer->stop();
+    // Only the song this viewer started ends; a song of the music player
+    // and the amplifier it uses are left alone.
+    endSong();
+    if (ImageState::slideshowFromList) {
+        ImageState::slideshowFromList = false;
+        backToList();
+    } else if (!ImageState::slideshowStartPath.isEmpty()) {
+        m_currentIndex = ImageState::slideshowStartIndex;
+        openImage(ImageState::slideshowStartPath, 0);
+    }
+}
+
+void QImageShow::decreaseInterval()
+{
+    setIntervalIndex(qMax(getIntervalIndex() - 1, 1));
+    qDebug() << "[QImageShow::decreaseInterval]" << getIntervalIndex();
+    updateIntervalText();
+}
+
+void QImageShow::increaseInterval()
+{
+    setIntervalIndex(qMin(getIntervalIndex() + 1, 4));
+    qDebug() << "[QImageShow::increaseInterval]" << getIntervalIndex();
+    updateIntervalText();
+}
+
+void QImageShow::handleIntervalChange()
+{
+    disconnectSlideTimer();
+    m_slideTimer->stop();
+    m_slideTimer->setInterval(ImageState::slideInterval);
+    connectSlideTimer();
+    qDebug() << "[QImageShow::handleIntervalChange]:" << ImageState::slideInterval;
 }

@@ -7,9 +7,14 @@
 #include <QBasicTimer>
 #include <QRect>
 
+#include <functional>
+
 namespace Ui {
 class QImageShow;
 }
+class QMusicUtil;
+class QProcess;
+class QTimer;
 
 // The full-screen image viewer: one picture of a model at a time, fitted to
 // the screen, zoomed in steps of 1.2, panned, paged by keys and strokes,
@@ -27,11 +32,41 @@ public:
     void activateForm() override;
     void deactivateForm() override;
 
-    // Background-music settings of the slideshow: each writes its key and
-    // reloads the cached value.
+    // Settings of the slideshow: each setter writes its key and reloads
+    // the cached value; the switch getters reload theirs. The interval
+    // index: 1 to 4 for 2, 3, 5 and 10 seconds.
+    static int getIntervalIndex();
+    static void setIntervalIndex(int index);
+    static QString intervalText(int index);
+    static bool getRepeatSwitcher();
+    static void setRepeatSwitcher(bool on);
+    static bool getBGMusicSwitcher();
     static void setBGMusicSwitcher(bool on);
     static void setBGMusicFile(const QString &file);
     static void setBGMusicName(const QString &name);
+
+    // The slideshow's waits and sources, replaceable by tests: the limit of
+    // the waits for the decoder to start and end (30000 ms), the pause
+    // after the mixer is set (1 s), the song's stopwatch (milliseconds),
+    // the 500 ms retry while the music player stops, and the start of the
+    // slide timer.
+    struct SlideshowEnvironment
+    {
+        int waitLimitMs = 30000;
+        std::function<void()> pauseAfterMixer;
+        std::function<qint64()> clockMs;
+        std::function<void(QObject *context, std::function<void()> call)> retryLater;
+        std::function<void(QTimer *timer)> startSlideTimer;
+    };
+    static SlideshowEnvironment &slideshowEnvironment();
+
+    bool slideshowRunning() const { return m_slideshowRunning; }
+    bool slideshowPaused() const { return m_slideshowPaused; }
+    QString pausePosition() const { return m_pausePosition; }
+    QTimer *slideTimer() const { return m_slideTimer; }
+    // The background song's decoder, 0 when none runs.
+    qint64 decoderPid() const;
+    void updateIntervalText();
 
     QString path() const { return m_currentPath; }
     int currentIndex() const { return m_currentIndex; }
@@ -60,6 +95,9 @@ public slots:
 
 protected slots:
     void backToList();
+    void slideShowOn();
+    void slideShowOff();
+    void slideShowRestart();
     void nextImage();
     void preImage();
     void fitHeight();
@@ -68,6 +106,10 @@ protected slots:
     void handleTiltChange(int state);
 
 private slots:
+    void audioHandle();
+    void decreaseInterval();
+    void increaseInterval();
+    void handleIntervalChange();
     void zoomIn();
     void zoomOut();
     void fadeZoomIn(bool show);
@@ -79,11 +121,21 @@ private slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool musicWanted() const;
+    void slideShowPause(bool fromTap);
+    bool startSong(const QStringList &arguments, const char *logText);
+    bool stopSong(const char *logText);
+    void endSong();
+    void runMixer(int value);
+    void connectSlideTimer();
+    void disconnectSlideTimer();
+    void startSlideTimer();
     QPixmap *decode(const QString &path, int *valid) const;
     void imageReSize();
     void calculateImagePosition();
@@ -124,6 +176,21 @@ private:
     bool m_drawEnabled = true;
     int m_tilt = 0;
     QBasicTimer m_cacheTimer;
+
+    // Slideshow.
+    bool m_slideshowRunning = false;
+    bool m_slideshowPaused = false;
+    QMusicUtil *m_musicUtil = nullptr;
+    QProcess *m_musicProcess = nullptr;
+    QTimer *m_slideTimer = nullptr;
+    bool m_musicStopped = false;
+    // The screen block level is raised for this slideshow.
+    bool m_blockRaised = false;
+    qint64 m_playStartMs = 0;
+    qint64 m_playedMs = 0;
+    QString m_pausePosition;
+    // The song this viewer started and may resume and end; empty when none.
+    QString m_ownSong;
 };
 
 #endif
