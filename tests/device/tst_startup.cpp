@@ -12,6 +12,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <syslog.h>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,14 @@ void TestStartup::messageLevels()
             QCOMPARE(child.exitCode(), 0);
         }
         QCOMPARE(err, expected);
+        // The same lines reach the system log, all at one priority: debug
+        // of the facility syslog.
+        QStringList logged;
+        for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            QVERIFY2(line.startsWith(QStringLiteral("syslog %1 ").arg(LOG_SYSLOG | LOG_DEBUG)), qPrintable(line));
+            logged << line.section(' ', 2);
+        }
+        QCOMPARE(logged, expected);
     }
 }
 
