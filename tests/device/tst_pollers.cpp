@@ -9,6 +9,8 @@
 #include "devicetestsupport.h"
 #include "testroot.h"
 
+#include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QtTest>
 
@@ -43,6 +45,7 @@ private slots:
     void checkAfterTimedWake();
     void sixthTimedWakeRefreshes();
     void firstPollInOrder();
+    void startSchedulesPolls();
 
 private:
     void setClock(const QDateTime &dt);
@@ -496,16 +499,33 @@ void TestPollers::checkAfterTimedWake()
     QCOMPARE(log.entries, QStringList{"sleepRequested(false)"});
 }
 
+static QStringList *panelRefreshes = nullptr;
+
+static void recordPanelRefresh(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    // Without a panel the whole-screen refresh only says so.
+    if (panelRefreshes && text.startsWith(QLatin1String("VelaScreen_Refresh")))
+        *panelRefreshes << text;
+}
+
 void TestPollers::sixthTimedWakeRefreshes()
 {
     VelaHelper *h = VelaHelper::instance();
     setAdc({"8004530a 2", "80045315 3 3500"});
+    QStringList refreshes;
+    panelRefreshes = &refreshes;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(recordPanelRefresh);
     for (int i = 1; i <= 6; ++i) {
         Vela::runCommand("<sleep.leave>");
         QVERIFY(h->timer_check_power.isActive());
         QVERIFY(h->handleTimer(h->timer_check_power.timerId()));
         QCOMPARE(h->refresh_count, i == 6 ? 0 : i);
+        QCOMPARE(refreshes.size(), i == 6 ? 1 : 0);   // the whole panel on the sixth
     }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    panelRefreshes = nullptr;
     // A wake-up by the user starts the count again.
     h->refresh_count = 4;
     setAdc({"8004530a 0"});
@@ -526,6 +546,26 @@ void TestPollers::firstPollInOrder()
     QVERIFY(!h->timer_poll.isActive());
     QCOMPARE(log.entries, (QStringList{"batteryLevelChanged(2)", "batteryLavelUsage(11)", "chargerStateChanged(true)",
                                        "usbStateChanged(true)", "handsetStateChanged(true)", "tiltStateChanged(1)"}));
+}
+
+// The first poll comes on the first pass of the event loop after the
+// start, the Wi-Fi link poll every 30 s, the first one 30 s after it.
+void TestPollers::startSchedulesPolls()
+{
+    VelaHelper *h = VelaHelper::instance();
+    QVERIFY(QDir().mkpath(root->host("/tmp")));
+    Vela::start(nullptr);
+    QMap<int, int> intervals;
+    for (const QAbstractEventDispatcher::TimerInfo &t : QAbstractEventDispatcher::instance()->registeredTimers(Vela::device()))
+        intervals.insert(t.timerId, t.interval);
+    QVERIFY(h->timer_poll.isActive());
+    QCOMPARE(intervals.value(h->timer_poll.timerId(), -1), 0);
+    QVERIFY(h->timer_wifi.isActive());
+    QCOMPARE(intervals.value(h->timer_wifi.timerId(), -1), 30000);
+    QTRY_VERIFY(!h->timer_poll.isActive());   // polled once, then stopped
+    QVERIFY(h->timer_wifi.isActive());
+    h->stopFifoThread();
+    h->timer_wifi.stop();
 }
 
 QTEST_MAIN(TestPollers)
