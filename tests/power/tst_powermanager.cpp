@@ -405,12 +405,17 @@ void TestPowerManager::wakeUps_data()
     QTest::addColumn<int>("pmAfter");
     QTest::addColumn<int>("pictureAfter");   // -1 none
     QTest::addColumn<bool>("fullSleep");
-    QTest::newRow("key") << 600 << 0 << 0 << 0 << 0 << -1 << false;
-    QTest::newRow("screen-saver alarm") << 600 << 0 << 0 << 2 << 1 << 1 << false;
-    QTest::newRow("battery-check alarm") << 0 << 0 << 0 << 2 << 0 << -1 << false;
-    QTest::newRow("cover shown, key") << 600 << 1 << 0 << 0 << 0 << -1 << false;
-    QTest::newRow("cover shown, sleep alarm") << 600 << 1 << 0 << 2 << 2 << 2 << true;
-    QTest::newRow("cover shown, alarm, level 2") << 600 << 1 << 2 << 2 << 2 << 2 << true;
+    QTest::addColumn<int>("wakeLevel");      // block level from the suspend on
+    QTest::newRow("key") << 600 << 0 << 0 << 0 << 0 << -1 << false << 0;
+    QTest::newRow("screen-saver alarm") << 600 << 0 << 0 << 2 << 1 << 1 << false << 0;
+    QTest::newRow("battery-check alarm") << 0 << 0 << 0 << 2 << 0 << -1 << false << 0;
+    QTest::newRow("cover shown, key") << 600 << 1 << 0 << 0 << 0 << -1 << false << 0;
+    QTest::newRow("cover shown, sleep alarm") << 600 << 1 << 0 << 2 << 2 << 2 << true << 0;
+    QTest::newRow("cover shown, alarm, level 2") << 600 << 1 << 2 << 2 << 2 << 2 << true << 2;
+    // Music started while the device was suspended (block bit 1): the
+    // alarm does not lead to full sleep, the cover state stays.
+    QTest::newRow("cover shown, alarm, level 1 meanwhile") << 600 << 1 << 0 << 2 << 1 << -1 << false << 1;
+    QTest::newRow("cover shown, alarm, level 3 meanwhile") << 600 << 1 << 0 << 2 << 1 << -1 << false << 3;
 }
 
 void TestPowerManager::wakeUps()
@@ -422,6 +427,7 @@ void TestPowerManager::wakeUps()
     QFETCH(int, pmAfter);
     QFETCH(int, pictureAfter);
     QFETCH(bool, fullSleep);
+    QFETCH(int, wakeLevel);
     PowerRig rig;
     rig.setting("setting/screensaver/on", interval != 0);
     rig.setting("setting/screensaver/t_screensaver", interval * 1000);
@@ -432,6 +438,7 @@ void TestPowerManager::wakeUps()
     QTRY_VERIFY(!VelaPowerManager::isOpModeHeldOff());
     rig.manager->enterOpMode();
     QCOMPARE(rig.powerState(), QByteArray("mem"));
+    screenBlockLevel = wakeLevel;
     rig.root.writeFile("/sys/power/state", QByteArray());
     rig.clearLogs();
 
