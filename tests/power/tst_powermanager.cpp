@@ -20,6 +20,8 @@ private slots:
     void chargerSwitchesOpMode();
     void flagPairs();
 
+    void deviceTimes_data();
+    void deviceTimes();
     void alarmOfEachSuspend_data();
     void alarmOfEachSuspend();
     void alarmDates_data();
@@ -170,6 +172,33 @@ void TestPowerManager::flagPairs()
 }
 
 // ---------------------------------------------------------------- alarms
+
+// The tests run the power layer with short times; these are the device's.
+void TestPowerManager::deviceTimes_data()
+{
+    const VelaPowerTimes device;
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("op mode after input or waking") << device.opMode << 5000;
+    QTest::newRow("retry while held off") << device.holdOffRetry << 3000;
+    QTest::newRow("retry while an update is pending") << device.updateRetry << 2980;
+    QTest::newRow("retry after a rollback") << device.rollbackRetry << 110;
+    QTest::newRow("cover to sleep") << device.sleepSaver << 180000;
+    QTest::newRow("power prompt closes") << device.prompt << 60000;
+    QTest::newRow("sequence step") << device.step << 1000;
+    QTest::newRow("guard after the sleep picture") << device.sleepingGuard << 10000;
+    QTest::newRow("radio off before sleeping") << device.wifiPowerOff << 4000;
+    QTest::newRow("power key after the picture went") << device.screenBusy << 1000;
+    QTest::newRow("wake-key window") << device.wakeKeyWindow << 4000;
+    QTest::newRow("wake-key poll") << device.wakeKeyPoll << 200;
+}
+
+void TestPowerManager::deviceTimes()
+{
+    QFETCH(int, value);
+    QFETCH(int, expected);
+    QCOMPARE(value, expected);
+}
 
 void TestPowerManager::alarmOfEachSuspend_data()
 {
