@@ -2,6 +2,7 @@
 // sequences with their pictures and programs, the screen saver, the
 // suspend itself and the power-off after the event loop.
 #include "services/qmusicutil.h"
+#include "device/velahooks.h"
 #include "powertestrig.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ private slots:
     void powerOffAfterLoop_data();
     void powerOffAfterLoop();
 
+    void restoreDuringOpMode_data();
+    void restoreDuringOpMode();
     void screenSaver_data();
     void screenSaver();
     void fitScreen();
@@ -412,6 +415,45 @@ void TestPowerSaver::powerOffAfterLoop()
 }
 
 // ---------------------------------------------------------------- screen saver
+
+// Input or a wake-up during an op-mode suspend: the alarm that wakes the
+// device while the cover is up keeps the cover (the sleep comes from the op
+// mode manager then); anything else takes it down.
+void TestPowerSaver::restoreDuringOpMode_data()
+{
+    QTest::addColumn<int>("pmState");
+    QTest::addColumn<int>("wakeStatus");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("alarm, cover up") << 1 << 2 << true;
+    QTest::newRow("key, cover up") << 1 << 0 << false;
+    QTest::newRow("alarm, no screen-saver state") << 0 << 2 << false;
+}
+
+void TestPowerSaver::restoreDuringOpMode()
+{
+    QFETCH(int, pmState);
+    QFETCH(int, wakeStatus);
+    QFETCH(bool, kept);
+    PowerRig rig;
+    rig.setting("setting/screensaver/on", true);
+    QVERIFY(rig.saver->save(0));
+    QVERIFY(rig.saver->isScreenSaverVisible());
+    inOpMode = 1;
+    pm_state = pmState;
+    wakeup_status = (unsigned char)wakeStatus;
+    rig.saver->restore();
+    inOpMode = 0;
+    QVERIFY(!VelaPowerSaver::isSleeping());
+    if (kept) {
+        // Well past the shortened cover-to-sleep time: the cover is still
+        // up and the saver's own sleep timer was stopped.
+        QTest::qWait(4 * velaPowerTimes.sleepSaver);
+        QVERIFY(rig.saver->isScreenSaverVisible());
+        QCOMPARE(rig.powerState(), QByteArray());
+    } else {
+        QTRY_VERIFY(!rig.saver->isScreenSaverVisible());
+    }
+}
 
 void TestPowerSaver::screenSaver_data()
 {
