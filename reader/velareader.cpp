@@ -1,4 +1,5 @@
 #include "reader/velareader.h"
+#include "reader/dictionary/veladic.h"
 #include "reader/veladoclayout.h"
 #include "reader/velasubmenu.h"
 #include "ui_velanavigation.h"
@@ -89,6 +90,8 @@ VelaReader::VelaReader(QWidget *parent)
 
     ui->dictionary->hide();
     ui->highlight->hide();
+    ui->text->setOpenLinks(false);
+    ui->text->setOpenExternalLinks(false);
 }
 
 VelaReader::~VelaReader()
@@ -234,6 +237,12 @@ void VelaReader::opening()
     refreshNotes();
     ui->dictionary->hide();
     m_dictionaryMode = false;
+    m_dictionaryQueue.clear();
+    m_dictionaryWord = QString();
+    ui->backButton->show();
+    // A book opened while the panel was up gets its navigation bar back.
+    if (!m_fullPage)
+        ui->navigation->show();
     m_view->setDictionaryMode(false);
     m_view->setHighlights(m_markModel->highlightBookmarks());
     ui->highlight->hide();
@@ -767,12 +776,13 @@ void VelaReader::startLookup(const QString &word)
 {
     ui->backButton->hide();
     ui->searchText->setText(word);
-    ui->text->setText(tr("Searching..."));
+    ui->text->setPlainText(tr("Searching..."));
     ui->backButton->repaint();
     ui->searchText->repaint();
     ui->text->repaint();
     Vela::flushScreen();
     m_dictionaryWord = word;
+    m_dictionaryQueue << word;
     QTimer::singleShot(0, this, &VelaReader::searchDictionary);
     VelaPowerManager::delayOpMode(1);
 }
@@ -1078,12 +1088,50 @@ void VelaReader::showWaitDialog()
 
 void VelaReader::handleDictionaryMenu()
 {
+    m_dictionaryMode = true;
+    if (m_view)
+        m_view->setDictionaryMode(true);
+    ui->dictionary->show();
+    ui->navigation->hide();
+    ui->highlight->hide();
+    ui->backButton->show();
+    ui->searchText->setText(tr("Search word"));
+    ui->text->setPlainText(tr("Please tap the word you want to lookup"));
 }
 
+// Looks up the oldest tapped word that is still waiting. Taps come in
+// faster than look-ups when the event loop was busy; each one is looked up
+// in turn and the panel ends on the last.
 void VelaReader::searchDictionary()
 {
+    if (m_dictionaryQueue.isEmpty())
+        return;
+    m_dictionaryWord = m_dictionaryQueue.takeFirst();
+    VelaDic dic;
+    dic.lookup(m_dictionaryWord);
+    const QString output = dic.getOutput();
+    qDebug("search word output = \"%s\"", qUtf8Printable(output));
+    ui->searchText->setText(m_dictionaryWord);
+    // A definition is shown as it is: no markup, no links to follow.
+    ui->text->setPlainText(output);
+    if (m_dictionaryQueue.isEmpty()) {
+        VelaPowerManager::delayOpMode(110);
+        ui->backButton->show();
+    }
+    m_dictionaryWord = QString();
+    qDebug("end search word");
 }
 
 void VelaReader::closeDictionary()
 {
+    m_dictionaryMode = false;
+    m_dictionaryQueue.clear();
+    m_dictionaryWord = QString();
+    if (m_view)
+        m_view->setDictionaryMode(false);
+    ui->dictionary->hide();
+    ui->backButton->show();
+    if (!m_fullPage)
+        ui->navigation->show();
+    setFocus(Qt::OtherFocusReason);
 }

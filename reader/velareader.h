@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Ui {
@@ -195,6 +196,8 @@ private:
     QPointer<QDialog> m_modalDialog;
     int m_modalAlignment = 0;
     QString m_dictionaryWord;
+    // Tapped words waiting for their look-up, oldest first.
+    QStringList m_dictionaryQueue;
     QPointer<VelaRefreshDialog> m_busyDialog;
     bool m_pathChanged = false;
     // The view has reported loaded since it was made.
