@@ -433,9 +433,12 @@ void VelaReader::adjustLastDialog()
         x = 0;
     else
         x = (width() - w) / 2;
-    if (m_modalAlignment & Qt::AlignBottom)
+    if (m_modalAlignment & Qt::AlignBottom) {
         y = height() - h;
-    else if (m_modalAlignment & Qt::AlignTop)
+        // The menu stands on the navigation bar, which stays whole under it.
+        if (dialog == m_menu && ui->navigation->isVisibleTo(this))
+            y = ui->navigation->y() - h;
+    } else if (m_modalAlignment & Qt::AlignTop)
         y = 0;
     else
         y = (height() - h) / 2;

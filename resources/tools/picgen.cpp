@@ -6,6 +6,7 @@
 // taken as written (blanks are written as "%20" in the list and may be kept
 // in the name; case is kept). Kinds:
 //   frame     framed button, caption centred
+//   frame-off framed button in grey: an entry that is not available now
 //   button    filled dark button, caption in white
 //   panel     framed panel with a title strip and the caption
 //   icon      line icon: a symbol chosen by the caption (see drawSymbol)
@@ -353,6 +354,11 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
         drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, ink);
+    } else if (kind == QLatin1String("frame-off")) {
+        p.setPen(QPen(light, border));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
+        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, mid);
     } else if (kind == QLatin1String("button")) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);

@@ -46,6 +46,8 @@ private slots:
     void unmountWithTheMenuOpen();
     void fileChange();
     void rotationPlacesThePopupAgain();
+    void menuStandsOnTheNavigationBar_data();
+    void menuStandsOnTheNavigationBar();
     void inputRefused_data();
     void inputRefused();
     void backLeavesFullPageThenTheReader();
@@ -433,13 +435,40 @@ void TestReader::rotationPlacesThePopupAgain()
         emit Vela::device()->screenRotated(1);
         QTimer::singleShot(0, w, [&, w] {
             after = w->pos();
-            expected = m_reader->mapToGlobal(QPoint((800 - w->width()) / 2, 560 - w->height()));
+            const QWidget *bar = m_reader->findChild<QWidget *>("navigation");
+            expected = m_reader->mapToGlobal(QPoint((800 - w->width()) / 2, bar->y() - w->height()));
             static_cast<QDialog *>(w)->reject();
         });
     });
     m_reader->setMenuVisible();
     QCOMPARE(after, expected);
     QVERIFY(before != after);
+}
+
+void TestReader::menuStandsOnTheNavigationBar_data()
+{
+    QTest::addColumn<bool>("fullPage");
+    QTest::newRow("navigation bar shown") << false;
+    QTest::newRow("full page") << true;
+}
+
+// The menu covers none of the navigation bar's buttons; in full page it
+// stands on the screen's bottom edge.
+void TestReader::menuStandsOnTheNavigationBar()
+{
+    QFETCH(bool, fullPage);
+    open(book("a.txt"));
+    if (fullPage)
+        m_reader->setFullPage();
+    QRect menu;
+    whenModal("VelaSubMenu", [&](QWidget *w) {
+        menu = QRect(m_reader->mapFromGlobal(w->pos()), w->size());
+        static_cast<QDialog *>(w)->reject();
+    });
+    m_reader->setMenuVisible();
+    const QWidget *bar = m_reader->findChild<QWidget *>("navigation");
+    QCOMPARE(menu.center().x(), m_reader->rect().center().x());
+    QCOMPARE(menu.bottom(), fullPage ? m_reader->height() - 1 : bar->y() - 1);
 }
 
 void TestReader::inputRefused_data()

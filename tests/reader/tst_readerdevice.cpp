@@ -12,9 +12,9 @@ namespace {
 // The page as the reader shows it and its page bar.
 const QRect PageArea(0, 60, 600, 560);
 const QRect PageBar(200, 700, 200, 45);
-// The reader menu, centred on the bottom edge, and its op-mode entry.
-const QRect MenuArea(131, 520, 338, 280);
-const QPoint OpModeEntry(413, 759);
+// The reader menu, centred on the navigation bar, and its op-mode entry.
+const QRect MenuArea(131, 440, 338, 280);
+const QPoint OpModeEntry(413, 679);
 
 } // namespace
 
