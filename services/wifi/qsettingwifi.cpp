@@ -33,7 +33,6 @@ const char kConnecting[] = "setting/wifi/connecting";
 const char iwconfig[] = "/usr/local/sbin/iwconfig";
 const char wpaCli[] = "/usr/local/sbin/wpa_cli";
 const int toolLimit = 30000;     // ms for the tools that must end
-const int checkLimit = 2000;     // ms for the association check's iwconfig
 
 const char *const modules[] = {
     "/usr/local/sbin/spi-dev.ko", "/usr/local/sbin/hspi-s3c2443.ko", "/usr/local/sbin/mt5921sta_spi.ko"
@@ -163,6 +162,7 @@ QSettingWifi::Hook QSettingWifi::radioOnListener = nullptr;
 void (*QSettingWifi::screenBlockLevelHook)(int) = nullptr;
 void (*QSettingWifi::waitHook)(int) = &selectSleep;
 int QSettingWifi::checkDelayMs = 2000;
+int QSettingWifi::checkLimitMs = 2000;
 
 void selectSleep(int ms)
 {
@@ -455,7 +455,7 @@ int QSettingWifi::readConnectInfo(WifiAPInfo &record)
 
 bool QSettingWifi::checkAssociation()
 {
-    const VelaProcess::Result r = VelaProcess::run(QString::fromLatin1(iwconfig), QStringList(), checkLimit);
+    const VelaProcess::Result r = VelaProcess::run(QString::fromLatin1(iwconfig), QStringList(), checkLimitMs);
     bool ok = false;
     if (!r.started || !r.finished) {
         qDebug("qprocess operation timed out or if an error occurred = %s",

@@ -62,6 +62,7 @@ public:
     static void (*screenBlockLevelHook)(int level);
     static void (*waitHook)(int ms);     // radio pauses and address checks
     static int checkDelayMs;             // from a join to its check
+    static int checkLimitMs;             // limit of the association check's iwconfig
 
 signals:
     void connectionOK();

@@ -164,6 +164,9 @@ void TestWifiController::initTestCase()
     QSettingWifi::screenBlockLevelHook = &recordBlockLevel;
     QSettingWifi::waitHook = &fakeWait;
     QSettingWifi::checkDelayMs = 0;
+    // The device's 2 s for the association check is short for a fake
+    // iwconfig on a loaded machine; the hung-tool row uses it.
+    QSettingWifi::checkLimitMs = 20000;
     addressFile = sim(QStringLiteral("wlan0.addr"));
     installRecorders();
 }
@@ -584,13 +587,17 @@ void TestWifiController::association()
     QFETCH(int, joins);
     QVERIFY(m_root->writeFile(QStringLiteral("/var/lib/sim/iwconfig.out"), output));
     const QString iwconfig = m_root->host(QStringLiteral("/usr/local/sbin/iwconfig"));
-    if (trouble == QLatin1String("hang"))
+    const int savedLimit = QSettingWifi::checkLimitMs;
+    if (trouble == QLatin1String("hang")) {
+        QSettingWifi::checkLimitMs = 2000;
         QVERIFY(m_root->writeFile(QStringLiteral("/var/lib/sim/iwconfig.hang"), "1"));
+    }
     if (trouble == QLatin1String("missing"))
         QVERIFY(QFile::rename(iwconfig, iwconfig + QStringLiteral(".away")));
     WifiAPInfo r = network(QStringLiteral("Office"));
     saveAddress(r.essid, true);
     const int got = join(r);
+    QSettingWifi::checkLimitMs = savedLimit;
     if (trouble == QLatin1String("missing"))
         QVERIFY(QFile::rename(iwconfig + QStringLiteral(".away"), iwconfig));
     QCOMPARE(got, status);
