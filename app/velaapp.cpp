@@ -447,6 +447,7 @@ void VelaApp::handleMenu(int cmd)
     case 7: {
         auto *settings = new QSettingList;
         connect(settings, &QSettingList::restoreBegin, this, &VelaApp::showRestoreDialog);
+        connect(settings, &QSettingList::restoreFailed, this, &VelaApp::restoreFinished);
         showForm(settings);
         break;
     }

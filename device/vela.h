@@ -76,6 +76,10 @@ public:
     static bool sleepState();
     static int tiltState();
     static QString mmcDevice();
+    // While the storage is handed to a USB host, "<mmc.on>" still finds and
+    // reports the card but does not mount it here.
+    static void setStorageExported(bool exported);
+    static bool storageExported();
     static int cardFreeSpace();
     static int internalFreeSpace();
     static void updateFreeSpace();

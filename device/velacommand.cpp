@@ -31,6 +31,7 @@ const int opModeHoldOff = 110;       // ms of op mode held off after each token
 const int sleepKeyLongPress = 2000;  // ms the sleep key is held for a deep sleep
 const int powerCheckDelay = 3000;    // ms from a timed wake-up to its battery check
 const char cardMountPoint[] = "/mnt/mmc1p1";
+bool exportedToHost = false;  // the storage is handed to a USB host
 
 // ---------------------------------------------------------------------------
 // Tokens
@@ -74,8 +75,22 @@ void mountCard(VelaHelper *h)
 {
     qDebug("mmc mount");
     runLogged(QStringLiteral("chksdnod.sh"), QStringList());
-    runLogged(QStringLiteral("umount"), {QStringLiteral("-l"), QLatin1String(cardMountPoint)});
     static const char *const devices[] = {"/dev/mmcblk1p1", "/dev/mmcblk2p1", "/dev/mmcblk1", "/dev/mmcblk2"};
+    if (exportedToHost) {
+        // The USB host may write the card: it is reported, not mounted. The
+        // first card node there names it for the host.
+        qDebug("mmc kept unmounted: the storage is exported");
+        for (const char *device : devices) {
+            if (QFile::exists(VelaRoot::path(QLatin1String(device)))) {
+                h->setMmcDevice(QLatin1String(device));
+                break;
+            }
+        }
+        if (h->mmcDevice().isEmpty())
+            h->setMmcDevice(QLatin1String(devices[0]));
+        return;
+    }
+    runLogged(QStringLiteral("umount"), {QStringLiteral("-l"), QLatin1String(cardMountPoint)});
     for (const char *device : devices) {
         const int status = runLogged(QStringLiteral("mount"),
                                      {QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"),
@@ -137,6 +152,20 @@ void wakeUp(VelaHelper *h)
     h->refresh_count = 0;
     emit h->device.sleepStateChanged(false);
 }
+
+} // namespace
+
+void Vela::setStorageExported(bool exported)
+{
+    exportedToHost = exported;
+}
+
+bool Vela::storageExported()
+{
+    return exportedToHost;
+}
+
+namespace {
 
 void runToken(VelaHelper *h, const QString &token)
 {

@@ -1,6 +1,8 @@
 #include "settings/qsettinglist.h"
 #include "ui_qsettinglist.h"
 
+#include "settings/qsettingadvancedsetting.h"
+#include "settings/qsettingdeviceinfo.h"
 #include "settings/qsettinglanguagelist.h"
 #include "settings/qsettingorientation.h"
 #include "settings/qsettingpowersaving.h"
@@ -85,6 +87,20 @@ void QSettingList::settingItemSelect(const QModelIndex &index)
         page = p;
         break;
     }
+    case Advanced: {
+        auto *p = new QSettingAdvancedSetting(this);
+        connect(p, &QSettingAdvancedSetting::recoverTitle, this, &QSettingList::recoverTitle);
+        connect(p, &QSettingAdvancedSetting::restoreBegin, this, &QSettingList::restoreBegin);
+        connect(p, &QSettingAdvancedSetting::restoreFailed, this, &QSettingList::restoreFailed);
+        page = p;
+        break;
+    }
+    case DeviceInfo: {
+        auto *p = new QSettingDeviceInfo(this);
+        connect(p, &QSettingDeviceInfo::recoverTitle, this, &QSettingList::recoverTitle);
+        page = p;
+        break;
+    }
     case PowerSaving: {
         auto *p = new QSettingPowerSaving(this);
         connect(p, &QSettingPowerSaving::recoverTitle, this, &QSettingList::recoverTitle);
@@ -98,7 +114,7 @@ void QSettingList::settingItemSelect(const QModelIndex &index)
         break;
     }
     default:
-        // The advanced and device-information pages are not there yet.
+        // Every row has its page.
         return;
     }
     if (formManager())

@@ -28,6 +28,8 @@ public:
 
 signals:
     void restoreBegin(QString text);
+    // A restore ended without replacing the settings: the busy pop-up goes.
+    void restoreFailed();
 
 public slots:
     void settingItemSelect(const QModelIndex &index);

@@ -1,24 +1,11 @@
 #ifndef QSETTINGPAGES_H
 #define QSETTINGPAGES_H
 
+// The settings pages the main window reaches directly.
+#include "settings/qsettingadvancedsetting.h"
+#include "settings/qsettingdeviceinfo.h"
 #include "settings/qsettinglanguagelist.h"
+#include "settings/qsettinglinkpc.h"
 #include "settings/qsettinglist.h"
-
-class QWidget;
-
-// The device-information page.
-class QSettingDeviceInfo
-{
-public:
-    static void setInitInfo();
-};
-
-// The USB link to a PC.
-class QSettingLinkPc
-{
-public:
-    static bool linkToPc(QWidget *parent);
-    static bool getResult();
-};
 
 #endif

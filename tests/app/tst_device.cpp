@@ -110,8 +110,11 @@ void TestDevice::tokens_data()
                               << QStringList{"VelaApp::handleMmcChanged: false", "reloadModel"}
                               << QStringList{"umount -l /mnt/mmc1p1"};
     QTest::newRow("usb cable") << QByteArray("<usb.on>")
-                               << QStringList{"VelaApp::handleUsbStateChanged: true", "VelaApp::usbRemoved: false"}
+                               << QStringList{"VelaApp::handleUsbStateChanged: true", "QSettingLinkPc::linkToPc"}
                                << QStringList();
+    // The question goes with the cable, unanswered.
+    QTest::newRow("usb cable out") << QByteArray("<usb.off>") << QStringList{"VelaApp::usbRemoved: false"}
+                                   << QStringList();
     QTest::newRow("battery failure does nothing") << QByteArray("<battery.fail>")
                                                   << QStringList{"'<battery.fail>'"} << QStringList();
     QTest::newRow("charger") << QByteArray("<charger.on>")

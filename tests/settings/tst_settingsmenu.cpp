@@ -1,4 +1,6 @@
 #include "settings/qitemlist.h"
+#include "settings/qsettingadvancedsetting.h"
+#include "settings/qsettingdeviceinfo.h"
 #include "settings/qsettinglist.h"
 #include "settings/qsettinglistdelegate.h"
 #include "settings/qsettingorientation.h"
@@ -8,6 +10,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStringListModel>
 #include <QtTest>
 
@@ -21,7 +24,8 @@ private slots:
     void selectedRowIsWhiteOnBlack();
     void menuPaging();
     void pageClosesBackToMenu();
-    void laterRowsOpenNothing();
+    void invalidRowOpensNothing();
+    void informationAndAdvancedPages();
 
 private:
     static QString pageText(QSettingList *menu)
@@ -153,18 +157,42 @@ void TestSettingsMenu::pageClosesBackToMenu()
     QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
 }
 
-void TestSettingsMenu::laterRowsOpenNothing()
+void TestSettingsMenu::invalidRowOpensNothing()
 {
     StackManager manager;
     auto *menu = new QSettingList;
     manager.pushForm(menu);
     QApplication::processEvents();
-    for (int row : {int(QSettingList::Advanced), int(QSettingList::DeviceInfo)}) {
-        menu->settingItemSelect(list(menu)->view()->model()->index(row, 0));
-        QCOMPARE(manager.top(), static_cast<VelaForm *>(menu));
-    }
     menu->settingItemSelect(QModelIndex());
     QCOMPARE(manager.top(), static_cast<VelaForm *>(menu));
+}
+
+// The device-information and advanced rows open their pages; the advanced
+// page's restore signals reach the menu's, and its Back brings the menu's
+// title back.
+void TestSettingsMenu::informationAndAdvancedPages()
+{
+    StackManager manager;
+    auto *menu = new QSettingList;
+    manager.pushForm(menu);
+    menu->settingItemSelect(list(menu)->view()->model()->index(int(QSettingList::DeviceInfo), 0));
+    QVERIFY(qobject_cast<QSettingDeviceInfo *>(manager.top()));
+    QCOMPARE(manager.lastTitle(), QStringLiteral("Device info"));
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+    QApplication::sendEvent(manager.top(), &back);
+    QTRY_COMPARE(manager.top(), static_cast<VelaForm *>(menu));
+    QCOMPARE(manager.lastTitle(), QStringLiteral("Settings"));
+
+    menu->settingItemSelect(list(menu)->view()->model()->index(int(QSettingList::Advanced), 0));
+    auto *advanced = qobject_cast<QSettingAdvancedSetting *>(manager.top());
+    QVERIFY(advanced);
+    QCOMPARE(manager.lastTitle(), QStringLiteral("Advanced Setting"));
+    QSignalSpy begin(menu, &QSettingList::restoreBegin);
+    QSignalSpy failed(menu, &QSettingList::restoreFailed);
+    emit advanced->restoreBegin(QStringLiteral("Please wait..."));
+    emit advanced->restoreFailed();
+    QCOMPARE(begin.count(), 1);
+    QCOMPARE(failed.count(), 1);
 }
 
 QTEST_MAIN(TestSettingsMenu)
