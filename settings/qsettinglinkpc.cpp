@@ -7,7 +7,9 @@
 #include "power/velapowersaver.h"
 #include "widgets/qsettingdialogconfirm.h"
 
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimerEvent>
@@ -163,6 +165,31 @@ void QSettingDialogSync::takeBack()
         Vela::postCommand(QStringLiteral("<partitions.on.%1>").arg(Vela::mmcDevice()));
     VelaPowerSaver::changeScreenBlockLevel(0);
     accept();
+}
+
+int QSettingDialogSync::exec()
+{
+    const bool wasShowModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    setResult(0);
+    QPointer<QSettingDialogSync> guard(this);
+    QEventLoop loop;
+    m_loop = &loop;
+    show();
+    if (guard && isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!guard)
+        return QDialog::Rejected;
+    m_loop = nullptr;
+    setAttribute(Qt::WA_ShowModal, wasShowModal);
+    return result();
+}
+
+void QSettingDialogSync::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (m_loop)
+        m_loop->exit();
 }
 
 void QSettingDialogSync::handleUsbMountChanged(bool mounted)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QObject>
 
+class QEventLoop;
 namespace Ui {
 class QSettingDialogInfo;
 }
@@ -38,6 +39,9 @@ public:
     ~QSettingDialogSync() override;
 
     QString text() const;
+    // Runs modally until the link ends, also when it ended while the
+    // dialog was being shown.
+    int exec() override;
 
     // The wait for the host to mount the storage (5000 ms).
     static int timeoutMs;
@@ -52,6 +56,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void exportStorage(bool mmcOn);
@@ -60,6 +65,7 @@ private:
     Ui::QSettingDialogInfo *ui;
     QBasicTimer m_timer;
     bool m_linked = false;
+    QEventLoop *m_loop = nullptr;
 };
 
 #endif

@@ -108,7 +108,7 @@ QStringList TestAdvancedSetting::programs() const
     QStringList out;
     for (const QString &line : kit.root.programLog())
         if (Watched.contains(line.section(QLatin1Char(' '), 0, 0)))
-            out << line;
+            out << line.trimmed();
     return out;
 }
 

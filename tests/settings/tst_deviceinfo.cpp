@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
+
 namespace {
 
 const QString Indent = QStringLiteral("\t  ");
