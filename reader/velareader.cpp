@@ -1,6 +1,7 @@
 #include "reader/velareader.h"
 #include "reader/dictionary/veladic.h"
 #include "reader/veladoclayout.h"
+#include "reader/velanote.h"
 #include "reader/velasubmenu.h"
 #include "ui_velanavigation.h"
 #include "ui_velareader.h"
@@ -972,18 +973,137 @@ void VelaReader::previewPageMode(int docMode)
 // ---------------------------------------------------------------------------
 // Bookmarks, notes, highlights and the marks list
 
+namespace {
+
+// An annotation of the open book made from a location of its view.
+BookLocation annotationAt(const DocLocation &location, int type, const QString &path)
+{
+    BookLocation mark;
+    mark.type = type;
+    mark.text = location.text;
+    mark.url = path;
+    mark.bookmark = location.bookmark;
+    mark.pos = location.pos;
+    mark.page = location.page;
+    mark.rank = 0;
+    mark.id = 0;
+    return mark;
+}
+
+} // namespace
+
+bool VelaReader::hasFreeSpace()
+{
+    Vela::updateFreeSpace();
+    int freeKb;
+    const char *storage;
+    if (m_path.contains(QLatin1String("mmc0p2"))) {
+        freeKb = Vela::internalFreeSpace();
+        storage = "internal";
+    } else if (m_path.contains(QLatin1String("mmc1p1"))) {
+        freeKb = Vela::cardFreeSpace();
+        storage = "external";
+    } else {
+        return true;
+    }
+    qDebug("VelaReader: %s free mem %d MB", storage, freeKb / 1024);
+    return freeKb / 1024 > 0;
+}
+
+void VelaReader::showMemoryFull()
+{
+    QPointer<VelaInfoDialog> dialog = new VelaInfoDialog(this);
+    if (m_path.contains(QLatin1String("mmc0p2")))
+        dialog->showWarning(tr("Internal Memory is full,\nplease delete some file."));
+    else
+        dialog->showWarning(tr("External Memory is full,\nplease delete some file."));
+    delete dialog.data();
+}
+
+void VelaReader::handleBookmark()
+{
+    if (!m_view)
+        return;
+    double start = 0, end = 0;
+    m_view->positionForScreen(&start, &end);
+    if (m_markModel->hasBookmark(start, end)) {
+        m_markModel->removeBookmarks(start, end);
+    } else {
+        if (!hasFreeSpace()) {
+            showMemoryFull();
+            return;
+        }
+        if (!m_view)
+            return;
+        DocLocation *location = m_view->bookmark();
+        if (!location)
+            return;
+        m_markModel->addBookmark(annotationAt(*location, BookLocation::Bookmark, m_path));
+        delete location;
+    }
+    updateTitleIcon();
+}
+
+void VelaReader::handleMarkMenu()
+{
+    if (!m_markList) {
+        auto *list = new VelaLocBrowser(m_path);
+        m_markList = list;
+        connect(m_markModel, &VelaMarkModel::infoChanged, list, &VelaLocBrowser::resetModel);
+        connect(list, &VelaLocBrowser::close, this, &VelaReader::closeBookMark);
+    }
+    if (formManager())
+        formManager()->pushForm(m_markList);
+}
+
 void VelaReader::closeBookMark()
 {
     m_markList = nullptr;
 }
 
-void VelaReader::handleMarkMenu()
-{
-}
-
 void VelaReader::handleNoteMenu(int id)
 {
-    Q_UNUSED(id);
+    // Without a book nothing typed could be kept.
+    if (!m_view)
+        return;
+    QString text;
+    if (id != 0) {
+        const BookLocation *note = m_markModel->findNote(id);
+        if (!note)
+            return;
+        text = note->text;
+    } else if (!hasFreeSpace()) {
+        showMemoryFull();
+        return;
+    }
+
+    QPointer<VelaNote> editor = new VelaNote(this);
+    m_noteEditor = editor.data();
+    if (id != 0) {
+        editor->setNote(id, text);
+        editor->setEditPressedValue(m_rotation);
+        connect(editor, &VelaNote::editPressed, this, &VelaReader::adjustLastDialog);
+    } else {
+        editor->setNewNote(m_markModel->info().nextNoteId);
+    }
+    const int result = execDialog(editor, Qt::AlignBottom);
+    if (editor) {
+        switch (result) {
+        case VelaNote::Written:
+            confirmNote(editor->text(), VelaNote::Written);
+            break;
+        case VelaNote::Changed:
+            confirmNote(editor->text(), VelaNote::Changed);
+            break;
+        case VelaNote::Deleted:
+            deleteNote(editor->noteId());
+            break;
+        default:
+            break;
+        }
+    }
+    delete editor.data();
+    m_noteEditor = nullptr;
 }
 
 void VelaReader::handleNoteMenu()
@@ -991,35 +1111,70 @@ void VelaReader::handleNoteMenu()
     handleNoteMenu(0);
 }
 
-void VelaReader::handleHighlightMenu()
-{
-}
-
-void VelaReader::handleBookmark()
-{
-}
-
 void VelaReader::confirmNote(const QString &str, int editMode)
 {
-    Q_UNUSED(str);
-    Q_UNUSED(editMode);
+    auto *editor = qobject_cast<VelaNote *>(m_noteEditor.data());
+    if (!m_view || !editor)
+        return;
+    const int id = editor->noteId();
+    DocLocation *location = m_view->bookmark();
+    if (!location)
+        return;
+    BookLocation note = annotationAt(*location, BookLocation::Note, m_path);
+    note.text = str;
+    note.id = id;
+    m_markModel->saveNote(note);
+    if (editMode != VelaNote::Changed)
+        refreshNotes();
+    delete location;
 }
 
 void VelaReader::deleteNote(int id)
 {
-    Q_UNUSED(id);
+    m_markModel->removeNote(id);
+    refreshNotes();
 }
 
 void VelaReader::cancelNote()
 {
 }
 
+void VelaReader::handleHighlightMenu()
+{
+    m_highlightMode = true;
+    ui->highlight->show();
+    ui->dictionary->hide();
+    ui->navigation->hide();
+}
+
 void VelaReader::deleteHighlight()
 {
+    if (m_highlightIndex == -1)
+        return;
+    if (m_view)
+        m_view->removeHighlight(m_highlightIndex);
+    m_highlightIndex = -1;
 }
 
 void VelaReader::saveHighlight()
 {
+    if (m_view) {
+        m_highlightIndex = m_view->selectText(3, QPoint(0, 0));
+        m_markModel->clearHighlights();
+        for (int i = 0; i < m_view->highlightCount(); ++i) {
+            DocLocation *location = m_view->highlight(i);
+            if (!location)
+                break;
+            m_markModel->addHighlight(annotationAt(*location, BookLocation::Highlight, m_path));
+            delete location;
+        }
+        m_markModel->commit();
+    }
+    ui->highlight->hide();
+    m_highlightMode = false;
+    if (!m_fullPage)
+        ui->navigation->show();
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,6 +69,12 @@ public:
     void refreshNotes();
     void panView(int dx, int dy);
     void showSearchEntry();
+    // Whether the book's storage has room for a new bookmark or note.
+    bool hasFreeSpace();
+    void showMemoryFull();
+    bool isHighlightMode() const { return m_highlightMode; }
+    int highlightIndex() const { return m_highlightIndex; }
+    QDialog *noteEditor() const { return m_noteEditor; }
 
     void activateForm() override;
     void deactivateForm() override;
