@@ -120,9 +120,12 @@ void VelaNote::setNote(int id, const QString &text)
     ui->deleteButton->show();
     mNoteId = id;
     settle();
+    const int top = ui->frame->height();
     ui->keyboardWidget->hide();
-    setMaximumHeight(ui->frame->height());
+    // The layout lets go of the keyboard's room first, so that the editor
+    // shrinks to the top part now, before its owner places it.
     settle();
+    setMaximumHeight(top);
     ui->text->setFocus(Qt::OtherFocusReason);
 }
 

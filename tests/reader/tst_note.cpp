@@ -128,10 +128,15 @@ void TestNote::views()
         note->setNote(id, QStringLiteral("old"));
         note->setEditPressedValue(7);
     }
+    // Its owner places it by its height before it shows.
+    if (!edit)
+        QCOMPARE(note->height(), wholeHeight ? top + keyboard()->sizeHint().height() : top);
     note->show();
     QVERIFY(QTest::qWaitForWindowExposed(note));
-    if (edit)
+    if (edit) {
         button("pushButton")->click();
+        QCOMPARE(note->height(), top + keyboard()->height());
+    }
     QVERIFY(note->isVisible());
     QCOMPARE(note->findChild<QLabel *>(QStringLiteral("label"))->text(), title);
     QCOMPARE(keyboard()->isVisible(), keyboardShown);

@@ -396,12 +396,13 @@ void TestReaderMarks::editedNoteMovesToTheScreenStart()
     m_view->showPage(3);
     QCOMPARE(m_view->shownNotes, QList<int>{4});
     // Placed on the reader's bottom edge when it grows into edit mode.
-    int bottomGap = -1;
+    int viewerGap = -1, bottomGap = -1;
     QString shownText;
     whenShown<VelaNote>([&, this](VelaNote *n) {
         shownText = n->findChild<VelaTextEdit *>(QStringLiteral("text"))->QTextEdit::toPlainText();
-        noteButton(n, "pushButton")->click();   // Edit
         const QPoint bottom = m_reader->mapToGlobal(QPoint(0, m_reader->height()));
+        viewerGap = bottom.y() - (n->pos().y() + n->height());
+        noteButton(n, "pushButton")->click();   // Edit
         bottomGap = bottom.y() - (n->pos().y() + n->height());
         typeOn(n, QStringLiteral(" and new"));
         noteButton(n, "pushButton")->click();
@@ -409,6 +410,7 @@ void TestReaderMarks::editedNoteMovesToTheScreenStart()
     m_view->noteUnderPen = 4;
     QTest::mouseClick(m_reader, Qt::LeftButton, Qt::NoModifier, m_reader->rect().center());
     QCOMPARE(shownText, QStringLiteral("old"));
+    QCOMPARE(viewerGap, 0);
     QCOMPARE(bottomGap, 0);
     const QList<BookLocation> notes = stored(path, BookLocation::Note);
     QCOMPARE(notes.size(), 1);
