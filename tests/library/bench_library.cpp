@@ -69,6 +69,9 @@ int main(int argc, char **argv)
                                &info, nullptr);
     }
     const qint64 reads = t.elapsed();
+    t.restart();
+    again.sortBy(VelaListModel::ByTitleDescending);
+    const qint64 sort = t.elapsed();
 
     std::printf("books: %d (found %d)\n", count, found);
     std::printf("find:  %lld ms (before the cold scan), %lld ms (before the warm scan)\n",
@@ -77,5 +80,6 @@ int main(int argc, char **argv)
     std::printf("scan, info files present:          %lld ms\n", static_cast<long long>(warm));
     std::printf("  of which the folder walk alone:  %lld ms (%d files)\n", static_cast<long long>(walk), walked);
     std::printf("  and reading the info files:      %lld ms\n", static_cast<long long>(reads));
+    std::printf("  and sorting the titles once:     %lld ms\n", static_cast<long long>(sort));
     return found == count ? 0 : 1;
 }
