@@ -1,11 +1,14 @@
 // The file manager on the simulated device: reached from the home screen
 // through the menu bar, folders entered and left, a file deleted through
-// the mode menu, the memory card's root shown and taken away, and a song
-// opened in the music screen.
+// the mode menu, the memory card's root shown and taken away, the file
+// search from its Search key, and a song opened in the music screen.
 #include "devicetest.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <linux/input.h>
@@ -29,6 +32,31 @@ const QRect RaisedBooksTab(4, 625, 96, 70);
 const QRect DeleteModeEntry(230, 278, 120, 24);
 const QRect DeleteBarOk(390, 660, 40, 26);
 const QRect ConfirmOk(260, 420, 90, 36);
+const QRect PageBar(250, 660, 100, 26);
+// The search screen: the name field (its left edge inside the frame, then
+// the name), the result rows with a name and a size each, the page bar and
+// Find; the name's keyboard dialog: its OK, its edit and two keys.
+const QRect SearchLabel(10, 60, 60, 24);
+const QRect NameField(158, 52, 430, 38);
+const QRect NameFieldEdge(160, 58, 4, 26);
+const QRect NameFieldText(164, 58, 200, 26);
+const QRect SearchRows(0, 100, 590, 480);
+const QRect SearchPageBar(250, 615, 100, 26);
+const QRect FindButton(470, 658, 118, 38);
+QRect searchName(int row) { return QRect(15, 99 + 80 * row + 20, 300, 40); }
+QRect searchSize(int row) { return QRect(450, 99 + 80 * row + 20, 130, 40); }
+const QRect NameDialogOk(404, 262, 80, 40);
+const QRect NameDialogEdit(12, 312, 570, 30);
+const QPoint NameKeyT(272, 547);
+const QPoint NameKeyX(163, 639);
+
+// Two parts of the panel show about as much text ("1 of 1" against
+// "1/1": a third less).
+bool sameAmount(const QImage &a, const QRect &ra, const QImage &b, const QRect &rb)
+{
+    const int x = ink(a, ra, 1), y = ink(b, rb, 1);
+    return x > 10 && qAbs(x - y) * 10 <= y;
+}
 
 } // namespace
 
@@ -42,6 +70,7 @@ private slots:
     void folderAndBack();
     void deleteThroughModeMenu();
     void cardRoot();
+    void searchFromFileManager();
     void songOpensMusic();
 
 private:
@@ -145,7 +174,92 @@ void TestFilemanagerDevice::cardRoot()
     from = m_device.mark();
     QVERIFY(command("<mmc.off>"));
     QVERIFY(waitForOutput("Click nand root button", from));
+    // The lists reloaded: the busy pop-up is gone.
+    QVERIFY(waitForOutput("finishReload", from));
     QVERIFY(m_device.running());
+}
+
+void TestFilemanagerDevice::searchFromFileManager()
+{
+    int from = m_device.mark();
+    QVERIFY(key(KEY_SEARCH));
+    QVERIFY(waitForOutput("[File Manager] deactivateForm", from));
+    // The search screen: its label, an empty list counted "1 of 1"
+    // (as the file manager counts its one page), Find.
+    QVERIFY(shows([this](const QImage &p) {
+        return ink(p, SearchLabel) > 10 && ink(p, SearchRows) == 0 && ink(p, FindButton) > 20
+            && sameAmount(p, SearchPageBar, m_root, PageBar);
+    }));
+    from = m_device.mark();
+    QVERIFY(command("<mmc.on>"));
+    QVERIFY(waitForOutput("mmcChanged!!! inserted = true", from));
+    QVERIFY(waitForOutput("finishReload", from));
+
+    // "txt" typed into the name field's keyboard dialog.
+    QVERIFY(tap(NameField.center().x(), NameField.center().y()));
+    QVERIFY(shows([](const QImage &p) { return ink(p, NameDialogOk) > 500; }));
+    const QImage dialog = m_device.shown();
+    for (const QPoint &key : {NameKeyT, NameKeyX, NameKeyT})
+        QVERIFY(tap(key.x(), key.y()));
+    QVERIFY(shows([&](const QImage &p) { return ink(p, NameDialogEdit) > ink(dialog, NameDialogEdit) + 15; }));
+    QVERIFY(tap(NameDialogOk.center().x(), NameDialogOk.center().y()));
+    // The name in the field, clear of its left edge.
+    QVERIFY(shows([](const QImage &p) {
+        return ink(p, NameDialogOk) < 50 && ink(p, NameFieldText) > 10 && ink(p, NameFieldEdge) == 0;
+    }));
+
+    // Find: every text file of the memory and the card, a row each with its
+    // name and size, in the order of the walk.
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString &root : {storage("mmc0p2"), m_device.root().host("/home/books"), storage("mmc1p1")}) {
+        QDirIterator it(root, {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (!file.canonicalFilePath().contains("/.") && !seen.contains(file.canonicalFilePath())) {
+                seen.insert(file.canonicalFilePath());
+                expected << file.absoluteFilePath();
+            }
+        }
+    }
+    QVERIFY(expected.size() >= 4);
+    from = m_device.mark();
+    QVERIFY(tap(FindButton.center().x(), FindButton.center().y()));
+    QVERIFY(waitForOutput("[VelaSearchFile] loadDir " + storage("mmc1p1"), from));
+    const int shown = qMin(int(expected.size()), 6);
+    QVERIFY(shows([&](const QImage &p) {
+        for (int row = 0; row < shown; ++row)
+            if (ink(p, searchName(row)) <= 20 || ink(p, searchSize(row)) <= 5)
+                return false;
+        return shown == 6 || ink(p, searchName(shown)) == 0;
+    }));
+    const QImage found = m_device.shown();
+
+    // A text result opens in the reader; Back comes back to the results.
+    from = m_device.mark();
+    QVERIFY(tap(300, searchName(0).center().y()));
+    QVERIFY(waitForOutput("CMD_BOOKS, url = ", from));
+    const QRegularExpressionMatch opened =
+        QRegularExpression("CMD_BOOKS, url = \"([^\"]+)\"").match(m_device.output().mid(from));
+    QVERIFY(opened.hasMatch());
+    QVERIFY2(expected.contains(opened.captured(1)), qPrintable(opened.captured(1)));
+    QVERIFY(waitForOutput("VelaReader::finishDialog", from));
+    QVERIFY(shows([&](const QImage &p) { return !same(p, found, SearchRows); }));
+    QVERIFY(key(KEY_BACK));
+    QVERIFY(shows([&](const QImage &p) { return same(p, found, QRect(0, 40, 600, 660)); }));
+
+    // The card goes: the list empties.
+    from = m_device.mark();
+    QVERIFY(command("<mmc.off>"));
+    QVERIFY(waitForOutput("mmcChanged!!! inserted = false", from));
+    QVERIFY(waitForOutput("finishReload", from));
+    QVERIFY(shows([](const QImage &p) { return ink(p, SearchRows) == 0 && ink(p, FindButton) > 20; }));
+
+    // Back returns to the file manager.
+    from = m_device.mark();
+    QVERIFY(key(KEY_BACK));
+    QVERIFY(waitForOutput("[File Manager] activateForm", from));
+    QVERIFY(shows([](const QImage &p) { return ink(p, QRect(150, rowY(0) - 20, 300, 40)) > 20 && ink(p, FindButton) == 0; }));
 }
 
 void TestFilemanagerDevice::songOpensMusic()
