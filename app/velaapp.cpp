@@ -903,6 +903,7 @@ void VelaApp::reloadAudioModel()
 
 void VelaApp::finishReload()
 {
+    qDebug("finishReload");
     ++m_reloadGeneration;
     m_reloadTimer.stop();
     delete m_reloadDialog;

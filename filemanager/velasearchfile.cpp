@@ -38,6 +38,8 @@ VelaSearchFile::VelaSearchFile(QWidget *parent)
     connect(Vela::device(), &Vela::mmcChanged, this, &VelaSearchFile::mmcChanged);
     connect(ui->fileList, &VelaSearchFileListWidget::setPage, ui->pages,
             QOverload<int, int>::of(&VelaPageSlider::setPage));
+    // The bar counts the (empty) list from the start, as after a search.
+    ui->pages->setPage(0, 0);
 }
 
 VelaSearchFile::~VelaSearchFile()

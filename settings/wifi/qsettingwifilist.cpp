@@ -632,6 +632,7 @@ void QSettingWifiList::timerEvent(QTimerEvent *event)
         if (m_messageKind == 1)
             m_powerSaverTimer.start(periods.powerSaver, this);
         dialog.exec();
+        qDebug("QSettingWifiList: message closed");
     } else if (id == m_connectTimer.timerId()) {
         m_connectTimer.stop();
         startConnect();

@@ -1,52 +1,19 @@
 // The file manager on the simulated device: reached from the home screen
 // through the menu bar, folders entered and left, a file deleted through
-// the mode menu, the memory card's root shown and taken away, and a song
-// opened in the music screen.
-#include "testroot.h"
+// the mode menu, the memory card's root shown and taken away, the file
+// search from its Search key, and a song opened in the music screen.
+#include "devicetest.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <linux/input.h>
-#include <unistd.h>
 
 namespace {
-
-bool writeRecords(const QString &node, const QList<input_event> &records)
-{
-    const int fd = ::open(QFile::encodeName(node).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (const input_event &e : records)
-        ok = ok && ::write(fd, &e, sizeof e) == ssize_t(sizeof e);
-    ::close(fd);
-    return ok;
-}
-
-input_event record(int type, int code, int value)
-{
-    input_event e{};
-    e.type = type;
-    e.code = code;
-    e.value = value;
-    return e;
-}
-
-// Dark pixels in a part of the panel, sampled every other pixel.
-int ink(const QImage &panel, const QRect &r)
-{
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
-            dark += qGray(panel.pixel(x, y)) < 128;
-    return dark;
-}
 
 // The list's rows on the panel: below the title bar, the storage buttons
 // and the path strip; 80 pixels each.
@@ -54,6 +21,41 @@ const int listTop = 157;
 int rowY(int row)
 {
     return listTop + 80 * row + 40;
+}
+const QRect PathStrip(100, 105, 480, 45);
+// The menu bar at the bottom; its first row raised over the list when
+// unfolded.
+const QRect MenuBar(0, 712, 540, 84);
+const QRect RaisedBooksTab(4, 625, 96, 70);
+// The mode menu's first entry, the delete mode's OK on its bar and the
+// OK of "Are you sure?".
+const QRect DeleteModeEntry(230, 278, 120, 24);
+const QRect DeleteBarOk(390, 660, 40, 26);
+const QRect ConfirmOk(260, 420, 90, 36);
+const QRect PageBar(250, 660, 100, 26);
+// The search screen: the name field (its left edge inside the frame, then
+// the name), the result rows with a name and a size each, the page bar and
+// Find; the name's keyboard dialog: its OK, its edit and two keys.
+const QRect SearchLabel(10, 60, 60, 24);
+const QRect NameField(158, 52, 430, 38);
+const QRect NameFieldEdge(160, 58, 4, 26);
+const QRect NameFieldText(164, 58, 200, 26);
+const QRect SearchRows(0, 100, 590, 480);
+const QRect SearchPageBar(250, 615, 100, 26);
+const QRect FindButton(470, 658, 118, 38);
+QRect searchName(int row) { return QRect(15, 99 + 80 * row + 20, 300, 40); }
+QRect searchSize(int row) { return QRect(450, 99 + 80 * row + 20, 130, 40); }
+const QRect NameDialogOk(404, 262, 80, 40);
+const QRect NameDialogEdit(12, 312, 570, 30);
+const QPoint NameKeyT(272, 547);
+const QPoint NameKeyX(163, 639);
+
+// Two parts of the panel show about as much text ("1 of 1" against
+// "1/1": a third less).
+bool sameAmount(const QImage &a, const QRect &ra, const QImage &b, const QRect &rb)
+{
+    const int x = ink(a, ra, 1), y = ink(b, rb, 1);
+    return x > 10 && qAbs(x - y) * 10 <= y;
 }
 
 } // namespace
@@ -64,209 +66,209 @@ class TestFilemanagerDevice : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void fromHome();
     void folderAndBack();
     void deleteThroughModeMenu();
     void cardRoot();
+    void searchFromFileManager();
     void songOpensMusic();
 
 private:
-    bool tap(int x, int y);
-    bool key(int code);
-    bool command(const QByteArray &token);
-    int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
-    bool waitForPanel(int before);
-    bool waitForOutput(const QString &text, int from, int ms = 30000);
+    bool tap(int x, int y) { return m_device.tap(x, y); }
+    bool key(int code) { return m_device.key(code); }
+    bool command(const QByteArray &token) { return m_device.command(token); }
+    bool waitForOutput(const QString &text, int from) { return m_device.waitForOutput(text, from); }
+    bool shows(const std::function<bool(const QImage &)> &condition) { return m_device.waitForPanel(condition); }
     // Taps until the text shows in the output: a busy pop-up of the main
     // window (the lists reloading after a card change) takes taps while up.
     bool tapUntil(int x, int y, const QString &text);
-    QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
-    QString storage(const QString &relative) const { return m_root.host("/mnt/mmc/" + relative); }
+    QString storage(const QString &relative) const { return m_device.root().host("/mnt/mmc/" + relative); }
 
-    TestRoot m_root;
-    QProcess m_app;
-    QString m_output;
+    DeviceTest m_device;
+    QImage m_root;
 };
-
-bool TestFilemanagerDevice::tap(int x, int y)
-{
-    const QString pen = m_root.host("/dev/input/event1");
-    return writeRecords(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 1),
-                              record(EV_SYN, SYN_REPORT, 0)})
-        && writeRecords(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 0),
-                              record(EV_SYN, SYN_REPORT, 0)});
-}
-
-bool TestFilemanagerDevice::key(int code)
-{
-    return writeRecords(m_root.host("/dev/input/event0"), {record(EV_KEY, code, 1), record(EV_SYN, SYN_REPORT, 0),
-                                                           record(EV_KEY, code, 0), record(EV_SYN, SYN_REPORT, 0)});
-}
-
-bool TestFilemanagerDevice::command(const QByteArray &token)
-{
-    const int fd = ::open(QFile::encodeName(m_root.host("/tmp/mmi")).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, token.constData(), token.size()) == token.size();
-    ::close(fd);
-    return ok;
-}
-
-bool TestFilemanagerDevice::waitForPanel(int before)
-{
-    QElapsedTimer t;
-    t.start();
-    while (panelUpdates() <= before && t.elapsed() < 30000)
-        QTest::qWait(20);
-    if (panelUpdates() <= before)
-        return false;
-    int seen = panelUpdates();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 400 && t.elapsed() < 40000) {
-        QTest::qWait(20);
-        if (panelUpdates() != seen) {
-            seen = panelUpdates();
-            quiet.restart();
-        }
-    }
-    return true;
-}
 
 bool TestFilemanagerDevice::tapUntil(int x, int y, const QString &text)
 {
-    const int from = m_output.size();
+    const int from = m_device.mark();
     for (int i = 0; i < 20; ++i) {
         if (!tap(x, y))
             return false;
-        if (waitForOutput(text, from, 3000))
+        if (m_device.waitFor([&] { return m_device.output().indexOf(text, from) >= 0; }, 3000))
             return true;
     }
     return false;
 }
 
-bool TestFilemanagerDevice::waitForOutput(const QString &text, int from, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (m_output.indexOf(text, from) < 0 && t.elapsed() < ms)
-        QTest::qWait(20);
-    return m_output.indexOf(text, from) >= 0;
-}
-
 void TestFilemanagerDevice::initTestCase()
 {
     qputenv("VELA_SIM_STORAGE", "1");   // sample files in the storage partitions
-    QVERIFY(m_root.makeSimulatedDevice());
+    QVERIFY(m_device.makeDevice());
     QVERIFY(QFile::exists(storage("mmc0p2/Notes.txt")));
     QVERIFY(!QDir(storage("mmc0p2/Music")).entryList({"*.mp3"}).isEmpty());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("VELA_ROOT", m_root.path());
-    env.insert("VELA_DEBUG", "1");
-    m_app.setProcessEnvironment(env);
-    m_app.setProcessChannelMode(QProcess::MergedChannels);
-    connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
-    m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("[Dorvi] end home"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_root.host("/dev/fb0.png")), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_root.host("/tmp/mmi")), 20000);
-    QVERIFY(waitForPanel(-1));
-}
-
-void TestFilemanagerDevice::cleanupTestCase()
-{
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    QVERIFY(m_device.start());
+    QVERIFY(m_device.waitFor([this] { return QFile::exists(m_device.root().host("/tmp/mmi")); }));
 }
 
 void TestFilemanagerDevice::fromHome()
 {
-    int before = panelUpdates();
+    const QImage home = m_device.panel();
     QVERIFY(tap(160, 130));   // the home screen's book list: the menu bar shows
-    QVERIFY(waitForPanel(before));
-    before = panelUpdates();
-    QVERIFY(tap(570, 754));   // the menu bar's unfold button
-    QVERIFY(waitForPanel(before));
-    const int from = m_output.size();
-    before = panelUpdates();
+    QVERIFY(shows([&](const QImage &p) { return !same(p, home, QRect(0, 130, 600, 480)) && ink(p, MenuBar) > 500; }));
+    QVERIFY(tap(570, 754));   // the menu bar's unfold button: its first row raised
+    QVERIFY(shows([](const QImage &p) { return ink(p, RaisedBooksTab) > 500; }));
+    const int from = m_device.mark();
     QVERIFY(tap(162, 754));   // the file manager tab in the second row
     QVERIFY(waitForOutput("[File Manager] loadModel()", from));
-    QVERIFY(waitForPanel(before));
     // Five rows: backup, [Books], [Music], [Pictures], Notes.txt.
-    for (int row = 0; row < 5; ++row)
-        QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(150, rowY(row) - 20, 300, 40)) > 20, 30000);
+    QVERIFY(shows([](const QImage &p) {
+        for (int row = 0; row < 5; ++row)
+            if (ink(p, QRect(150, rowY(row) - 20, 300, 40)) <= 20)
+                return false;
+        return ink(p, RaisedBooksTab) < 50;
+    }));
+    m_root = m_device.shown();
 }
 
 void TestFilemanagerDevice::folderAndBack()
 {
-    const QImage root = panel();
-    int from = m_output.size();
-    int before = panelUpdates();
+    int from = m_device.mark();
     QVERIFY(tap(300, rowY(1)));   // [Books]
     QVERIFY(waitForOutput("dir path = " + storage("mmc0p2/Books") + "\n", from));
-    QVERIFY(waitForPanel(before));
     // The path strip names the folder now.
-    QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(100, 105, 480, 45)) > ink(root, QRect(100, 105, 480, 45)), 30000);
-    from = m_output.size();
-    before = panelUpdates();
+    QVERIFY(shows([this](const QImage &p) { return ink(p, PathStrip) > ink(m_root, PathStrip); }));
+    from = m_device.mark();
     QVERIFY(key(KEY_BACK));
     QVERIFY(waitForOutput("handleBack", from));
-    QVERIFY(waitForPanel(before));
-    QTRY_COMPARE_WITH_TIMEOUT(ink(panel(), QRect(0, listTop, 600, 400)), ink(root, QRect(0, listTop, 600, 400)), 30000);
+    QVERIFY(shows([this](const QImage &p) { return same(p, m_root, QRect(0, 100, 600, 500)); }));
 }
 
 void TestFilemanagerDevice::deleteThroughModeMenu()
 {
-    int from = m_output.size();
-    int before = panelUpdates();
+    int from = m_device.mark();
     QVERIFY(key(KEY_MENU));
-    QVERIFY(waitForPanel(before));
-    before = panelUpdates();
+    QVERIFY(shows([](const QImage &p) { return ink(p, DeleteModeEntry) > 20; }));
     QVERIFY(tap(290, 289));   // DeleteMode, the menu's first entry in normal mode
     QVERIFY(waitForOutput("enterDeleteMode", from));
-    QVERIFY(waitForPanel(before));
-    from = m_output.size();
+    // The mode's bar under the list, the menu gone.
+    QVERIFY(shows([](const QImage &p) { return ink(p, DeleteBarOk) > 5 && ink(p, DeleteModeEntry) == 0; }));
+    from = m_device.mark();
     QVERIFY(tap(300, rowY(4)));   // Notes.txt
     QVERIFY(waitForOutput("value = true to MAP", from));
-    before = panelUpdates();
     QVERIFY(tap(408, 673));   // OK on the bar
-    QVERIFY(waitForPanel(before));
+    QVERIFY(shows([](const QImage &p) { return ink(p, ConfirmOk) > 400; }));
     QVERIFY(QFile::exists(storage("mmc0p2/Notes.txt")));
     QVERIFY(tap(305, 438));   // OK in "Are you sure?"
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(storage("mmc0p2/Notes.txt")), 20000);
+    QVERIFY(m_device.waitFor([this] { return !QFile::exists(storage("mmc0p2/Notes.txt")); }));
     QVERIFY(QFile::exists(storage("mmc0p2/Books/Welcome.txt")));
+    QVERIFY(shows([](const QImage &p) { return ink(p, ConfirmOk) < 50 && ink(p, QRect(150, rowY(4) - 20, 300, 40)) == 0; }));
 }
 
 void TestFilemanagerDevice::cardRoot()
 {
-    int from = m_output.size();
+    int from = m_device.mark();
     QVERIFY(command("<mmc.on>"));
     QVERIFY(waitForOutput("mmcChanged!!! inserted = true", from));
-    int before = panelUpdates();
     QVERIFY(tapUntil(385, 68, "Click sd root button"));   // SD Card
-    QVERIFY(waitForPanel(before));
-    QTRY_VERIFY_WITH_TIMEOUT(ink(panel(), QRect(150, rowY(0) - 20, 300, 40)) > 20, 30000);   // [Card Books]
-    from = m_output.size();
+    QVERIFY(shows([](const QImage &p) { return ink(p, QRect(150, rowY(0) - 20, 300, 40)) > 20; }));   // [Card Books]
+    from = m_device.mark();
     QVERIFY(command("<mmc.off>"));
     QVERIFY(waitForOutput("Click nand root button", from));
-    QCOMPARE(m_app.state(), QProcess::Running);
+    // The lists reloaded: the busy pop-up is gone.
+    QVERIFY(waitForOutput("finishReload", from));
+    QVERIFY(m_device.running());
+}
+
+void TestFilemanagerDevice::searchFromFileManager()
+{
+    int from = m_device.mark();
+    QVERIFY(key(KEY_SEARCH));
+    QVERIFY(waitForOutput("[File Manager] deactivateForm", from));
+    // The search screen: its label, an empty list counted "1 of 1"
+    // (as the file manager counts its one page), Find.
+    QVERIFY(shows([this](const QImage &p) {
+        return ink(p, SearchLabel) > 10 && ink(p, SearchRows) == 0 && ink(p, FindButton) > 20
+            && sameAmount(p, SearchPageBar, m_root, PageBar);
+    }));
+    from = m_device.mark();
+    QVERIFY(command("<mmc.on>"));
+    QVERIFY(waitForOutput("mmcChanged!!! inserted = true", from));
+    QVERIFY(waitForOutput("finishReload", from));
+
+    // "txt" typed into the name field's keyboard dialog.
+    QVERIFY(tap(NameField.center().x(), NameField.center().y()));
+    QVERIFY(shows([](const QImage &p) { return ink(p, NameDialogOk) > 500; }));
+    const QImage dialog = m_device.shown();
+    for (const QPoint &key : {NameKeyT, NameKeyX, NameKeyT})
+        QVERIFY(tap(key.x(), key.y()));
+    QVERIFY(shows([&](const QImage &p) { return ink(p, NameDialogEdit) > ink(dialog, NameDialogEdit) + 15; }));
+    QVERIFY(tap(NameDialogOk.center().x(), NameDialogOk.center().y()));
+    // The name in the field, clear of its left edge.
+    QVERIFY(shows([](const QImage &p) {
+        return ink(p, NameDialogOk) < 50 && ink(p, NameFieldText) > 10 && ink(p, NameFieldEdge) == 0;
+    }));
+
+    // Find: every text file of the memory and the card, a row each with its
+    // name and size, in the order of the walk.
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString &root : {storage("mmc0p2"), m_device.root().host("/home/books"), storage("mmc1p1")}) {
+        QDirIterator it(root, {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (!file.canonicalFilePath().contains("/.") && !seen.contains(file.canonicalFilePath())) {
+                seen.insert(file.canonicalFilePath());
+                expected << file.absoluteFilePath();
+            }
+        }
+    }
+    QVERIFY(expected.size() >= 4);
+    from = m_device.mark();
+    QVERIFY(tap(FindButton.center().x(), FindButton.center().y()));
+    QVERIFY(waitForOutput("[VelaSearchFile] loadDir " + storage("mmc1p1"), from));
+    const int shown = qMin(int(expected.size()), 6);
+    QVERIFY(shows([&](const QImage &p) {
+        for (int row = 0; row < shown; ++row)
+            if (ink(p, searchName(row)) <= 20 || ink(p, searchSize(row)) <= 5)
+                return false;
+        return shown == 6 || ink(p, searchName(shown)) == 0;
+    }));
+    const QImage found = m_device.shown();
+
+    // A text result opens in the reader; Back comes back to the results.
+    from = m_device.mark();
+    QVERIFY(tap(300, searchName(0).center().y()));
+    QVERIFY(waitForOutput("CMD_BOOKS, url = ", from));
+    const QRegularExpressionMatch opened =
+        QRegularExpression("CMD_BOOKS, url = \"([^\"]+)\"").match(m_device.output().mid(from));
+    QVERIFY(opened.hasMatch());
+    QVERIFY2(expected.contains(opened.captured(1)), qPrintable(opened.captured(1)));
+    QVERIFY(waitForOutput("VelaReader::finishDialog", from));
+    QVERIFY(shows([&](const QImage &p) { return !same(p, found, SearchRows); }));
+    QVERIFY(key(KEY_BACK));
+    QVERIFY(shows([&](const QImage &p) { return same(p, found, QRect(0, 40, 600, 660)); }));
+
+    // The card goes: the list empties.
+    from = m_device.mark();
+    QVERIFY(command("<mmc.off>"));
+    QVERIFY(waitForOutput("mmcChanged!!! inserted = false", from));
+    QVERIFY(waitForOutput("finishReload", from));
+    QVERIFY(shows([](const QImage &p) { return ink(p, SearchRows) == 0 && ink(p, FindButton) > 20; }));
+
+    // Back returns to the file manager.
+    from = m_device.mark();
+    QVERIFY(key(KEY_BACK));
+    QVERIFY(waitForOutput("[File Manager] activateForm", from));
+    QVERIFY(shows([](const QImage &p) { return ink(p, QRect(150, rowY(0) - 20, 300, 40)) > 20 && ink(p, FindButton) == 0; }));
 }
 
 void TestFilemanagerDevice::songOpensMusic()
 {
-    int before = panelUpdates();
     QVERIFY(tapUntil(300, rowY(2), "dir path = " + storage("mmc0p2/Music") + "\n"));   // [Music]
-    QVERIFY(waitForPanel(before));
     const QStringList songs =
         QDir(storage("mmc0p2/Music")).entryList({"*.mp3"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     QVERIFY(tapUntil(300, rowY(0), "CMD_AUDIO"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_root.programLog().filter("madplay").filter(songs.first()).isEmpty(), 30000);
+    QVERIFY(m_device.waitFor([&] { return !m_device.root().programLog().filter("madplay").filter(songs.first()).isEmpty(); }));
 }
 
 QTEST_GUILESS_MAIN(TestFilemanagerDevice)

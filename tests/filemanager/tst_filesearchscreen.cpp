@@ -254,6 +254,8 @@ void TestFileSearchScreen::findListsEveryFile()
     m_screen = new VelaSearchFile;
     m_screen->resize(600, 668);
     m_screen->show();
+    // Before the first search the page bar counts the empty list.
+    QCOMPARE(m_screen->findChild<VelaPageSlider *>("pages")->text(), QStringLiteral("1 of 1"));
     ModalWatcher watch([](QWidget *w) { w->close(); });
     m_screen->findChild<QPushButton *>("btnFind")->click();
     QCOMPARE(m_screen->searchArea(), 1);

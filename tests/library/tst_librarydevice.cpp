@@ -1,51 +1,39 @@
 // The library on the simulated device: from the home screen to the book
-// list on the panel, a page turn, a book opened, the all-marks screen and a
-// card change.
-#include "testroot.h"
+// list on the panel, the keyword dialog typed into with the pen on the
+// on-screen keyboard, the go-to-page dialog's keypad, a page turn, a book
+// opened, the all-marks screen and a card change.
+#include "devicetest.h"
 
 #include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <linux/input.h>
-#include <unistd.h>
 
 namespace {
 
-bool writeRecords(const QString &node, const QList<input_event> &records)
-{
-    const int fd = ::open(QFile::encodeName(node).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (const input_event &e : records)
-        ok = ok && ::write(fd, &e, sizeof e) == ssize_t(sizeof e);
-    ::close(fd);
-    return ok;
-}
-
-input_event record(int type, int code, int value)
-{
-    input_event e{};
-    e.type = type;
-    e.code = code;
-    e.value = value;
-    return e;
-}
-
-// Dark pixels in a part of the panel, sampled every other pixel.
-int ink(const QImage &panel, const QRect &r)
-{
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
-            dark += qGray(panel.pixel(x, y)) < 128;
-    return dark;
-}
+// The list's rows below the tool bar and its page bar.
+const QRect Rows(0, 130, 600, 480);
+const QRect Titles(110, 130, 400, 160);
+const QRect PageBar(200, 640, 200, 50);
+// The all-marks screen's first and second rows.
+const QRect FirstMarks(100, 125, 450, 120);
+const QRect SecondMarks(100, 260, 450, 120);
+// The library's continue-reading panel.
+const QRect Continue(100, 45, 300, 40);
+// The keyword dialog: its OK button, its text edit and keys of its
+// on-screen keyboard.
+const QRect KeywordOk(404, 354, 80, 40);
+const QRect KeywordEdit(12, 404, 570, 30);
+const QPoint KeyC(219, 731);
+const QPoint KeyA(75, 685);
+const QPoint KeyBackspace(560, 777);
+// The page bar's go-to-page button; the go-to-page dialog's OK, its field
+// and its keypad's "3".
+const QPoint PageButton(300, 665);
+const QRect PageOk(430, 648, 70, 40);
+const QRect PageField(162, 667, 172, 40);
+const QPoint KeypadThree(152, 764);
 
 } // namespace
 
@@ -55,171 +43,168 @@ class TestLibraryDevice : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void libraryFromHome();
+    void searchKeyboardTypes();
+    void goToPageKeypad();
     void pageDownTurns();
     void tapOpensTheBook();
     void allMarksListsAnnotatedBook();
     void cardChange();
 
 private:
-    bool tap(int x, int y);
-    bool key(int code);
-    int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
-    // Waits for a panel update after `before` and for the panel to settle.
-    bool waitForPanel(int before);
-    QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
-
-    TestRoot m_root;
-    QProcess m_app;
-    QString m_output;
+    DeviceTest m_device;
+    QImage m_home;
+    QImage m_library;
+    QImage m_marks;
 };
-
-bool TestLibraryDevice::tap(int x, int y)
-{
-    const QString pen = m_root.host("/dev/input/event1");
-    return writeRecords(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 1),
-                              record(EV_SYN, SYN_REPORT, 0)})
-        && writeRecords(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 0),
-                              record(EV_SYN, SYN_REPORT, 0)});
-}
-
-bool TestLibraryDevice::key(int code)
-{
-    return writeRecords(m_root.host("/dev/input/event0"), {record(EV_KEY, code, 1), record(EV_SYN, SYN_REPORT, 0),
-                                                           record(EV_KEY, code, 0), record(EV_SYN, SYN_REPORT, 0)});
-}
-
-bool TestLibraryDevice::waitForPanel(int before)
-{
-    QElapsedTimer t;
-    t.start();
-    while (panelUpdates() <= before && t.elapsed() < 20000)
-        QTest::qWait(20);
-    if (panelUpdates() <= before)
-        return false;
-    // Settled: no further update for a while.
-    int seen = panelUpdates();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 400 && t.elapsed() < 30000) {
-        QTest::qWait(20);
-        if (panelUpdates() != seen) {
-            seen = panelUpdates();
-            quiet.restart();
-        }
-    }
-    return true;
-}
 
 void TestLibraryDevice::initTestCase()
 {
-    QVERIFY(m_root.makeSimulatedDevice());
+    QVERIFY(m_device.makeDevice());
+    TestRoot &root = m_device.root();
     // A bookmark in the info file of the generated text book; the scan
     // finds the book changed since and keeps the bookmark.
-    const QString books = m_root.host("/home/books");
+    const QString books = root.host("/home/books");
     const QStringList found = QDir(books).entryList({"*.txt"}, QDir::Files);
     QVERIFY(!found.isEmpty());
     const QString book = QDir(books).absoluteFilePath(found.first());
-    QVERIFY(m_root.writeFile("/home/books/.info/" + found.first() + ".info",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<book>\n\t<info>\n\t\t<title>"
-                                 + found.first().toUtf8() + "</title>\n\t</info>\n\t<marks>\n\t\t<mark type=\"mark\">\n"
-                                 "\t\t\t<text>A marked page</text>\n\t\t\t<url>" + book.toUtf8()
-                                 + "</url>\n\t\t\t<bookmark>pos=10</bookmark>\n\t\t\t<page>0</page>\n"
-                                   "\t\t\t<pos>0.0100000</pos>\n\t\t\t<rank>0</rank>\n\t\t</mark>\n\t</marks>\n</book>\n"));
+    QVERIFY(root.writeFile("/home/books/.info/" + found.first() + ".info",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<book>\n\t<info>\n\t\t<title>"
+                               + found.first().toUtf8() + "</title>\n\t</info>\n\t<marks>\n\t\t<mark type=\"mark\">\n"
+                               "\t\t\t<text>A marked page</text>\n\t\t\t<url>" + book.toUtf8()
+                               + "</url>\n\t\t\t<bookmark>pos=10</bookmark>\n\t\t\t<page>0</page>\n"
+                                 "\t\t\t<pos>0.0100000</pos>\n\t\t\t<rank>0</rank>\n\t\t</mark>\n\t</marks>\n</book>\n"));
     // More books than one page holds.
     for (int i = 1; i <= 12; ++i)
-        QVERIFY(m_root.writeFile(QStringLiteral("/home/books/shelf/Story %1.txt").arg(i, 2, 10, QLatin1Char('0')),
-                                 "Once upon a time.\n"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("VELA_ROOT", m_root.path());
-    env.insert("VELA_DEBUG", "1");
-    m_app.setProcessEnvironment(env);
-    m_app.setProcessChannelMode(QProcess::MergedChannels);
-    connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
-    m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("[Dorvi] end init"), 30000);
-    QVERIFY(waitForPanel(0));
-}
-
-void TestLibraryDevice::cleanupTestCase()
-{
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+        QVERIFY(root.writeFile(QStringLiteral("/home/books/shelf/Story %1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                               "Once upon a time.\n"));
+    QVERIFY(m_device.start());
+    m_home = m_device.panel();
 }
 
 void TestLibraryDevice::libraryFromHome()
 {
-    const QImage home = panel();
-    const int before = panelUpdates();
-    QVERIFY(tap(160, 120));   // the home screen's book list entry
-    QVERIFY(waitForPanel(before));
-    const QImage library = panel();
-    QVERIFY(library != home);
+    QVERIFY(m_device.tap(160, 120));   // the home screen's book list entry
     // Rows with their titles below the tool bar, the page bar at the bottom.
-    QVERIFY(ink(library, QRect(110, 130, 400, 160)) > 50);
-    QVERIFY(ink(library, QRect(200, 640, 200, 50)) > 10);
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return !same(p, m_home, Rows) && ink(p, Titles) > 50 && ink(p, PageBar) > 10;
+    }));
+    m_library = m_device.shown();
+}
+
+void TestLibraryDevice::searchKeyboardTypes()
+{
+    QVERIFY(m_device.key(KEY_SEARCH));
+    // The dialog with its keyboard below the list.
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return ink(p, KeywordOk) > 500 && !same(p, m_library, QRect(0, 620, 600, 180));
+    }));
+    const QImage dialog = m_device.shown();
+
+    // Letters tapped on the keyboard appear in the text edit, one after the
+    // other, the first right after the dialog came up (a letter is a few
+    // pixels: every one is counted).
+    QVERIFY(m_device.tap(KeyC));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return ink(p, KeywordEdit, 1) > ink(dialog, KeywordEdit, 1);
+    }));
+    const QImage c = m_device.shown();
+    QVERIFY(m_device.tap(KeyA));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return ink(p, KeywordEdit, 1) > ink(c, KeywordEdit, 1);
+    }));
+
+    // Backspace takes the last letter away: the edit looks as after the first one.
+    QVERIFY(m_device.tap(KeyBackspace));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, c, KeywordEdit); }));
+
+    // Back closes the dialog over the unchanged list.
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return same(p, m_library, QRect(0, 40, 600, 760)); }));
+}
+
+void TestLibraryDevice::goToPageKeypad()
+{
+    QVERIFY(m_device.tap(PageButton));
+    // The dialog at the bottom with its keypad.
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, PageOk) > 500; }));
+    const QImage dialog = m_device.shown();
+
+    // "3" from the keypad into the page field, then OK.
+    QVERIFY(m_device.tap(KeypadThree));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return ink(p, PageField, 1) > ink(dialog, PageField, 1);
+    }));
+    QVERIFY(m_device.tap(PageOk.center()));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return ink(p, PageOk) < 50 && !same(p, m_library, Rows) && ink(p, Titles) > 50 && !same(p, m_library, PageBar);
+    }));
+    const QImage third = m_device.shown();
+
+    // The page reached is the one two Page Downs show after the first.
+    QVERIFY(m_device.key(KEY_PAGEUP) && m_device.key(KEY_PAGEUP));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return same(p, m_library, QRect(0, 130, 600, 670)); }));
+    QVERIFY(m_device.key(KEY_PAGEDOWN) && m_device.key(KEY_PAGEDOWN));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, third, QRect(0, 130, 600, 670)); }));
+    // The first page for the tests after.
+    QVERIFY(m_device.key(KEY_PAGEUP) && m_device.key(KEY_PAGEUP));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return same(p, m_library, QRect(0, 130, 600, 670)); }));
 }
 
 void TestLibraryDevice::pageDownTurns()
 {
-    const QImage first = panel();
-    const int before = panelUpdates();
-    QVERIFY(key(KEY_PAGEDOWN));
-    QVERIFY(waitForPanel(before));
-    QVERIFY(panel() != first);
+    QVERIFY(m_device.key(KEY_PAGEDOWN));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return !same(p, m_library, Rows) && ink(p, Titles) > 50 && !same(p, m_library, PageBar);
+    }));
     // Back to the first page: the same picture again.
-    const int second = panelUpdates();
-    QVERIFY(key(KEY_PAGEUP));
-    QVERIFY(waitForPanel(second));
-    const QRect rows(0, 130, 600, 480);
-    QCOMPARE(panel().copy(rows), first.copy(rows));
+    QVERIFY(m_device.key(KEY_PAGEUP));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return same(p, m_library, Rows); }));
 }
 
 void TestLibraryDevice::tapOpensTheBook()
 {
-    const QString settings = m_root.host("/home/settings/velaapp.ini");
-    const int before = panelUpdates();
-    QVERIFY(tap(300, 40 + 85 + 40));   // the first row
-    QVERIFY(waitForPanel(before));
+    const QString settings = m_device.root().host("/home/settings/velaapp.ini");
+    const int from = m_device.mark();
+    QVERIFY(m_device.tap(300, 40 + 85 + 40));   // the first row
     // The reading screen took the book; the library made it its current book.
-    QTRY_VERIFY_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat).value("book/lastView").toString()
-                                 .startsWith(m_root.host("/home/books")), 10000);
-    const int back = panelUpdates();
-    QVERIFY(key(KEY_BACK));
-    QVERIFY(waitForPanel(back));
-    // The continue-reading panel now shows the book above the tool bar.
-    QVERIFY(ink(panel(), QRect(100, 45, 300, 40)) > 20);
+    QVERIFY(m_device.waitForOutput("VelaReader::finishDialog", from));
+    QVERIFY(m_device.waitFor([&] {
+        return QSettings(settings, QSettings::IniFormat).value("book/lastView").toString()
+            .startsWith(m_device.root().host("/home/books"));
+    }));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return !same(p, m_library, Rows); }));
+    QVERIFY(m_device.key(KEY_BACK));
+    // The library again; its continue-reading panel now shows the book above
+    // the tool bar.
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return same(p, m_library, QRect(0, 0, 600, 40)) && ink(p, Continue) > 20;
+    }));
 }
 
 void TestLibraryDevice::allMarksListsAnnotatedBook()
 {
-    const int before = panelUpdates();
-    QVERIFY(tap(160, 754));   // the menu bar's marks tab
-    QVERIFY(waitForPanel(before));
-    // One row: the title and its counts under the tool bar.
-    const QImage marks = panel();
-    QVERIFY(ink(marks, QRect(100, 125, 450, 120)) > 50);
-    QVERIFY(ink(marks, QRect(100, 260, 450, 120)) < 5);   // no second row
+    const QImage home = m_device.panel();
+    QVERIFY(m_device.tap(160, 754));   // the menu bar's marks tab
+    // One row: the title and its counts under the tool bar, no second row.
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return !same(p, home, FirstMarks) && ink(p, FirstMarks) > 50 && ink(p, SecondMarks) < 5;
+    }));
+    m_marks = m_device.shown();
 }
 
 void TestLibraryDevice::cardChange()
 {
-    const QString mmi = m_root.host("/tmp/mmi");
-    const int before = panelUpdates();
-    const int fd = ::open(QFile::encodeName(mmi).constData(), O_WRONLY | O_NONBLOCK);
-    QVERIFY(fd >= 0);
-    QVERIFY(::write(fd, "<mmc.off>", 9) == 9);
-    ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("reloadModel"), 20000);
-    QVERIFY(waitForPanel(before));
-    // The book lies in the internal memory: the all-marks screen lists it still.
-    QVERIFY(ink(panel(), QRect(100, 125, 450, 120)) > 50);
-    QCOMPARE(m_app.state(), QProcess::Running);
+    const int from = m_device.mark();
+    QVERIFY(m_device.command("<mmc.off>"));
+    QVERIFY(m_device.waitForOutput("reloadModel", from));
+    // The book lies in the internal memory: the all-marks screen lists it
+    // still once the reload is over.
+    QVERIFY(m_device.waitForOutput("finishReload", from));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return ink(p, FirstMarks) > 50 && same(p, m_marks, QRect(0, 40, 600, 700));
+    }));
+    QVERIFY(m_device.running());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryDevice)

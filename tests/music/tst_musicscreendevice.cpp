@@ -4,54 +4,18 @@
 // on a row plays it through the decoder and the player shows its name; an
 // export nobody agreed to leaves it playing; "<quit>" leaves no decoder
 // behind.
-#include "testroot.h"
+#include "devicetest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
-#include <functional>
-#include <fcntl.h>
 #include <linux/input.h>
 #include <unistd.h>
 
 namespace {
-
-bool writeBytes(const QString &node, const QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(node).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    return ok;
-}
-
-QByteArray records(const QList<QVector<int>> &list)
-{
-    QByteArray bytes;
-    for (const QVector<int> &r : list) {
-        input_event e{};
-        e.type = quint16(r[0]);
-        e.code = quint16(r[1]);
-        e.value = r[2];
-        bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
-    }
-    return bytes;
-}
-
-// Dark pixels in a part of the panel, every other pixel.
-int ink(const QImage &panel, const QRect &r)
-{
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
-            dark += qGray(panel.pixel(x, y)) < 128;
-    return dark;
-}
 
 // The dark pixels of a part of the panel, moved to its top left corner.
 QVector<QPoint> glyphs(const QImage &panel, const QRect &r)
@@ -143,7 +107,6 @@ class TestMusicScreenDevice : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void songsOnThePanel();
     void blankKeywordListsAll();
     void tapPlays();
@@ -151,73 +114,20 @@ private slots:
     void quitLeavesNoDecoder();
 
 private:
-    bool tap(int x, int y);
-    bool key(int code);
-    bool send(const QByteArray &token) { return writeBytes(m_root.host("/tmp/mmi"), token); }
-    int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
-    bool waitForPanel(int before);
-    // Waits until the panel's picture meets a condition.
-    bool shows(const std::function<bool(const QImage &)> &condition) const;
-    QImage panel() const;
+    bool shows(const std::function<bool(const QImage &)> &condition) { return m_device.waitForPanel(condition); }
+    bool tap(int x, int y) { return m_device.tap(x, y); }
+    bool key(int code) { return m_device.key(code); }
+    bool send(const QByteArray &token) { return m_device.command(token); }
     // Processes started for this device (the decoder among them), other
     // than this test and the program.
-    QList<int> deviceProcesses() const;
+    QList<int> deviceProcesses();
 
-    TestRoot m_root;
-    QProcess m_app;
-    QString m_output;
+    DeviceTest m_device;
+    TestRoot &m_root = m_device.root();
     QImage m_list;
 };
 
-bool TestMusicScreenDevice::tap(int x, int y)
-{
-    const QString pen = m_root.host("/dev/input/event1");
-    return writeBytes(pen, records({{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 1}, {EV_SYN, SYN_REPORT, 0}}))
-        && writeBytes(pen, records({{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}}));
-}
-
-bool TestMusicScreenDevice::key(int code)
-{
-    return writeBytes(m_root.host("/dev/input/event0"),
-                      records({{EV_KEY, code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, code, 0}, {EV_SYN, SYN_REPORT, 0}}));
-}
-
-// The panel's picture follows its update log: the first one may not be
-// there yet.
-QImage TestMusicScreenDevice::panel() const
-{
-    QImage picture(m_root.host("/dev/fb0.png"));
-    QElapsedTimer t;
-    t.start();
-    while (picture.isNull() && t.elapsed() < 20000) {
-        QTest::qWait(20);
-        picture.load(m_root.host("/dev/fb0.png"));
-    }
-    return picture;
-}
-
-bool TestMusicScreenDevice::waitForPanel(int before)
-{
-    QElapsedTimer t;
-    t.start();
-    while (panelUpdates() <= before && t.elapsed() < 20000)
-        QTest::qWait(20);
-    if (panelUpdates() <= before)
-        return false;
-    int seen = panelUpdates();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 500 && t.elapsed() < 30000) {
-        QTest::qWait(20);
-        if (panelUpdates() != seen) {
-            seen = panelUpdates();
-            quiet.restart();
-        }
-    }
-    return true;
-}
-
-QList<int> TestMusicScreenDevice::deviceProcesses() const
+QList<int> TestMusicScreenDevice::deviceProcesses()
 {
     const QByteArray mark = "VELA_ROOT=" + QFile::encodeName(m_root.path());
     QList<int> found;
@@ -225,7 +135,7 @@ QList<int> TestMusicScreenDevice::deviceProcesses() const
     for (const QString &pid : pids) {
         bool number = false;
         const int n = pid.toInt(&number);
-        if (!number || n == int(::getpid()) || n == int(m_app.processId()))
+        if (!number || n == int(::getpid()) || n == int(m_device.process().processId()))
             continue;
         QFile environ("/proc/" + pid + "/environ");
         if (!environ.open(QIODevice::ReadOnly))
@@ -236,21 +146,9 @@ QList<int> TestMusicScreenDevice::deviceProcesses() const
     return found;
 }
 
-bool TestMusicScreenDevice::shows(const std::function<bool(const QImage &)> &condition) const
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition(panel())) {
-        if (t.elapsed() > 20000)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 void TestMusicScreenDevice::initTestCase()
 {
-    QVERIFY(m_root.makeSimulatedDevice());
+    QVERIFY(m_device.makeDevice());
     QCOMPARE(QDir(m_root.host("/home/audio")).entryList({"*.mp3"}).size(), 3);
     // A song long enough to be still playing whatever the machine's speed.
     QProcess gen;
@@ -258,34 +156,13 @@ void TestMusicScreenDevice::initTestCase()
               {m_root.host("/home/audio/Morning Walk.mp3"), "600", "Morning Walk", "The Sample Band", "Simulated Songs"});
     QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "QWS_DISPLAY", "QWS_KEYBOARD", "QWS_MOUSE_PROTO"})
-        env.remove(name);
-    env.insert("VELA_ROOT", m_root.path());
-    env.insert("VELA_DEBUG", "1");
-    m_app.setProcessEnvironment(env);
-    m_app.setProcessChannelMode(QProcess::MergedChannels);
-    connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
-    m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("[Dorvi] end home"), 30000);
-    QVERIFY(waitForPanel(0));
-}
-
-void TestMusicScreenDevice::cleanupTestCase()
-{
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    QVERIFY(m_device.start());
 }
 
 void TestMusicScreenDevice::songsOnThePanel()
 {
-    const int before = panelUpdates();
     QVERIFY(tap(440, 130));   // the home screen's audio entry
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("[QMusicBrowser::activateForm]"), 20000);
-    QVERIFY(waitForPanel(before));
+    QVERIFY(m_device.waitForOutput("[QMusicBrowser::activateForm]"));
     // Three rows with three different names, none below; the page bar under
     // the list; the player shows the first song, the service's current one.
     QVERIFY(shows([](const QImage &p) {
@@ -295,18 +172,16 @@ void TestMusicScreenDevice::songsOnThePanel()
         return rows && ink(p, rowName(3)) == 0 && !sameText(p, rowName(0), rowName(1))
             && !sameText(p, rowName(1), rowName(2)) && ink(p, PageBar) > 10 && playerShows(p) == 0;
     }));
-    m_list = panel();
+    m_list = m_device.shown();
 }
 
 void TestMusicScreenDevice::blankKeywordListsAll()
 {
-    int before = panelUpdates();
     QVERIFY(key(KEY_SEARCH));
-    QVERIFY(waitForPanel(before));
     // The whole keyboard is on the panel: its lowest row ("space") too.
     const QRect lowestKeys(0, 744, 600, 52);
-    QVERIFY(shows([&](const QImage &p) { return ink(p, lowestKeys) > 100; }));
-    const QImage dialog = panel();
+    QVERIFY(shows([&](const QImage &p) { return !same(p, m_list, lowestKeys) && ink(p, lowestKeys) > 100; }));
+    const QImage dialog = m_device.shown();
 
     // An empty keyword is refused with a notice for a while; the dialog
     // stays.
@@ -316,9 +191,7 @@ void TestMusicScreenDevice::blankKeywordListsAll()
     QVERIFY(shows([&](const QImage &p) { return p.copy(notice) == dialog.copy(notice); }));
 
     // One blank: every song, in rows of 85 pixels below the title bar.
-    before = panelUpdates();
     QVERIFY(tap(210, 770));   // space
-    QVERIFY(waitForPanel(before));
     QVERIFY(tap(443, 375));   // OK
     QVERIFY(shows([this](const QImage &p) {
         bool rows = true;
@@ -354,9 +227,9 @@ void TestMusicScreenDevice::usbMountUnansweredKeepsPlaying()
     const QList<int> decoders = deviceProcesses();
     QVERIFY(!decoders.isEmpty());
     QVERIFY(send("<usb.mount.on>"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("QMusicBrowser::usbMountStateChanged"), 20000);
+    QVERIFY(m_device.waitForOutput("QMusicBrowser::usbMountStateChanged"));
     QVERIFY(send("<usb.mount.off>"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_output.count("QMusicBrowser::usbMountStateChanged"), 2, 20000);
+    QVERIFY(m_device.waitFor([this] { return m_device.output().count("QMusicBrowser::usbMountStateChanged") == 2; }));
     QCOMPARE(deviceProcesses(), decoders);
     QVERIFY(m_root.programLog().filter(QRegularExpression("^madplay ")).size() == 1);
 }
@@ -366,9 +239,9 @@ void TestMusicScreenDevice::quitLeavesNoDecoder()
     // The song still plays when the program is told to end.
     QVERIFY(!deviceProcesses().isEmpty());
     QVERIFY(send("<quit>"));
-    QVERIFY(m_app.waitForFinished(30000));
-    QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_app.exitCode(), 0);
+    QVERIFY(m_device.waitForFinished());
+    QCOMPARE(m_device.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_device.process().exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(deviceProcesses().isEmpty(), 10000);
 }
 

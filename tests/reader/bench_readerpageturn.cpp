@@ -27,6 +27,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The page as the reader shows it.
+    const QRect page(0, 60, 600, 560);
+    const QImage first = device.shown();
     QVector<double> times;
     times.reserve(turns);
     for (int i = 0; i < turns; ++i) {
@@ -35,13 +38,12 @@ int main(int argc, char **argv)
         t.start();
         device.key(KEY_PAGEDOWN);
         while (device.panelUpdates() <= before && t.elapsed() < 10000)
-            device.spin(0);
+            QCoreApplication::processEvents();
         times << t.nsecsElapsed() / 1e6;
-        device.waitForPanel(before);
+        device.waitForPanel([&](const QImage &p) { return !same(p, first, page); });
         // Back again, not measured, so that the book never ends.
-        const int back = device.panelUpdates();
         device.key(KEY_PAGEUP);
-        device.waitForPanel(back);
+        device.waitForPanel([&](const QImage &p) { return same(p, first, page); });
     }
     std::sort(times.begin(), times.end());
     out << "page turns: " << turns << "\n";

@@ -1,166 +1,46 @@
 #ifndef READERDEVICE_H
 #define READERDEVICE_H
 
-#include "testroot.h"
+#include "devicetest.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QSettings>
-#include <QThread>
 
-#include <fcntl.h>
 #include <linux/input.h>
-#include <unistd.h>
 
 // The program on a simulated device for the reading screen's device check
-// and its benchmark: keys and pen records written into the input devices,
-// the panel's update log and picture read back.
-class ReaderDevice
+// and its benchmark, with the library's sample books.
+class ReaderDevice : public DeviceTest
 {
 public:
     // The library lists the sample books by title, one row each.
     static constexpr int FirstRowY = 165;
     static constexpr int RowHeight = 83;
-
-    ~ReaderDevice()
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
-    }
-
-    TestRoot &root() { return m_root; }
-    QString output()
-    {
-        m_output += QString::fromLocal8Bit(m_app.readAll());
-        return m_output;
-    }
+    // The library's rows under its tool bar.
+    static QRect libraryRows() { return QRect(0, 130, 600, 480); }
 
     bool start(const QString &extraSettings = QString())
     {
-        if (!m_root.makeSimulatedDevice())
+        if (!makeDevice())
             return false;
         if (!extraSettings.isEmpty()) {
-            QSettings s(m_root.host("/home/settings/velaapp.ini"), QSettings::IniFormat);
+            QSettings s(root().host("/home/settings/velaapp.ini"), QSettings::IniFormat);
             for (const QString &pair : extraSettings.split(QLatin1Char(';'))) {
                 const int eq = pair.indexOf(QLatin1Char('='));
                 s.setValue(pair.left(eq), pair.mid(eq + 1));
             }
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("VELA_ROOT"), m_root.path());
-        env.insert(QStringLiteral("VELA_DEBUG"), QStringLiteral("1"));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::MergedChannels);
-        m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-        if (!m_app.waitForStarted(10000))
+        if (!DeviceTest::start())
             return false;
-        if (!waitFor([this] { return output().contains(QLatin1String("[Dorvi] end init")); }, 60000))
-            return false;
-        return waitForPanel(0);
-    }
-
-    bool running() const { return m_app.state() == QProcess::Running; }
-
-    // Runs the event loop (the program's output) for up to ms.
-    void spin(int ms)
-    {
-        if (ms <= 0) {
-            QCoreApplication::processEvents();
-            m_app.waitForReadyRead(0);
-            return;
-        }
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents();
-            m_app.waitForReadyRead(qMin<qint64>(10, qMax<qint64>(1, ms - t.elapsed())));
-        }
-    }
-
-    template <typename F>
-    bool waitFor(F condition, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            spin(10);
-        }
+        m_home = panel();
         return true;
     }
 
-    bool write(const QString &devicePath, const QList<input_event> &records)
-    {
-        const int fd = ::open(QFile::encodeName(m_root.host(devicePath)).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        bool ok = true;
-        for (const input_event &e : records)
-            ok = ok && ::write(fd, &e, sizeof e) == ssize_t(sizeof e);
-        ::close(fd);
-        return ok;
-    }
-
-    static input_event record(int type, int code, int value)
-    {
-        input_event e{};
-        e.type = type;
-        e.code = code;
-        e.value = value;
-        return e;
-    }
-
-    bool key(int code)
-    {
-        return write(QStringLiteral("/dev/input/event0"),
-                     {record(EV_KEY, code, 1), record(EV_SYN, SYN_REPORT, 0), record(EV_KEY, code, 0),
-                      record(EV_SYN, SYN_REPORT, 0)});
-    }
-
-    bool tap(int x, int y)
-    {
-        const QString pen = QStringLiteral("/dev/input/event1");
-        return write(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 1),
-                           record(EV_SYN, SYN_REPORT, 0)})
-            && write(pen, {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y), record(EV_KEY, BTN_TOUCH, 0),
-                           record(EV_SYN, SYN_REPORT, 0)});
-    }
-
-    int panelUpdates() const
-    {
-        QFile f(m_root.host(QStringLiteral("/dev/fb0.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return f.readAll().count('\n');
-    }
-
-    // Waits for a panel update after `before`, then for the panel to settle.
-    bool waitForPanel(int before, int timeout = 30000)
-    {
-        if (!waitFor([&] { return panelUpdates() > before; }, timeout))
-            return false;
-        int seen = panelUpdates();
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 400) {
-            spin(20);
-            if (panelUpdates() != seen) {
-                seen = panelUpdates();
-                quiet.restart();
-            }
-        }
-        return true;
-    }
-
-    QImage panel() const { return QImage(m_root.host(QStringLiteral("/dev/fb0.png"))); }
+    const QImage &home() const { return m_home; }
+    // The library as it was shown on the way to the first book.
+    const QImage &library() const { return m_library; }
+    // The library's title, as on the way in (the rows below may have moved
+    // for the book read last).
+    bool libraryShown(const QImage &p) const { return same(p, m_library, QRect(0, 0, 600, 40)); }
 
     // The row of a sample book in the library's list (sorted by title).
     static int rowOf(const QString &name)
@@ -170,35 +50,44 @@ public:
         return order.indexOf(name);
     }
 
-    // From the home screen into the library, then the book's row.
+    // From the home screen into the library, then the book's row: waits
+    // for the book to be open and its page on the panel.
     bool openFromLibrary(const QString &name)
     {
-        int before = panelUpdates();
-        if (!tap(160, 120) || !waitForPanel(before))
+        if (!tap(160, 120))
             return false;
-        before = panelUpdates();
-        const int marker = output().size();
-        if (!tap(300, FirstRowY + rowOf(name) * RowHeight))
+        if (!waitForPanel([this](const QImage &p) {
+                return !same(p, m_home, libraryRows()) && ink(p, QRect(110, 130, 400, 160)) > 50;
+            }))
             return false;
-        if (!waitFor([&] { return output().indexOf(QLatin1String("VelaReader::finishDialog"), marker) >= 0; }, 30000))
+        m_library = shown();
+        return openRow(rowOf(name));
+    }
+
+    // A row of the library's list on the panel: waits for the book to be
+    // open and its page on the panel.
+    bool openRow(int row)
+    {
+        const QImage library = panel();
+        const int from = mark();
+        if (!tap(300, FirstRowY + row * RowHeight))
             return false;
-        return waitForPanel(before);
+        if (!waitForOutput(QStringLiteral("VelaReader::finishDialog"), from))
+            return false;
+        return waitForPanel([&](const QImage &p) { return !same(p, library, libraryRows()) && pageShown(p); });
+    }
+
+    // A page on the reading screen: text, the page bar's "n of m" under it
+    // and no "Opening..." pop-up (its frame's top edge) over it.
+    static bool pageShown(const QImage &p)
+    {
+        return ink(p, QRect(0, 60, 600, 560)) > 200 && ink(p, QRect(240, 728, 120, 22)) > 10
+            && ink(p, QRect(112, 283, 356, 4)) < 300;
     }
 
 private:
-    TestRoot m_root;
-    QProcess m_app;
-    QString m_output;
+    QImage m_home;
+    QImage m_library;
 };
-
-// Dark pixels in a part of a panel picture, sampled every other pixel.
-inline int ink(const QImage &panel, const QRect &r)
-{
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
-            dark += qGray(panel.pixel(x, y)) < 128;
-    return dark;
-}
 
 #endif

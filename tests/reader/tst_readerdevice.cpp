@@ -15,6 +15,8 @@ const QRect PageBar(200, 700, 200, 45);
 // The reader menu, centred on the navigation bar, and its op-mode entry.
 const QRect MenuArea(131, 440, 338, 280);
 const QPoint OpModeEntry(413, 679);
+// The menu's "Close" bar, white on black.
+const QRect MenuClose(140, 444, 320, 30);
 
 } // namespace
 
@@ -34,16 +36,21 @@ private slots:
 private:
     QByteArray powerState() { return m_device.root().readFile("/sys/power/state").trimmed(); }
     int alarms() { return m_device.root().nodeLog("/dev/rtc0").size(); }
-    bool settled(int key)
-    {
-        const int before = m_device.panelUpdates();
-        return m_device.key(key) && m_device.waitForPanel(before);
-    }
+    QString settings() { return m_device.root().host("/home/settings/velaapp.ini"); }
+    bool opMode() { return QSettings(settings(), QSettings::IniFormat).value("setting/op_mode/on").toBool(); }
     // Waits for the page area to show (or no longer show) a picture.
     bool pageIs(const QImage &page, bool same = true)
     {
-        return m_device.waitFor([&] { return (m_device.panel().copy(PageArea) == page.copy(PageArea)) == same; }, 20000);
+        return m_device.waitForPanel([&](const QImage &p) { return ::same(p, page, PageArea) == same; });
     }
+    // A page turn by key: the page and the page bar both change.
+    bool turned(int key, const QImage &from)
+    {
+        return m_device.key(key) && m_device.waitForPanel([&](const QImage &p) {
+            return !same(p, from, PageArea) && !same(p, from, PageBar) && ink(p, PageArea) > 200;
+        });
+    }
+    bool menuOpen() { return m_device.waitForPanel([](const QImage &p) { return ink(p, MenuClose) > 1500; }); }
 
     ReaderDevice m_device;
     QImage m_firstPage;
@@ -59,39 +66,33 @@ void TestReaderDevice::textBook()
 {
     const QImage home = m_device.panel();
     QVERIFY(m_device.openFromLibrary(QStringLiteral("Welcome.txt")));
-    m_firstPage = m_device.panel();
+    m_firstPage = m_device.shown();
     QVERIFY(m_firstPage != home);
     // Text on the page and the page bar under it.
     QVERIFY(ink(m_firstPage, PageArea) > 200);
-    QVERIFY(ink(m_firstPage, PageBar) > 10);
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, PageBar) > 10; }));
+    m_firstPage = m_device.shown();
 
-    QVERIFY(settled(KEY_PAGEDOWN));
-    QVERIFY(pageIs(m_firstPage, false));
-    QVERIFY(m_device.waitForPanel(m_device.panelUpdates() - 1));
-    const QImage second = m_device.panel();
-    QVERIFY(second.copy(PageBar) != m_firstPage.copy(PageBar));
-
-    QVERIFY(settled(KEY_PAGEUP));
-    QVERIFY(pageIs(m_firstPage));
-    QCOMPARE(m_device.panel().copy(PageBar), m_firstPage.copy(PageBar));
+    QVERIFY(turned(KEY_PAGEDOWN, m_firstPage));
+    QVERIFY(m_device.key(KEY_PAGEUP));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return same(p, m_firstPage, PageArea) && same(p, m_firstPage, PageBar);
+    }));
 }
 
 void TestReaderDevice::menuSwitchesOpMode()
 {
-    const QString settings = m_device.root().host("/home/settings/velaapp.ini");
-    QVERIFY(!QSettings(settings, QSettings::IniFormat).value("setting/op_mode/on").toBool());
-    QVERIFY(settled(KEY_MENU));
-    const QImage menu = m_device.panel();
+    QVERIFY(!opMode());
+    QVERIFY(m_device.key(KEY_MENU));
     // The menu over the bottom of the page, centred.
-    QVERIFY(menu.copy(MenuArea) != m_firstPage.copy(MenuArea));
-    const int before = m_device.panelUpdates();
+    QVERIFY(menuOpen());
+    QVERIFY(!same(m_device.shown(), m_firstPage, MenuArea));
+    const int from = m_device.mark();
     QVERIFY(m_device.tap(OpModeEntry.x(), OpModeEntry.y()));
-    QVERIFY(m_device.waitFor([&] { return QSettings(settings, QSettings::IniFormat).value("setting/op_mode/on").toBool(); },
-                             20000));
-    m_device.waitForPanel(before, 5000);
-    QVERIFY(m_device.output().contains("VelaSubMenu: op mode ON"));
+    QVERIFY(m_device.waitFor([this] { return opMode(); }));
+    QVERIFY(m_device.waitForOutput("VelaSubMenu: op mode ON", from));
     // Back closes the menu; the page is as it was.
-    QVERIFY(settled(KEY_BACK));
+    QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(pageIs(m_firstPage));
 }
 
@@ -99,75 +100,72 @@ void TestReaderDevice::suspendBetweenPageTurns()
 {
     QVERIFY(m_device.root().writeFile("/sys/power/state", QByteArray()));
     const int alarmsBefore = alarms();
-    QVERIFY(settled(KEY_PAGEDOWN));
-    QVERIFY2(m_device.waitFor([&] { return powerState() == "mem"; }, 30000), qPrintable(m_device.output().right(3000)));
+    QVERIFY(turned(KEY_PAGEDOWN, m_firstPage));
+    // The suspend waits for the machine to be idle: on a busy one that
+    // takes a while.
+    QVERIFY2(m_device.waitFor([&] { return powerState() == "mem"; }, 60000), qPrintable(m_device.output().right(3000)));
     QVERIFY(alarms() > alarmsBefore);
     QVERIFY(m_device.running());
     // The device wakes with its wake record, as the keypad sends it.
-    const int marker = m_device.output().size();
+    const int from = m_device.mark();
     QVERIFY(m_device.key(KEY_SLEEP));
-    QVERIFY(m_device.waitFor([&] { return m_device.output().indexOf("leaveOPMode", marker) >= 0; }, 20000));
+    QVERIFY(m_device.waitForOutput("leaveOPMode", from));
 }
 
 void TestReaderDevice::backToTheLibrary()
 {
-    QVERIFY(settled(KEY_BACK));
-    const QImage library = m_device.panel();
-    QVERIFY(library.copy(PageArea) != m_firstPage.copy(PageArea));
-    // The library's rows under its tool bar.
-    QVERIFY(ink(library, QRect(110, 130, 400, 160)) > 50);
-    // Left the reader: no further suspend while the library is up.
+    QVERIFY(m_device.key(KEY_BACK));
+    // The library's title, tool bar and rows.
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return m_device.libraryShown(p) && ink(p, QRect(110, 130, 400, 160)) > 50;
+    }));
+    QVERIFY(!same(m_device.shown(), m_firstPage, PageArea));
+    // Left the reader: no further suspend while the library is up (a
+    // while longer than the reader's suspend takes to come).
     QVERIFY(m_device.root().writeFile("/sys/power/state", QByteArray()));
-    m_device.spin(8000);
+    QTest::qWait(8000);
     QCOMPARE(powerState(), QByteArray());
 }
 
 void TestReaderDevice::htmlBook()
 {
-    // From the library's list, as the text book.
-    const int before = m_device.panelUpdates();
-    const int marker = m_device.output().size();
-    // Over the rows the library now shows the book read last.
-    QVERIFY(m_device.tap(300, ReaderDevice::FirstRowY + (1 + ReaderDevice::rowOf("Guide.html")) * ReaderDevice::RowHeight));
-    QVERIFY2(m_device.waitFor([&] { return m_device.output().indexOf("VelaReader::finishDialog", marker) >= 0; }, 30000),
-             qPrintable(m_device.output().mid(marker).right(4000)));
-    QVERIFY(m_device.waitForPanel(before));
-    const QImage first = m_device.panel();
+    // From the library's list, as the text book; over the rows the library
+    // now shows the book read last.
+    QVERIFY2(m_device.openRow(1 + ReaderDevice::rowOf("Guide.html")), qPrintable(m_device.output().right(4000)));
+    const QImage first = m_device.shown();
     QVERIFY(ink(first, PageArea) > 200);
 
-    QVERIFY(settled(KEY_PAGEDOWN));
-    QVERIFY(pageIs(first, false));
-    QVERIFY(m_device.waitForPanel(m_device.panelUpdates() - 1));
-    m_htmlSecond = m_device.panel();
-    QVERIFY(m_htmlSecond.copy(PageBar) != first.copy(PageBar));
-    QVERIFY(settled(KEY_PAGEUP));
+    QVERIFY(turned(KEY_PAGEDOWN, first));
+    m_htmlSecond = m_device.shown();
+    QVERIFY(m_device.key(KEY_PAGEUP));
     QVERIFY(pageIs(first));
-    QVERIFY(settled(KEY_PAGEDOWN));
+    QVERIFY(m_device.key(KEY_PAGEDOWN));
     QVERIFY(pageIs(m_htmlSecond));
 
     // The menu, and its op-mode entry switching the setting off again.
-    QVERIFY(settled(KEY_MENU));
-    QVERIFY(m_device.panel().copy(MenuArea) != m_htmlSecond.copy(MenuArea));
-    const QString settings = m_device.root().host("/home/settings/velaapp.ini");
+    QVERIFY(m_device.key(KEY_MENU));
+    QVERIFY(menuOpen());
+    QVERIFY(!same(m_device.shown(), m_htmlSecond, MenuArea));
     QVERIFY(m_device.tap(OpModeEntry.x(), OpModeEntry.y()));
-    QVERIFY(m_device.waitFor([&] { return !QSettings(settings, QSettings::IniFormat).value("setting/op_mode/on").toBool(); },
-                             20000));
-    QVERIFY(settled(KEY_BACK));
+    QVERIFY(m_device.waitFor([this] { return !opMode(); }));
+    QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(pageIs(m_htmlSecond));
-    QVERIFY(settled(KEY_BACK));
-    QVERIFY(m_device.panel().copy(PageArea) != m_htmlSecond.copy(PageArea));
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return m_device.libraryShown(p); }));
+    QVERIFY(!same(m_device.shown(), m_htmlSecond, PageArea));
 }
 
 void TestReaderDevice::continueReading()
 {
     // Home, then the continue-reading panel: the last book at its page.
-    QVERIFY(settled(KEY_BACK));
-    QVERIFY(ink(m_device.panel(), QRect(20, 620, 560, 160)) > 20);
-    const int before = m_device.panelUpdates();
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return DeviceTest::homeScreen(p) && ink(p, QRect(20, 620, 560, 160)) > 20;
+    }));
     QVERIFY(m_device.tap(300, 700));
-    QVERIFY(m_device.waitForPanel(before));
-    QVERIFY(pageIs(m_htmlSecond));
-    QCOMPARE(m_device.panel().copy(PageBar), m_htmlSecond.copy(PageBar));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return same(p, m_htmlSecond, PageArea) && same(p, m_htmlSecond, PageBar);
+    }));
 }
 
 QTEST_GUILESS_MAIN(TestReaderDevice)
