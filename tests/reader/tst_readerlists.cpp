@@ -285,6 +285,8 @@ void TestReaderLists::searchPaging()
     QTRY_COMPARE(topShown(form->list()), top);
     QCOMPARE(morePressed.count(), 0);
     QVERIFY(form->noMatch()->isHidden());
+    // Five whole rows a page.
+    QTRY_COMPARE(form->list()->viewport()->height() / 140, 5);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Search Result"));
     QVERIFY(m_stack->menuBar()->isHidden());
 }
@@ -588,6 +590,9 @@ void TestReaderLists::tocBackAndChoice()
     QPointer<TOCModel> model = form->list()->model();
     QSignalSpy chosen(form.data(), &VelaTOCBrowser::contentSelected);
     QVERIFY(m_stack->menuBar()->isHidden());
+    // Under the heading and over the page bar: ten rows a page.
+    QTRY_COMPARE(form->list()->rowsPerPage(), 10);
+    QCOMPARE(form->pageBar()->text(), QStringLiteral("1 of 1"));
     key(form, Qt::Key_Back);
     QVERIFY(!form);
     QVERIFY(!model);
