@@ -1,7 +1,12 @@
 #include "reader/velareader.h"
 #include "reader/dictionary/veladic.h"
+#include "reader/searchmodel.h"
+#include "reader/tocmodel.h"
 #include "reader/veladoclayout.h"
 #include "reader/velanote.h"
+#include "reader/velainfobrowser.h"
+#include "reader/velareadersearch.h"
+#include "reader/velatocbrowser.h"
 #include "reader/velasubmenu.h"
 #include "ui_velanavigation.h"
 #include "ui_velareader.h"
@@ -24,6 +29,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -1180,65 +1186,248 @@ void VelaReader::saveHighlight()
 // ---------------------------------------------------------------------------
 // Text search, contents and book information
 
+namespace {
+
+const int HitsPerBatch = 5;
+const char *const HitMarkup = "<b><i><u>%1</u></i></b>";
+// The keyword entry is this much taller than it makes itself.
+const int SearchEntryExtraHeight = 92;
+
+} // namespace
+
 void VelaReader::showSearchEntry()
 {
-}
-
-void VelaReader::handleInfoMenu()
-{
-}
-
-void VelaReader::handleTocMenu()
-{
-}
-
-void VelaReader::handleContentSelected(const QString &location)
-{
-    Q_UNUSED(location);
-}
-
-void VelaReader::handleFindMore(SearchModel *model)
-{
-    Q_UNUSED(model);
+    QPointer<VelaSearch> dialog = new VelaSearch(this);
+    m_searchDialog = dialog;
+    dialog->resize(dialog->width(), dialog->height() + SearchEntryExtraHeight);
+    connect(dialog, &VelaSearch::okPressed, this, &VelaReader::confirmSearch);
+    connect(dialog, &VelaSearch::cancelPressed, this, &VelaReader::cancelSearch);
+    execDialog(dialog, Qt::AlignBottom);
+    delete dialog.data();
+    m_searchDialog = nullptr;
 }
 
 void VelaReader::confirmSearch(const QString &str)
 {
-    Q_UNUSED(str);
+    m_keyword = str;
+    showSearchDialog(true);
 }
 
 void VelaReader::cancelSearch()
 {
 }
 
-void VelaReader::gotoSearchWordPage(const QString &location)
-{
-    Q_UNUSED(location);
-}
-
-void VelaReader::handleExitSearch()
-{
-}
-
 void VelaReader::showSearchDialog(bool isFirst)
 {
-    Q_UNUSED(isFirst);
+    // One "Searching..." pop-up at a time.
+    delete m_searchingDialog.data();
+    m_searchingDialog = new VelaRefreshDialog(tr("Searching..."), this);
+    m_searchingDialog->open();
+    if (isFirst)
+        QTimer::singleShot(100, this, &VelaReader::searchKeyword);
+    else
+        QTimer::singleShot(100, this, &VelaReader::searchMore);
+}
+
+void VelaReader::addSearchHit(DocLocation *hit, SearchModel *model)
+{
+    if (!hit || !model)
+        return;
+    SearchInfo info;
+    info.page = hit->page;
+    info.location = hit->bookmark;
+    info.text = hit->text;
+    model->setData(model->index(model->rowCount(), 0), QVariant::fromValue(info), Qt::EditRole);
 }
 
 void VelaReader::searchKeyword()
 {
+    // A search that is still open gives way to the new one.
+    delete m_pendingHits;
+    m_pendingHits = nullptr;
+    if (!m_view) {
+        QTimer::singleShot(0, this, &VelaReader::searchFinished);
+        return;
+    }
+    QDocView::SearchResult *hits = m_view->search(m_keyword, QLatin1String(HitMarkup), false);
+    // The FB2 view paints nothing while the hits are walked; the hold is
+    // given back on every path.
+    QCREngineDocView *fb2 = isFb2() ? qobject_cast<QCREngineDocView *>(m_view) : nullptr;
+    if (fb2)
+        fb2->beginSearch();
+    if (hits) {
+        auto *list = new VelaReaderSearch(m_path);
+        auto *model = new SearchModel;
+        for (int taken = 0; taken < HitsPerBatch && hits->hasNext(); ++taken) {
+            DocLocation *hit = hits->next();
+            addSearchHit(hit, model);
+            delete hit;
+        }
+        if (hits->hasNext()) {
+            m_pendingHits = hits;
+            list->setMore(true);
+        } else {
+            list->setMore(false);
+            delete hits;
+        }
+        list->setModel(model);
+        connect(list, &VelaReaderSearch::exitSearch, this, &VelaReader::handleExitSearch);
+        connect(list, &VelaReaderSearch::morePressed, this, &VelaReader::handleFindMore);
+        connect(list, &VelaReaderSearch::itemSelected, this, &VelaReader::gotoSearchWordPage);
+        connect(this, &VelaReader::setMoreSearch, list, &VelaReaderSearch::setMore);
+        connect(this, &VelaReader::resetSearchModel, list, &VelaReaderSearch::setModel);
+        connect(this, &VelaReader::closeFile, list, &VelaReaderSearch::popSelf);
+        if (formManager())
+            formManager()->pushForm(list);
+        else
+            delete list;
+    }
+    if (fb2)
+        fb2->endSearch();
+    QTimer::singleShot(0, this, &VelaReader::searchFinished);
+}
+
+void VelaReader::handleFindMore(SearchModel *model)
+{
+    m_hitModel = model;
+    showSearchDialog(false);
 }
 
 void VelaReader::searchMore()
 {
+    SearchModel *model = m_hitModel;
+    if (m_pendingHits && model) {
+        for (int taken = 0; taken < HitsPerBatch && m_pendingHits->hasNext(); ++taken) {
+            DocLocation *hit = m_pendingHits->next();
+            addSearchHit(hit, model);
+            delete hit;
+        }
+    }
+    const bool more = m_pendingHits && m_pendingHits->hasNext();
+    emit setMoreSearch(more);
+    if (!more) {
+        delete m_pendingHits;
+        m_pendingHits = nullptr;
+    }
+    if (model)
+        emit resetSearchModel(model);
+    QTimer::singleShot(0, this, &VelaReader::searchFinished);
 }
 
 void VelaReader::searchFinished()
 {
+    delete m_searchingDialog.data();
+    m_searchingDialog = nullptr;
+}
+
+void VelaReader::gotoSearchWordPage(const QString &location)
+{
+    if (m_view)
+        m_view->gotoBookmark(location);
+}
+
+void VelaReader::handleExitSearch()
+{
+    delete m_pendingHits;
+    m_pendingHits = nullptr;
 }
 
 void VelaReader::showWaitDialog()
 {
+    // One hold at a time: a wait still open gives its hold back first.
+    if (m_busyDialog) {
+        delete m_busyDialog.data();
+        VelaPowerManager::popPM();
+    }
+    m_busyDialog = new VelaRefreshDialog(tr("Please wait..."), this);
+    m_busyDialog->open();
+    m_busyDialog->raise();
+    VelaPowerManager::pushPM();
+    QTimer::singleShot(100, this, &VelaReader::handleTocMenu);
+}
+
+void VelaReader::addContentsEntry(int level, QDocView::TableOfContent *node, TOCModel *model)
+{
+    if (!node || !model)
+        return;
+    DocLocation *location = node->location();
+    // An entry without a place is left out with everything under it.
+    if (!location)
+        return;
+    TOCInfo info;
+    info.title = location->text;
+    info.location = location->bookmark;
+    info.page = location->page + 1;
+    info.level = level;
+    info.childCount = node->count();
+    model->append(QVariant::fromValue(info));
+    for (int i = 0; i < info.childCount; ++i) {
+        QDocView::TableOfContent *child = node->child(i);
+        if (!child)
+            continue;
+        addContentsEntry(level + 1, child, model);
+        delete child;
+    }
+    delete location;
+}
+
+void VelaReader::handleTocMenu()
+{
+    Vela::flushScreen();
+    QDocView::TableOfContent *root = m_view ? m_view->tableOfContents() : nullptr;
+    if (root) {
+        auto *model = new TOCModel;
+        const int n = root->count();
+        for (int i = 0; i < n; ++i) {
+            QDocView::TableOfContent *child = root->child(i);
+            if (!child)
+                continue;
+            addContentsEntry(1, child, model);
+            delete child;
+        }
+        auto *browser = new VelaTOCBrowser(m_path);
+        connect(browser, &VelaTOCBrowser::contentSelected, this, &VelaReader::handleContentSelected);
+        connect(this, &VelaReader::closeFile, browser, &VelaTOCBrowser::popSelf);
+        browser->setModel(model);
+        if (formManager())
+            formManager()->pushForm(browser);
+        else
+            delete browser;
+        delete root;
+    }
+    // The hold of the wait pop-up is given back once, and only when it
+    // was taken.
+    if (m_busyDialog) {
+        delete m_busyDialog.data();
+        m_busyDialog = nullptr;
+        VelaPowerManager::popPM();
+    }
+}
+
+void VelaReader::handleContentSelected(const QString &location)
+{
+    if (m_view)
+        m_view->gotoBookmark(location);
+}
+
+void VelaReader::handleInfoMenu()
+{
+    if (!m_view)
+        return;
+    auto *form = new VelaInfoBrowser(m_path, QFileInfo(m_path).fileName());
+    QPixmap cover(form->coverSize());
+    cover.fill(Qt::white);
+    m_view->renderThumbnail(&cover);
+    form->setCover(cover);
+    if (DocMetaData *meta = m_view->metaData()) {
+        form->setInfo(*meta);
+        delete meta;
+    }
+    connect(this, &VelaReader::closeFile, form, &VelaInfoBrowser::popSelf);
+    if (formManager())
+        formManager()->pushForm(form);
+    else
+        delete form;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class VelaNavigation;
 class QDialog;
 class QTimer;
 class SearchModel;
+class TOCModel;
 class VelaDocLayout;
 class VelaGoToPage;
 class VelaLocBrowser;
@@ -75,6 +76,10 @@ public:
     bool isHighlightMode() const { return m_highlightMode; }
     int highlightIndex() const { return m_highlightIndex; }
     QDialog *noteEditor() const { return m_noteEditor; }
+    // Appends one search hit to the model (a null hit is skipped).
+    void addSearchHit(DocLocation *hit, SearchModel *model);
+    // Appends a contents entry and, after it, its sub-entries.
+    void addContentsEntry(int level, QDocView::TableOfContent *node, TOCModel *model);
 
     void activateForm() override;
     void deactivateForm() override;
@@ -196,7 +201,7 @@ private:
     QPointer<VelaDocLayout> m_layoutDialog;
     QPointer<VelaSearch> m_searchDialog;
     QDocView::SearchResult *m_pendingHits = nullptr;
-    SearchModel *m_hitModel = nullptr;
+    QPointer<SearchModel> m_hitModel;
     QPointer<VelaRefreshDialog> m_searchingDialog;
     QString m_keyword;
     QPointer<QDialog> m_modalDialog;
