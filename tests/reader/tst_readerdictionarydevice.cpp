@@ -40,10 +40,6 @@ private slots:
     void backClosesThePanel();
 
 private:
-    bool panelShows(const std::function<bool(const QImage &)> &condition)
-    {
-        return m_device.waitFor([&] { return condition(m_device.panel()); }, 30000);
-    }
     // Taps p and waits for the look-up to end; returns its output line.
     QString lookUp(const QPoint &p);
 
@@ -56,15 +52,17 @@ void TestReaderDictionaryDevice::initTestCase()
 {
     QVERIFY2(m_device.start(), qPrintable(m_device.output().right(3000)));
     QVERIFY(m_device.openFromLibrary(QStringLiteral("Welcome.txt")));
-    QVERIFY(panelShows([](const QImage &p) { return ink(p, QRect(0, 60, 600, 500)) > 200 && ink(p, NavigationBar) > 50; }));
-    m_page = m_device.panel();
+    QVERIFY(m_device.waitForPanel([](const QImage &p) {
+        return ink(p, QRect(0, 60, 600, 500)) > 200 && ink(p, NavigationBar) > 50;
+    }));
+    m_page = m_device.shown();
 }
 
 void TestReaderDictionaryDevice::menuOnTheNavigationBar()
 {
     QVERIFY(m_device.key(KEY_MENU));
     // The menu is up over the page; the bar under it is whole.
-    QVERIFY(panelShows([&](const QImage &p) {
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return ink(p, MenuCloseStrip) > 2000 && ink(p, MenuArea) > ink(m_page, MenuArea)
             && p.copy(NavigationBar) == m_page.copy(NavigationBar);
     }));
@@ -72,25 +70,23 @@ void TestReaderDictionaryDevice::menuOnTheNavigationBar()
 
 void TestReaderDictionaryDevice::panelFromTheMenu()
 {
-    const int mark = m_device.output().size();
-    QVERIFY(m_device.tap(DictionaryEntry.x(), DictionaryEntry.y()));
-    QVERIFY(m_device.waitFor([&] { return m_device.output().indexOf("handleDictionary", mark) >= 0; }, 30000));
+    const int mark = m_device.mark();
+    QVERIFY(m_device.tap(DictionaryEntry));
+    QVERIFY(m_device.waitForOutput("handleDictionary", mark));
     // The menu gone (its dark close strip with it; the page above the panel
     // is laid out again, shorter), the panel in place of the navigation bar:
     // "Search word" and the prompt on one line, nothing under it.
-    QVERIFY(panelShows([&](const QImage &p) {
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return ink(p, MenuCloseStrip) < 1500 && ink(p, WordArea) > 60 && ink(p, FirstLine) > 60 && ink(p, SecondLine) == 0
             && p.copy(NavigationBar) != m_page.copy(NavigationBar);
     }));
-    m_prompt = m_device.panel();
+    m_prompt = m_device.shown();
 }
 
 QString TestReaderDictionaryDevice::lookUp(const QPoint &p)
 {
-    const int mark = m_device.output().size();
-    if (!m_device.tap(p.x(), p.y()))
-        return QString();
-    if (!m_device.waitFor([&] { return m_device.output().indexOf("end search word", mark) >= 0; }, 30000))
+    const int mark = m_device.mark();
+    if (!m_device.tap(p) || !m_device.waitForOutput("end search word", mark))
         return QString();
     const QString out = m_device.output().mid(mark);
     const int result = out.indexOf("search word output = ");
@@ -111,7 +107,7 @@ void TestReaderDictionaryDevice::wordLookedUp()
     const QString result = lookUp(Chapter);
     QVERIFY2(result.contains("n. one of the parts into which a book is divided."), qPrintable(result));
     // The word over its transcription and meaning.
-    QVERIFY(panelShows([&](const QImage &p) {
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return p.copy(WordArea) != m_prompt.copy(WordArea) && ink(p, FirstLine) == 0 && ink(p, SecondLine) > 30
             && ink(p, ThirdLine) > 30;
     }));
@@ -121,7 +117,7 @@ void TestReaderDictionaryDevice::wordInNoDictionary()
 {
     const QString result = lookUp(Would);
     QVERIFY2(result.contains(" Nothing found for \"would\""), qPrintable(result));
-    QVERIFY(panelShows([&](const QImage &p) {
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return ink(p, FirstLine) > 30 && ink(p, SecondLine) == 0;
     }));
 }
@@ -129,7 +125,7 @@ void TestReaderDictionaryDevice::wordInNoDictionary()
 void TestReaderDictionaryDevice::backClosesThePanel()
 {
     QVERIFY(m_device.key(KEY_BACK));
-    QVERIFY(panelShows([&](const QImage &p) {
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return p.copy(NavigationBar) == m_page.copy(NavigationBar) && p.copy(PanelArea) == m_page.copy(PanelArea);
     }));
 }
