@@ -1,0 +1,308 @@
+// The device-information page, the USB link and the factory restore on the
+// simulated device: the pages reached from the settings menu, the question
+// on the panel after the cable, the storage handed over and taken back, and
+// a restore that ends the program with the default settings.
+#include "testroot.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <functional>
+#include <linux/input.h>
+#include <unistd.h>
+
+namespace {
+
+// Dark pixels (below mid-grey) in a part of a panel picture, every other
+// pixel of every other line.
+int ink(const QImage &panel, const QRect &r)
+{
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2)
+            dark += qGray(panel.pixel(x, y)) < 128;
+    return dark;
+}
+
+bool same(const QImage &a, const QImage &b, const QRect &r)
+{
+    return a.copy(r) == b.copy(r);
+}
+
+// velaapp on a simulated device: input records and tokens written in, every
+// wait for a condition (the panel's picture, the output, a log line) with a
+// generous limit.
+class Device
+{
+public:
+    static constexpr int Timeout = 30000;
+    ~Device()
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished(5000);
+        }
+    }
+    TestRoot &root() { return m_root; }
+    const TestRoot &root() const { return m_root; }
+    QProcess &process() { return m_app; }
+    bool makeDevice() { return m_root.makeSimulatedDevice(); }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "QWS_DISPLAY", "QWS_KEYBOARD", "QWS_MOUSE_PROTO"})
+            env.remove(QLatin1String(name));
+        env.insert("VELA_ROOT", m_root.path());
+        env.insert("VELA_DEBUG", "1");
+        // The wait for the host's mount is the test's to end, not a race.
+        env.insert("VELA_USB_LINK_TIMEOUT", "600000");
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::MergedChannels);
+        m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
+        return m_app.waitForStarted(10000) && waitForOutput("[Dorvi] end home", 0, 60000)
+            && waitFor([this] { return QFile::exists(m_root.host("/dev/fb0.png")); });
+    }
+    bool running() const { return m_app.state() == QProcess::Running; }
+    bool waitForFinished(int ms) { return waitFor([this] { return !running(); }, ms); }
+    QString output()
+    {
+        m_output += QString::fromLocal8Bit(m_app.readAll());
+        return m_output;
+    }
+    int mark() { return output().size(); }
+    bool waitForOutput(const QString &text, int from = 0, int ms = Timeout)
+    {
+        return waitFor([&] { return output().indexOf(text, from) >= 0; }, ms);
+    }
+    int logLines(const QString &devicePath) const { return m_root.readFile(devicePath).count('\n'); }
+    bool waitForLogLine(const QString &devicePath, const QString &text, int fromLine = 0)
+    {
+        return waitFor([&] {
+            const QStringList lines = QString::fromUtf8(m_root.readFile(devicePath)).split('\n');
+            return lines.mid(fromLine).contains(text);
+        });
+    }
+    bool waitFor(const std::function<bool()> &condition, int ms = Timeout)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+    bool key(int code)
+    {
+        return write("/dev/input/event0", {{EV_KEY, code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, code, 0}, {EV_SYN, SYN_REPORT, 0}});
+    }
+    bool tap(int x, int y)
+    {
+        return write("/dev/input/event1", {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 1}, {EV_SYN, SYN_REPORT, 0}})
+            && write("/dev/input/event1", {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
+    }
+    bool tap(const QPoint &p) { return tap(p.x(), p.y()); }
+    bool command(const QByteArray &token) { return writeBytes("/tmp/mmi", token); }
+    int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
+    bool waitForUpdate(int before) { return waitFor([&] { return panelUpdates() > before; }); }
+    QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
+    // Waits until the panel's picture meets the condition; that picture is
+    // kept in shown().
+    bool waitForPanel(const std::function<bool(const QImage &)> &condition)
+    {
+        return waitFor([&] {
+            const QImage p = panel();
+            if (p.isNull() || !condition(p))
+                return false;
+            m_shown = p;
+            return true;
+        });
+    }
+    const QImage &shown() const { return m_shown; }
+
+private:
+    bool write(const QString &node, const QList<QVector<int>> &list)
+    {
+        QByteArray bytes;
+        for (const QVector<int> &r : list) {
+            input_event e{};
+            e.type = quint16(r[0]);
+            e.code = quint16(r[1]);
+            e.value = r[2];
+            bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
+        }
+        return writeBytes(node, bytes);
+    }
+    bool writeBytes(const QString &node, const QByteArray &bytes)
+    {
+        const int fd = ::open(QFile::encodeName(m_root.host(node)).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+        return ok;
+    }
+
+    TestRoot m_root;
+    QProcess m_app;
+    QString m_output;
+    QImage m_shown;
+};
+
+// The settings menu's rows: 80 pixels high below the 40-pixel title bar.
+const int MenuTop = 40;
+const int MenuRow = 80;
+QPoint menuRow(int row) { return QPoint(300, MenuTop + row * MenuRow + MenuRow / 2); }
+// A question in the middle of the panel and its Yes button.
+const QRect Question(110, 288, 380, 224);
+const QPoint Yes(305, 441);
+
+} // namespace
+
+class TestSystemPagesDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usbLink();
+    void deviceInfo();
+    void restoreDefaults();
+
+private:
+    bool openSettings();
+    bool mounted(const QString &mountPoint) const
+    {
+        return QString::fromLatin1(m_device.root().readFile("/proc/mounts")).contains(" " + mountPoint + " ");
+    }
+
+    Device m_device;
+    QImage m_home;
+};
+
+void TestSystemPagesDevice::initTestCase()
+{
+    QVERIFY(m_device.makeDevice());
+    QVERIFY(m_device.root().writeFile("/home/settings/velaapp.ini",
+                                      m_device.root().readFile("/etc/velaapp.default.ini") + "\n[user]\nmarker=1\n"));
+    QVERIFY(m_device.start());
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(0, 60, 600, 540)) > 500; }));
+    m_home = m_device.shown();
+    QVERIFY(mounted("/mnt/mmc0p2"));
+}
+
+// "<usb.on>": the question; Yes: the sync dialog while the storage is let
+// go and handed over; the host's mount and release: the storage back and
+// the dialog gone.
+void TestSystemPagesDevice::usbLink()
+{
+    int from = m_device.mark();
+    QVERIFY(m_device.command("<usb.on>"));
+    QVERIFY(m_device.waitForOutput("QSettingLinkPc::linkToPc", from));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return !same(p, m_home, Question); }));
+    const QImage question = m_device.shown();
+
+    const int logFrom = m_device.logLines("/var/log/programs.log");
+    QVERIFY(m_device.tap(Yes));
+    QVERIFY(m_device.waitForLogLine("/var/log/programs.log",
+                                    "insmod /sbin/g_file_storage.ko file=/dev/mmcblk0p2 removable=1", logFrom));
+    const QStringList log = m_device.root().programLog().mid(logFrom);
+    QVERIFY(log.indexOf("umount -l /mnt/mmc0p2") >= 0);
+    QVERIFY(log.indexOf("umount -l /mnt/mmc1p1") > log.indexOf("umount -l /mnt/mmc0p2"));
+    QVERIFY(log.indexOf("insmod /sbin/g_file_storage.ko file=/dev/mmcblk0p2 removable=1")
+            > log.indexOf("umount -l /mnt/mmc1p1"));
+    QVERIFY(!mounted("/mnt/mmc0p2"));
+    // "Sync in progress": another picture in the middle than the question's.
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return !same(p, question, Question) && !same(p, m_home, Question) && ink(p, Question) > 200;
+    }));
+
+    from = m_device.mark();
+    QVERIFY(m_device.command("<usb.mount.on>"));
+    QVERIFY(m_device.waitForOutput("QSettingDialogSync::handleUsbMountChanged state = true", from));
+    QVERIFY(m_device.command("<usb.mount.off>"));
+    QVERIFY(m_device.waitForLogLine("/var/log/programs.log",
+                                    "mount -t vfat -o sync,noatime /dev/mmcblk0p2 /mnt/mmc0p2", logFrom));
+    QVERIFY(m_device.waitFor([this] { return mounted("/mnt/mmc0p2"); }));
+    QVERIFY(m_device.root().programLog().mid(logFrom).contains("rmmod g_file_storage"));
+    // The dialog has left the panel: the home screen again.
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) { return same(p, m_home, Question); }));
+    QVERIFY(m_device.running());
+}
+
+bool TestSystemPagesDevice::openSettings()
+{
+    const int before = m_device.panelUpdates();
+    if (!m_device.tap(440, 495))   // the home screen's Settings entry
+        return false;
+    return m_device.waitForUpdate(before)
+        && m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(100, MenuTop + 6 * MenuRow + 25, 300, 30)) > 20; });
+}
+
+void TestSystemPagesDevice::deviceInfo()
+{
+    QVERIFY(openSettings());
+    const QImage menu = m_device.shown();
+    const int from = m_device.mark();
+    QVERIFY(m_device.tap(menuRow(6)));   // "Device info"
+    QVERIFY(m_device.waitForOutput("GetTouchVersion =17", from));
+    // Lines of 26 pixels from the top of the page: text on at least 20 of
+    // them, the menu's rows gone.
+    QVERIFY(m_device.waitForPanel([&menu](const QImage &p) {
+        int lines = 0;
+        for (int y = 40; y + 26 <= 700; y += 26)
+            lines += ink(p, QRect(0, y + 2, 600, 22)) > 10;
+        return lines >= 20 && !same(p, menu, QRect(0, 40, 600, 600));
+    }));
+    QVERIFY(!m_device.output().mid(from).contains("SIMVELA0001"));
+    const int before = m_device.panelUpdates();
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForUpdate(before));
+    // The menu again, "Device info" now the chosen row.
+    QVERIFY(m_device.waitForPanel([](const QImage &p) {
+        return ink(p, QRect(100, MenuTop + 25, 300, 30)) > 20 && ink(p, QRect(0, MenuTop + 6 * MenuRow + 4, 600, 72)) > 2000;
+    }));
+}
+
+void TestSystemPagesDevice::restoreDefaults()
+{
+    const QImage menu = m_device.shown();
+    QVERIFY(m_device.tap(menuRow(5)));   // "Advanced Setting"
+    QVERIFY(m_device.waitForPanel([&menu](const QImage &p) { return !same(p, menu, QRect(0, 40, 600, 600)); }));
+    const QImage advanced = m_device.shown();
+    QVERIFY(m_device.tap(300, MenuTop + 84 + 42));   // "Restore Defaults"
+    QVERIFY(m_device.waitForPanel([&advanced](const QImage &p) { return !same(p, advanced, Question); }));
+    const QImage question = m_device.shown();
+    const int logFrom = m_device.logLines("/var/log/programs.log");
+    QVERIFY(m_device.tap(Yes));
+    QVERIFY(m_device.waitForLogLine("/var/log/programs.log", "udevice_info fm @@1", logFrom));
+    QVERIFY(m_device.waitForFinished(60000));
+    QCOMPARE(m_device.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_device.process().exitCode(), 0);
+    // The settings are the template's (the program may add keys of its own
+    // while it ends): the user's key is gone.
+    QSettings settings(m_device.root().host("/home/settings/velaapp.ini"), QSettings::IniFormat);
+    // (the template beside the program comes first)
+    QSettings defaults(QStringLiteral(VELA_BIN_DIR "/etc/velaapp.default.ini"), QSettings::IniFormat);
+    QVERIFY(!settings.contains("user/marker"));
+    QVERIFY(QFile::exists(m_device.root().host("/home/settings/velaapp.ini.bak")));
+    for (const QString &key : defaults.allKeys())
+        if (!key.startsWith("music/") && !key.startsWith("book/"))
+            QVERIFY2(settings.value(key) == defaults.value(key), qPrintable(key));
+    const QStringList log = m_device.root().programLog();
+    QVERIFY(log.contains("udevice_info fm @@1"));
+    QVERIFY(!log.contains("mkdosfs -F 32 -v /dev/mmcblk0p2"));
+    // The last picture the program left: "Please wait..." over the page,
+    // where the question was.
+    const QImage last = m_device.panel();
+    QVERIFY(!same(last, question, Question) && !same(last, advanced, Question) && ink(last, Question) > 100);
+}
+
+QTEST_GUILESS_MAIN(TestSystemPagesDevice)
+#include "tst_systempagesdevice.moc"
