@@ -4,6 +4,7 @@
 
 #include "docview/kit/qadobeclient.h"
 #include "docview/kit/qadobesurface.h"
+#include "docview/kit/qfontprovider.h"
 #include "device/vela.h"
 #include "widgets/velainputdialog.h"
 
@@ -121,6 +122,8 @@ void QAdobeDocView::setUrl(const QUrl &url)
     endSelection();
     dropCachedScreens();
     m_vertical = url.path().contains(QLatin1String(".v."), Qt::CaseInsensitive);
+    if (QAdobeFontProvider *provider = QAdobeFontProvider::instance())
+        provider->setVertical(m_vertical);
     m_failed = false;
     m_lastError = QString();
     m_pageWidth = width();
@@ -526,6 +529,8 @@ bool QAdobeDocView::setVerticalText(bool on)
     if (on == m_vertical)
         return true;
     m_vertical = on;
+    if (QAdobeFontProvider *provider = QAdobeFontProvider::instance())
+        provider->setVertical(on);
     if (!m_renderer)
         return true;
     delete m_surface;
