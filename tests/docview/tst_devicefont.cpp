@@ -10,10 +10,13 @@
 #include "docview/kit/qfontprovider.h"
 
 #include "cjkfixtures.h"
+#include "kittestsupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QResource>
+#include <QTemporaryDir>
 #include <QTransform>
 #include <QtTest>
 
@@ -161,6 +164,7 @@ private slots:
     void documents();
     void verticalLatinTurnsWithLine();
     void pdfCollectionAndFlags();
+    void viewSwitchesVerticalMode();
 
 private:
     QAdobeFontProvider *p = nullptr;
@@ -520,6 +524,35 @@ void TestDeviceFont::pdfCollectionAndFlags()
     for (AstrelFont *f : DeviceFonts::made())
         found = found || (f->collection() == 4 && !f->plainFlag());
     QVERIFY(found);
+}
+
+void TestDeviceFont::viewSwitchesVerticalMode()
+{
+    // The view tells the provider the mode of the book it opens (".v." in its
+    // name) and every switch of vertical text.
+    QResource::registerResource(QStringLiteral(VELA_BIN_DIR "/langs/velaapp.rcc"));
+    QVERIFY(QDocView::init());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString vertical = dir.filePath(QStringLiteral("tale.V.epub"));
+    const QString plain = dir.filePath(QStringLiteral("tale.epub"));
+    for (const QString &path : {vertical, plain}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book(QStringLiteral("\u6e56\u6c34\u5f88\u9759\u3002Page 1")));
+    }
+    KitTest::Opened v = KitTest::open(vertical);
+    QVERIFY(v.view);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(v), 20000);
+    QCOMPARE(v.lastState(), 2);
+    QVERIFY(p->isVertical());
+    QVERIFY(v.view->setVerticalText(false));
+    QVERIFY(!p->isVertical());
+    QVERIFY(v.view->setVerticalText(true));
+    QVERIFY(p->isVertical());
+    KitTest::Opened h = KitTest::open(plain);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(h), 20000);
+    QVERIFY(!p->isVertical());
 }
 
 int main(int argc, char **argv)
