@@ -319,7 +319,7 @@ void fdFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix 
                 fz_matrix trm = span->trm;
                 trm.e = item.x;
                 trm.f = item.y;
-                if (device && item.ucs > 0) {
+                if (device && item.ucs > 0 && item.gid >= 0) {
                     drawDeviceGlyph(ctx, target, name, span->wmode, fz_concat(trm, ctm), item.ucs, -1, cs, color, alpha, cp);
                 } else if (!device && vertical && quoteFont[0] && isQuote(item.ucs) && item.gid >= 0) {
                     const float slot = fz_advance_glyph(ctx, span->font, item.gid, span->wmode);
