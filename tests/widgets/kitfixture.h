@@ -43,43 +43,6 @@ public:
     TestRoot root;
 };
 
-// Calls act, once, with the next widget of class T that is shown (modal
-// pop-ups run with exec()), right after it came up.
-template<class T>
-class ShowCatcher : public QObject
-{
-public:
-    explicit ShowCatcher(std::function<void(T *)> act) : m_act(std::move(act)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (T *t = qobject_cast<T *>(watched)) {
-                qApp->removeEventFilter(this);
-                QPointer<T> target(t);
-                auto act = m_act;
-                QTimer::singleShot(0, qApp, [target, act]() {
-                    if (target)
-                        act(target.data());
-                });
-                deleteLater();
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(T *)> m_act;
-};
-
-// Returns the catcher: delete it when the pop-up may not come after all.
-template<class T>
-QPointer<QObject> whenShown(std::function<void(T *)> act)
-{
-    auto *catcher = new ShowCatcher<T>(std::move(act));
-    qApp->installEventFilter(catcher);
-    return QPointer<QObject>(catcher);
-}
+#include "showcatcher.h"
 
 #endif
