@@ -179,10 +179,12 @@ void TestWifiController::cleanupTestCase()
 
 void TestWifiController::installRecorders()
 {
-    // Every tool records its arguments, one field each, in args.log.
+    // Every tool records its arguments, one field each, in args.log, with
+    // one write per line: a client started in the background records
+    // while the controller runs other tools.
     const QString log = m_root->host(QStringLiteral("/var/log/args.log"));
-    const QString record = QStringLiteral("r='%1'; printf '%s' \"$(basename \"$0\")\" >> \"$r\"; "
-                                          "for a in \"$@\"; do printf '|%s' \"$a\" >> \"$r\"; done; echo >> \"$r\"\n")
+    const QString record = QStringLiteral("r='%1'; l=\"$(basename \"$0\")\"; "
+                                          "for a in \"$@\"; do l=\"$l|$a\"; done; printf '%s\\n' \"$l\" >> \"$r\"\n")
                                .arg(log);
     const QString simDir = m_root->host(QStringLiteral("/var/lib/sim"));
     for (const char *p : { "/usr/local/sbin/s3c_wifi_cmd", "/sbin/insmod", "/sbin/rmmod", "/usr/bin/killall",
@@ -192,8 +194,11 @@ void TestWifiController::installRecorders()
                                record + QStringLiteral("[ $# -gt 0 ] && exit 0\n"
                                                        "[ -f '%1/iwconfig.hang' ] && exec sleep 30\n"
                                                        "cat '%1/iwconfig.out'\n").arg(simDir)));
+    // The address appears whole: the controller's check may read it the
+    // moment it exists.
     QVERIFY(m_root->addProgram(QStringLiteral("/usr/local/sbin/udhcpc"),
-                               record + QStringLiteral("[ -f '%1/dhcp.addr' ] && cp '%1/dhcp.addr' '%1/wlan0.addr'\n")
+                               record + QStringLiteral("[ -f '%1/dhcp.addr' ] && cp '%1/dhcp.addr' '%1/wlan0.tmp' && "
+                                                       "mv '%1/wlan0.tmp' '%1/wlan0.addr'\n")
                                             .arg(simDir)));
     QVERIFY(m_root->addProgram(QStringLiteral("/sbin/ifconfig"),
                                record + QStringLiteral("[ $# -ge 2 ] && echo \"$2\" > '%1/wlan0.addr' && exit 0\n"
