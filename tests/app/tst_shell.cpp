@@ -178,6 +178,10 @@ void TestShell::leaveBrowserQuestion()
     QFETCH(bool, left);
     Vela::settings()->setValue("setting/wifi/connecting", "net*00:11");
     Vela::settings()->setValue("setting/wifi/power_on", true);
+    // Online: the wireless tool reports a link and the interface has an
+    // address.
+    QVERIFY(m_root->root.addProgram("/usr/local/sbin/iwconfig", "echo 'wlan0     ESSID:\"net\"'"));
+    QVERIFY(m_root->root.writeFile("/var/lib/sim/wlan0.addr", "192.168.1.23\n"));
     m_app->handleMenu(6);
     QVERIFY(qobject_cast<VelaWebView *>(m_app->topForm()));
     static QByteArray slot;
@@ -194,6 +198,7 @@ void TestShell::leaveBrowserQuestion()
         QVERIFY(Vela::settings()->value("setting/wifi/power_on").toBool());
     }
     m_app->clearForms();
+    QFile::remove(m_root->root.host("/var/lib/sim/wlan0.addr"));
     Vela::settings()->setValue("setting/wifi/connecting", QString());
     Vela::settings()->setValue("setting/wifi/power_on", false);
 }
