@@ -1,8 +1,16 @@
 // The browser's web view: held-back presses, strokes turned into scrolls,
-// the Back key and new windows.
+// the Back key and new windows; the screen's own scroll frames, their bars
+// and buttons.
 #include "browser/qcommonwebview.h"
+#include "browser/velawebview.h"
+#include "device/vela.h"
+#include "testroot.h"
+#include "ui_velawebview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +64,34 @@ protected:
     void keyPressEvent(QKeyEvent *e) override { keys.append(e->key()); }
 };
 
+// Pages of known sizes; the frames hold the large page.
+const struct {
+    const char *name;
+    const char *body;
+} pages[] = {
+    {"fit.html", "<html><body style='margin:0'><div style='width:100px;height:100px'>fit</div></body></html>"},
+    {"wide.html", "<html><body style='margin:0'><div style='width:2000px;height:100px'>wide</div></body></html>"},
+    {"tall.html", "<html><body style='margin:0'><div style='width:100px;height:3000px'>tall</div></body></html>"},
+    {"large.html", "<html><body style='margin:0'><div style='width:2000px;height:3000px'>large</div></body></html>"},
+    {"zoom.html", "<html><body style='margin:0'><div style='width:520px;height:100px'>zoom</div></body></html>"},
+    {"frameset.html", "<html><frameset cols='50%,50%'><frame src='large.html'><frame src='tall.html'></frameset></html>"},
+    {"iframe.html", "<html><body style='margin:0'><iframe src='large.html' style='width:300px;height:200px'>"
+                    "</iframe></body></html>"},
+};
+
+// Log lines, and where the page stood when each "refreshScreen" line came.
+QStringList *logSink = nullptr;
+QWebFrame *logFrame = nullptr;
+QList<int> *refreshAt = nullptr;
+
+void recordLog(QtMsgType, const QMessageLogContext &, const QString &m)
+{
+    if (logSink)
+        logSink->append(m);
+    if (refreshAt && logFrame && m.endsWith(QLatin1String(",refreshScreen")))
+        refreshAt->append(logFrame->scrollPosition().y() + logFrame->scrollPosition().x());
+}
+
 } // namespace
 
 class TestBrowserScroll : public QObject
@@ -74,16 +110,51 @@ private slots:
     void newWindowInSameView();
     void resizeReportsSize();
 
+    // The screen's own frames.
+    void frames_data();
+    void frames();
+    void loadStartHidesFrames();
+    void zoomShowsFrame();
+    void scrollButtons_data();
+    void scrollButtons();
+    void strokeMovesBar_data();
+    void strokeMovesBar();
+    void tenthChangeRefreshes();
+
 private:
     void loadCounting();
     int js(const char *name);
     void send(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
     void stroke(QPoint from, QPoint to, const QList<QPoint> &moves);
 
+    VelaWebView *makeScreen();
+    void loadPage(const QString &name);
+    QWebFrame *mainFrame() const { return m_screen->mUi->webview->page()->mainFrame(); }
+    QSize viewport() const { return m_screen->mUi->webview->page()->viewportSize(); }
+
     QCommonWebView *m_view = nullptr;
     Recorded m_rec;
     WheelRecorder *m_recorder = nullptr;
+
+    TestRoot m_root;
+    QTemporaryDir m_pages;
+    VelaWebView *m_screen = nullptr;
+
+public:
+    TestBrowserScroll();
 };
+
+TestBrowserScroll::TestBrowserScroll()
+{
+    // The device's folders are looked up once per process.
+    for (const char *dir : {"/etc", "/mnt/mmc", "/home/data", "/home/settings"})
+        QDir().mkpath(m_root.host(QLatin1String(dir)));
+    for (const auto &p : pages) {
+        QFile f(m_pages.filePath(QLatin1String(p.name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(p.body);
+    }
+}
 
 void TestBrowserScroll::init()
 {
@@ -106,6 +177,8 @@ void TestBrowserScroll::init()
 
 void TestBrowserScroll::cleanup()
 {
+    delete m_screen;
+    m_screen = nullptr;
     delete m_view;
     m_view = nullptr;
     delete m_recorder;
@@ -306,6 +379,279 @@ void TestBrowserScroll::resizeReportsSize()
     m_view->resize(320, 240);
     QTRY_VERIFY(!size.isEmpty());
     QCOMPARE(size.last().first().toSize(), QSize(320, 240));
+}
+
+VelaWebView *TestBrowserScroll::makeScreen()
+{
+    m_screen = new VelaWebView;
+    m_screen->resize(600, 760);
+    m_screen->show();
+    return m_screen;
+}
+
+void TestBrowserScroll::loadPage(const QString &name)
+{
+    QSignalSpy done(m_screen->mUi->webview, &QWebView::loadFinished);
+    m_screen->mUi->webview->load(QUrl::fromLocalFile(m_pages.filePath(name)));
+    QVERIFY(done.wait(20000));
+    QVERIFY(done.first().first().toBool());
+}
+
+void TestBrowserScroll::frames_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("hShown");
+    QTest::addColumn<bool>("vShown");
+    QTest::addColumn<bool>("frameset");
+
+    QTest::newRow("fitting") << "fit.html" << false << false << false;
+    QTest::newRow("wider") << "wide.html" << true << false << false;
+    QTest::newRow("taller") << "tall.html" << false << true << false;
+    QTest::newRow("larger") << "large.html" << true << true << false;
+    QTest::newRow("frameset") << "frameset.html" << false << false << true;
+    QTest::newRow("one inner frame") << "iframe.html" << false << false << false;
+}
+
+void TestBrowserScroll::frames()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, hShown);
+    QFETCH(bool, vShown);
+    QFETCH(bool, frameset);
+
+    makeScreen();
+    loadPage(page);
+    Ui::VelaWebView *ui = m_screen->mUi;
+    QCOMPARE(ui->horizontalScrollFrame->isHidden(), !hShown);
+    QCOMPARE(ui->verticalScrollFrame->isHidden(), !vShown);
+    QCOMPARE(ui->spacerButton->isHidden(), !(hShown && vShown));
+    QCOMPARE(m_screen->mHBarShown, hShown);
+    QCOMPARE(m_screen->mVBarShown, vShown);
+    QCOMPARE(m_screen->mBarsFrozen, frameset);
+
+    // The engine's own bars: kept for a frameset, off otherwise, also in an
+    // inner frame.
+    const Qt::ScrollBarPolicy policy = frameset ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    QCOMPARE(mainFrame()->scrollBarPolicy(Qt::Vertical), policy);
+    for (QWebFrame *child : mainFrame()->childFrames()) {
+        QCOMPARE(child->scrollBarPolicy(Qt::Horizontal), policy);
+        QCOMPARE(child->scrollBarPolicy(Qt::Vertical), policy);
+        if (frameset)
+            QVERIFY(child->scrollBarGeometry(Qt::Vertical).isValid());
+    }
+    if (page == QLatin1String("iframe.html"))
+        QCOMPARE(mainFrame()->childFrames().size(), 1);
+
+    // A bar covers the part of the page the view cannot show, a page step is
+    // the view; the bar lies between its buttons, reaching 15 pixels under
+    // each.
+    QCoreApplication::processEvents();
+    const QSize cs = mainFrame()->contentsSize();
+    const QSize vp = viewport();
+    QCOMPARE(vp, ui->webview->size());
+    if (hShown) {
+        QCOMPARE(ui->horizontalScrollBar->maximum(), cs.width() - vp.width());
+        QCOMPARE(ui->horizontalScrollBar->pageStep(), vp.width());
+        const int w = ui->horizontalScrollFrame->width();
+        QCOMPARE(w, vp.width());
+        QCOMPARE(ui->horizontalScrollBar->geometry().left(), 25);
+        QCOMPARE(ui->horizontalScrollBar->width(), w - 50);
+        QCOMPARE(ui->hScrollLeftButton->x(), 0);
+        QCOMPARE(ui->hScrollRightButton->x(), w - 40);
+    }
+    if (vShown) {
+        QCOMPARE(ui->verticalScrollBar->maximum(), cs.height() - vp.height());
+        QCOMPARE(ui->verticalScrollBar->pageStep(), vp.height());
+        const int h = ui->verticalScrollFrame->height();
+        QCOMPARE(h, vp.height());
+        QCOMPARE(ui->verticalScrollBar->geometry().top(), 25);
+        QCOMPARE(ui->verticalScrollBar->height(), h - 50);
+        QCOMPARE(ui->vScrollUpButton->y(), 0);
+        QCOMPARE(ui->vScrollDownButton->y(), h - 40);
+    }
+}
+
+void TestBrowserScroll::loadStartHidesFrames()
+{
+    makeScreen();
+    loadPage(QStringLiteral("large.html"));
+    Ui::VelaWebView *ui = m_screen->mUi;
+    ui->verticalScrollBar->setValue(300);
+    ui->horizontalScrollBar->setValue(200);
+    QCOMPARE(mainFrame()->scrollPosition(), QPoint(200, 300));
+
+    // What the screen looks like once a new load has started.
+    QList<bool> state;
+    QList<int> values;
+    connect(ui->webview, &QWebView::loadStarted, this, [&] {
+        state << ui->horizontalScrollFrame->isHidden() << ui->verticalScrollFrame->isHidden()
+              << ui->spacerButton->isHidden() << m_screen->mBarsFrozen << m_screen->mHBarShown
+              << m_screen->mVBarShown;
+        values << ui->horizontalScrollBar->value() << ui->verticalScrollBar->value()
+               << m_screen->mLastHScrollValue << m_screen->mLastVScrollValue;
+    });
+    loadPage(QStringLiteral("tall.html"));
+    QCOMPARE(state, (QList<bool>{true, true, true, true, false, false}));
+    QCOMPARE(values, (QList<int>{0, 0, 0, 0}));
+    QCOMPARE(mainFrame()->scrollBarPolicy(Qt::Horizontal), Qt::ScrollBarAlwaysOff);
+    QVERIFY(ui->horizontalScrollFrame->isHidden());
+    QVERIFY(!ui->verticalScrollFrame->isHidden());
+    QCOMPARE(ui->verticalScrollBar->value(), 0);
+}
+
+void TestBrowserScroll::zoomShowsFrame()
+{
+    makeScreen();
+    Ui::VelaWebView *ui = m_screen->mUi;
+    loadPage(QStringLiteral("zoom.html"));
+    QVERIFY(ui->horizontalScrollFrame->isHidden());
+    emit ui->zoomInBtn->pressed();
+    QVERIFY(!ui->horizontalScrollFrame->isHidden());
+    QVERIFY(ui->verticalScrollFrame->isHidden());
+    const int width = mainFrame()->contentsSize().width();
+    QVERIFY(width > viewport().width());
+    QCOMPARE(ui->horizontalScrollBar->maximum(), width - viewport().width());
+    emit ui->zoomOutBtn->pressed();
+    QVERIFY(ui->horizontalScrollFrame->isHidden());
+
+    // A frameset keeps the engine's bars, zoomed or not.
+    loadPage(QStringLiteral("frameset.html"));
+    emit ui->zoomInBtn->pressed();
+    QVERIFY(ui->horizontalScrollFrame->isHidden());
+    QVERIFY(ui->verticalScrollFrame->isHidden());
+    QVERIFY(ui->spacerButton->isHidden());
+}
+
+void TestBrowserScroll::scrollButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("start"); // from the end of the range when negative
+    QTest::addColumn<int>("moved");
+
+    QTest::newRow("down") << "vScrollDownButton" << 0 << 15;
+    QTest::newRow("up at the top") << "vScrollUpButton" << 0 << 0;
+    QTest::newRow("up") << "vScrollUpButton" << 100 << -15;
+    QTest::newRow("down, 5 left") << "vScrollDownButton" << -5 << 5;
+    QTest::newRow("down at the end") << "vScrollDownButton" << -0x10000 << 0;
+    QTest::newRow("right") << "hScrollRightButton" << 0 << 15;
+    QTest::newRow("left, 7 left") << "hScrollLeftButton" << 7 << -7;
+    QTest::newRow("right at the end") << "hScrollRightButton" << -0x10000 << 0;
+}
+
+void TestBrowserScroll::scrollButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, start);
+    QFETCH(int, moved);
+
+    makeScreen();
+    loadPage(QStringLiteral("large.html"));
+    const bool vertical = button.startsWith(QLatin1Char('v'));
+    QScrollBar *bar = vertical ? m_screen->mUi->verticalScrollBar : m_screen->mUi->horizontalScrollBar;
+    const int from = start == -0x10000 ? bar->maximum() : (start < 0 ? bar->maximum() + start : start);
+    bar->setValue(from);
+    auto along = [&] { return vertical ? mainFrame()->scrollPosition().y() : mainFrame()->scrollPosition().x(); };
+    QCOMPARE(along(), from);
+
+    auto *b = m_screen->findChild<QPushButton *>(button);
+    QVERIFY(b && b->isVisible());
+    QTest::mousePress(b, Qt::LeftButton);
+    QTest::mouseRelease(b, Qt::LeftButton);
+    QCOMPARE(bar->value(), from + moved);
+    QCOMPARE(along(), from + moved);
+}
+
+void TestBrowserScroll::strokeMovesBar_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("atEnd");
+
+    QTest::newRow("down 200") << QPoint(0, 200) << false;
+    QTest::newRow("left 120") << QPoint(-120, 10) << false;
+    QTest::newRow("down, bar at its end") << QPoint(0, 200) << true;
+}
+
+void TestBrowserScroll::strokeMovesBar()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, atEnd);
+
+    makeScreen();
+    loadPage(QStringLiteral("large.html"));
+    Ui::VelaWebView *ui = m_screen->mUi;
+    const bool vertical = offset.y() > qAbs(offset.x());
+    QScrollBar *bar = vertical ? ui->verticalScrollBar : ui->horizontalScrollBar;
+    // Left strokes move the page back: start in the middle.
+    bar->setValue(atEnd ? bar->maximum() : (vertical ? 0 : 500));
+    const QPoint before = mainFrame()->scrollPosition();
+    const int barBefore = bar->value();
+
+    Recorded rec;
+    WheelRecorder recorder(&rec);
+    ui->webview->installEventFilter(&recorder);
+    QCommonWebView *view = ui->webview;
+    const QPoint from(250, 250);
+    const QPoint to = from + offset;
+    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), QPointF(view->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+
+    // Through the bar, the page moves by the stroke at once.
+    const int dist = vertical ? offset.y() : offset.x();
+    const int expected = atEnd ? barBefore : barBefore + dist;
+    QCOMPARE(bar->value(), expected);
+    const QPoint now = mainFrame()->scrollPosition();
+    QCOMPARE(vertical ? now.y() : now.x(), vertical ? before.y() + (expected - barBefore)
+                                                    : before.x() + (expected - barBefore));
+    // The wheel event goes to the engine afterwards, also at the end.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.wheelDeltas.size(), 1, 10000);
+    ui->webview->removeEventFilter(&recorder);
+}
+
+void TestBrowserScroll::tenthChangeRefreshes()
+{
+    makeScreen();
+    loadPage(QStringLiteral("large.html"));
+    Ui::VelaWebView *ui = m_screen->mUi;
+
+    QStringList log;
+    QList<int> at;
+    logSink = &log;
+    logFrame = mainFrame();
+    refreshAt = &at;
+    const QtMessageHandler old = qInstallMessageHandler(recordLog);
+
+    m_screen->mScrollRefreshCount = 0;
+    // Nine changes of either bar: no full refresh.
+    for (int i = 1; i <= 9; ++i) {
+        QScrollBar *bar = i % 2 ? ui->verticalScrollBar : ui->horizontalScrollBar;
+        bar->setValue(bar->value() + 10);
+    }
+    const bool noneYet = at.isEmpty() && m_screen->mScrollRefreshCount == 9;
+    const int before = mainFrame()->scrollPosition().y() + mainFrame()->scrollPosition().x();
+    // The tenth: one full refresh, requested before the page moves.
+    ui->horizontalScrollBar->setValue(ui->horizontalScrollBar->value() + 10);
+    const int count = m_screen->mScrollRefreshCount;
+    const int after = mainFrame()->scrollPosition().y() + mainFrame()->scrollPosition().x();
+
+    qInstallMessageHandler(old);
+    logSink = nullptr;
+    logFrame = nullptr;
+    refreshAt = nullptr;
+
+    QVERIFY(noneYet);
+    QCOMPARE(at, QList<int>{before});
+    QCOMPARE(after, before + 10);
+    QCOMPARE(count, 0);
+    // The request reached the panel's driver (which has no panel here).
+    const int line = log.indexOf(QRegularExpression(QStringLiteral(".*,refreshScreen$")));
+    QVERIFY(line >= 0);
+    QVERIFY(log.indexOf(QStringLiteral("VelaScreen_Refresh: dev is not available"), line) > line);
 }
 
 QTEST_MAIN(TestBrowserScroll)
