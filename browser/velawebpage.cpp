@@ -1,8 +1,16 @@
 #include "browser/velawebpage.h"
 
+#include <QNetworkRequest>
+
 VelaWebPage::VelaWebPage(QObject *parent)
     : QWebPage(parent)
 {
+}
+
+QString VelaWebPage::fixedUserAgent()
+{
+    return QStringLiteral("Mozilla/5.0(Linux;U;Android 2.1-update1;zh-tw)AppleWebKit/530.17"
+                          "(KHTML,like Gecko)Version/4.0 Mobile Safari/530.17");
 }
 
 bool VelaWebPage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
@@ -10,17 +18,20 @@ bool VelaWebPage::extension(Extension extension, const ExtensionOption *option, 
     return QWebPage::extension(extension, option, output);
 }
 
-QString VelaWebPage::fixedUserAgent()
+// An address whose encoded form ends in ".txt" (byte for byte: not ".TXT",
+// not with a query or fragment after the name) is downloaded, not shown.
+bool VelaWebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
+                                          NavigationType type)
 {
-    return QString();
-}
-
-bool VelaWebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
-{
+    const QUrl url = request.url();
+    if (url.toEncoded().endsWith(".txt")) {
+        emit tryDownload(url);
+        return false;
+    }
     return QWebPage::acceptNavigationRequest(frame, request, type);
 }
 
-QString VelaWebPage::userAgentForUrl(const QUrl &url) const
+QString VelaWebPage::userAgentForUrl(const QUrl &) const
 {
-    return QWebPage::userAgentForUrl(url);
+    return fixedUserAgent();
 }

@@ -1,0 +1,167 @@
+#include "browser/velawebdownload.h"
+#include "device/vela.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QVariant>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace VelaWebDownload {
+
+namespace {
+
+const char *const finalPathProperty = "velaDownloadFinalPath";
+const char *const failedProperty = "velaDownloadFailed";
+
+WriteFunction writeFunction = nullptr;
+
+} // namespace
+
+QString targetFolder()
+{
+    return Vela::mmcPath() + QStringLiteral("/mmc0p2");
+}
+
+QString dispositionName(const QByteArray &header)
+{
+    const QString value = QString::fromLatin1(header);
+    const int at = value.indexOf(QLatin1String("filename="));
+    if (at < 0)
+        return QString();
+    QString name = value.mid(at + 9);
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    else if (name.size() >= 3 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char(';')))
+        name = name.mid(1, name.size() - 3);
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString cleanName(const QString &name)
+{
+    const int slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    QString clean;
+    for (const QChar c : name.mid(slash + 1)) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x7f))
+            continue;
+        clean += c;
+    }
+    if (clean.isEmpty() || clean.startsWith(QLatin1Char('.')))
+        return QString();
+
+    if (clean.toUtf8().size() > maxNameBytes) {
+        // Keep a short ending ("book.epub" stays an .epub); cut the rest at
+        // a character boundary.
+        const int dot = clean.lastIndexOf(QLatin1Char('.'));
+        const QString ending = dot > 0 && clean.size() - dot <= 16 ? clean.mid(dot) : QString();
+        QString stem = clean.left(clean.size() - ending.size());
+        const int room = maxNameBytes - ending.toUtf8().size();
+        while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+            stem.chop(1);
+            if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
+                stem.chop(1);
+        }
+        clean = stem + ending;
+        if (stem.isEmpty())
+            return QString();
+    }
+    return clean;
+}
+
+bool isStoredName(const QString &name)
+{
+    return name.contains(QLatin1String(".epub")) || name.contains(QLatin1String(".pdf"))
+        || name.contains(QLatin1String(".txt"));
+}
+
+bool openTemporary(QFile &file, const QString &path)
+{
+    if (file.isOpen())
+        file.close();
+    file.setProperty(finalPathProperty, QVariant());
+    file.setProperty(failedProperty, QVariant());
+
+    // The name is made and claimed by QTemporaryFile (exclusive create), then
+    // reopened through the caller's file object.
+    const QFileInfo info(path);
+    QTemporaryFile claim(info.absolutePath() + QStringLiteral("/.download-XXXXXX.part"));
+    claim.setAutoRemove(false);
+    if (!claim.open())
+        return false;
+    const QString temporary = claim.fileName();
+    claim.close();
+
+    file.setFileName(temporary);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    file.setProperty(finalPathProperty, info.absoluteFilePath());
+    return true;
+}
+
+bool write(QFile &file, const QByteArray &data)
+{
+    if (hasFailed(file) || !file.isOpen()) {
+        file.setProperty(failedProperty, true);
+        return false;
+    }
+    const qint64 written = writeFunction ? writeFunction(file, data) : file.write(data);
+    if (written != data.size()) {
+        file.setProperty(failedProperty, true);
+        return false;
+    }
+    return true;
+}
+
+bool hasFailed(const QFile &file)
+{
+    return file.property(failedProperty).toBool();
+}
+
+QString finalPath(const QFile &file)
+{
+    return file.property(finalPathProperty).toString();
+}
+
+bool store(QFile &file)
+{
+    const QString target = finalPath(file);
+    if (!file.isOpen() || target.isEmpty())
+        return false;
+    bool ok = !hasFailed(file) && file.flush();
+    if (ok && file.handle() >= 0)
+        ok = ::fsync(file.handle()) == 0;
+    file.close();
+    if (ok && file.error() != QFileDevice::NoError)
+        ok = false;
+    // rename(2) replaces an older file of the name in one step: a reader sees
+    // either the old file or the whole new one.
+    if (ok)
+        ok = std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok)
+        QFile::remove(file.fileName());
+    file.setProperty(finalPathProperty, QVariant());
+    return ok;
+}
+
+bool discard(QFile &file)
+{
+    if (file.isOpen())
+        file.close();
+    const bool hadTemporary = !finalPath(file).isEmpty();
+    file.setProperty(finalPathProperty, QVariant());
+    if (!hadTemporary)
+        return true;
+    return !file.exists() || file.remove();
+}
+
+void setWriteFunction(WriteFunction function)
+{
+    writeFunction = function;
+}
+
+} // namespace VelaWebDownload
