@@ -164,6 +164,8 @@ VelaWebView::VelaWebView(QWidget *parent)
 
 VelaWebView::~VelaWebView()
 {
+    if (mDownloadDialog || mDownloadReply)
+        handleDownLoadError(QNetworkReply::OperationCanceledError);
     delete mProcess;
     mProcess = nullptr;
     delete mUrlKeyBoard;

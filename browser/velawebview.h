@@ -124,6 +124,8 @@ private:
     QString getTranslatedURL(QString url);
     QString getHiddenPathURL(QString url);
     void updateHistoryButtons();
+    // Downloads: 1 when "ping" of host ended within msec, 2 otherwise.
+    int pingServer(QString host, int msec);
     // Loads an address as typed or stored (tolerant parsing; a text without
     // a scheme is a local path).
     void loadAddress(const QString &address);

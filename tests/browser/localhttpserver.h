@@ -45,6 +45,7 @@ public:
                 s->abort();
         qDeleteAll(m_sockets);
         m_sockets.clear();
+        m_held.clear();
     }
     QUrl url(const QString &path) const
     {
@@ -62,6 +63,19 @@ public:
         return a;
     }
     void set(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
+
+    // Sends the rest of every held answer and closes its connection.
+    void release()
+    {
+        for (const QPointer<QTcpSocket> &s : qAsConst(m_sockets)) {
+            if (!s || !m_held.contains(s.data()))
+                continue;
+            s->write(m_held.take(s.data()));
+            s->disconnectFromHost();
+        }
+    }
+    // Whether an answer is being held.
+    bool holding() const { return !m_held.isEmpty(); }
 
     // The request heads received, in order.
     QList<QByteArray> requests;
@@ -97,7 +111,9 @@ private:
             + "\r\nConnection: close\r\n\r\n";
         out += a.sendOnly >= 0 ? a.body.left(a.sendOnly) : a.body;
         s->write(out);
-        if (!a.hold)
+        if (a.hold && a.sendOnly >= 0)
+            m_held.insert(s, a.body.mid(a.sendOnly));
+        else
             s->disconnectFromHost();
     }
 
@@ -106,6 +122,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, Answer> m_answers;
     QHash<QByteArray, int> m_counts;
+    QHash<QTcpSocket *, QByteArray> m_held;
 };
 
 #endif

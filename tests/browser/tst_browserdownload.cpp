@@ -3,15 +3,25 @@
 // address into a download.
 #include "browser/velawebdownload.h"
 #include "browser/velawebpage.h"
+#include "browser/velawebview.h"
 #include "device/vela.h"
+#include "power/velapowersaver.h"
 #include "tests/browser/localhttpserver.h"
+#include "tests/fixtures/showcatcher.h"
 #include "tests/fixtures/testroot.h"
+#include "widgets/velainfodialog.h"
+#include "widgets/velarefreshdialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebFrame>
+#include <QWebView>
 
 namespace {
 
@@ -41,6 +51,49 @@ qint64 fullAfterTen(QFile &file, const QByteArray &data)
     return file.write(data.left(int(qMin<qint64>(room, data.size()))));
 }
 
+// A reply that fails at once: the host is not known.
+class HostNotFoundReply : public QNetworkReply
+{
+public:
+    HostNotFoundReply(const QNetworkRequest &request, QObject *parent) : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly);
+        setError(HostNotFoundError, QStringLiteral("Host not found"));
+        setFinished(true);
+        QMetaObject::invokeMethod(this, [this]() {
+            emit errorOccurred(HostNotFoundError);
+            emit finished();
+        }, Qt::QueuedConnection);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+// An access manager for which no host can be found; it looks nothing up.
+class NoHostManager : public QNetworkAccessManager
+{
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        return new HostNotFoundReply(request, this);
+    }
+};
+
+QList<VelaRefreshDialog *> downloadPopups()
+{
+    QList<VelaRefreshDialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<VelaRefreshDialog *>(w))
+            found << d;
+    return found;
+}
+
 } // namespace
 
 class TestBrowserDownload : public QObject
@@ -68,9 +121,28 @@ private slots:
     void pageTextNavigation_data();
     void pageTextNavigation();
 
+    void screenStores_data();
+    void screenStores();
+    void screenKeepsOlderFile_data();
+    void screenKeepsOlderFile();
+    void hostNotFound_data();
+    void hostNotFound();
+
 private:
+    // A browser screen over the test's server; its page's finished loads
+    // are counted in m_loads.
+    void makeScreen();
+    QWebPage *page() const { return m_view->findChild<QWebView *>(QStringLiteral("webview"))->page(); }
+    bool loadPage(const QUrl &url);
+    // Waits until the download has ended: pop-up gone, level back, no reply.
+    void verifyEnded(int updateLists);
+
     TestRoot *m_root = nullptr;
     QString m_folder;
+    QPointer<VelaWebView> m_view;
+    QSignalSpy *m_updateList = nullptr;
+    LocalHttpServer *m_server = nullptr;
+    int m_oldLevel = 0;
 };
 
 void TestBrowserDownload::initTestCase()
@@ -90,6 +162,240 @@ void TestBrowserDownload::init()
 void TestBrowserDownload::cleanup()
 {
     VelaWebDownload::setWriteFunction(nullptr);
+    delete m_updateList;
+    m_updateList = nullptr;
+    delete m_view;
+    delete m_server;
+    m_server = nullptr;
+    qDeleteAll(downloadPopups());
+}
+
+void TestBrowserDownload::makeScreen()
+{
+    m_server = new LocalHttpServer;
+    QVERIFY(m_server->start());
+    m_oldLevel = 0;
+    VelaPowerSaver::changeScreenBlockLevel(m_oldLevel);
+    m_view = new VelaWebView;
+    m_view->resize(600, 760);
+    m_updateList = new QSignalSpy(m_view.data(), &VelaWebView::updateList);
+}
+
+bool TestBrowserDownload::loadPage(const QUrl &url)
+{
+    QSignalSpy done(page(), &QWebPage::loadFinished);
+    page()->mainFrame()->load(url);
+    return done.wait(20000) && done.first().first().toBool();
+}
+
+void TestBrowserDownload::verifyEnded(int updateLists)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_updateList->count(), updateLists, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(downloadPopups().isEmpty(), 20000);
+    QVERIFY(!m_view->mDownloadDialog);
+    QVERIFY(!m_view->mDownloadReply);
+    QCOMPARE(VelaPowerSaver::screenBlockLevel(), m_oldLevel);
+    // Every reply, the engine's and the download's, is freed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->findChildren<QNetworkReply *>().size(), 0, 20000);
+}
+
+void TestBrowserDownload::screenStores_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<bool>("link");          // followed as a link, else loaded as content
+    QTest::addColumn<QString>("stored");     // the name stored, or empty
+
+    const QByteArray octets("application/octet-stream");
+    const QByteArray none;
+    QTest::newRow("link to notes.txt") << QByteArray("/notes.txt") << QByteArray("text/plain") << none << true << "notes.txt";
+    QTest::newRow("unsupported NOTES.TXT") << QByteArray("/NOTES.TXT") << octets << none << false << "";
+    QTest::newRow("unsupported book.pdf.html") << QByteArray("/book.pdf.html") << octets << none << false << "book.pdf.html";
+    QTest::newRow("unsupported without a name") << QByteArray("/get") << octets << none << false << "";
+    QTest::newRow("disposition with a blank") << QByteArray("/get?id=1") << octets
+                                              << QByteArray("attachment; filename=\"my book.epub\"") << false << "my book.epub";
+    QTest::newRow("disposition with a folder") << QByteArray("/get?id=2") << octets
+                                               << QByteArray("attachment; filename=\"x/y.epub\"") << false << "y.epub";
+    QTest::newRow("disposition climbing") << QByteArray("/get?id=3") << octets
+                                          << QByteArray("attachment; filename=\"../../x.epub\"") << false << "x.epub";
+    QTest::newRow("disposition backslash") << QByteArray("/get?id=4") << octets
+                                           << QByteArray("attachment; filename=\"..\\x.pdf\"") << false << "x.pdf";
+    QTest::newRow("disposition hidden") << QByteArray("/get?id=5") << octets
+                                        << QByteArray("attachment; filename=\".hidden.pdf\"") << false << "";
+    QTest::newRow("disposition control characters") << QByteArray("/get?id=6") << octets
+                                                    << QByteArray("attachment; filename=\"a\x01\x1b""b.pdf\"") << false << "ab.pdf";
+    QTest::newRow("disposition 1000 characters") << QByteArray("/get?id=7") << octets
+                                                 << "attachment; filename=\"" + QByteArray(1000, 'n') + ".epub\""
+                                                 << false << QString(VelaWebDownload::maxNameBytes - 5, QLatin1Char('n')) + ".epub";
+}
+
+// The address or the header names the file; it is stored whole in the
+// target folder, or nothing happens.
+void TestBrowserDownload::screenStores()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, disposition);
+    QFETCH(bool, link);
+    QFETCH(QString, stored);
+    makeScreen();
+    const QByteArray body = "content of " + path + QByteArray(3000, 'z');
+    m_server->set(path, LocalHttpServer::ok(type, body, disposition));
+    m_server->set("/", LocalHttpServer::ok("text/html", "<html><body><a id='l' href='" + path + "'>x</a></body></html>"));
+
+    if (link) {
+        QVERIFY(loadPage(m_server->url("/")));
+        page()->mainFrame()->evaluateJavaScript("document.getElementById('l').click()");
+    } else {
+        QSignalSpy handed(page(), &QWebPage::unsupportedContent);
+        page()->mainFrame()->load(m_server->url(QString::fromLatin1(path)));
+        QVERIFY(handed.wait(20000));
+    }
+    if (stored.isEmpty()) {
+        // Decided at once: no pop-up, nothing fetched again, nothing stored.
+        QVERIFY(downloadPopups().isEmpty());
+        QCOMPARE(m_server->count(path), 1);
+        verifyEnded(0);
+        QCOMPARE(entries(m_folder), QStringList());
+        return;
+    }
+    verifyEnded(1);
+    QCOMPARE(entries(m_folder), QStringList{stored});
+    QCOMPARE(readAll(m_folder + "/" + stored), body);
+    // The stored file was fetched by the download, not shown.
+    QCOMPARE(m_server->count(path), link ? 1 : 2);
+}
+
+void TestBrowserDownload::screenKeepsOlderFile_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("complete") << "complete" << QStringList{"notes.txt"};
+    QTest::newRow("body cut short") << "cut" << QStringList{"notes.txt"};
+    QTest::newRow("connection lost") << "lost" << QStringList{"notes.txt"};
+    QTest::newRow("not found") << "404" << QStringList{"notes.txt"};
+    QTest::newRow("sleep during the transfer") << "sleep" << QStringList{"notes.txt"};
+    QTest::newRow("storage full") << "full" << QStringList{"notes.txt"};
+    QTest::newRow("second download refused") << "second" << QStringList{"notes.txt", "other.txt"};
+    QTest::newRow("screen closed") << "closed" << QStringList{"notes.txt"};
+}
+
+// An older notes.txt is replaced only by a complete new one, never mixed
+// or removed; the level is 3 while the transfer runs and the old one after.
+void TestBrowserDownload::screenKeepsOlderFile()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, after);
+    makeScreen();
+    QVERIFY(writeAll(m_folder + "/notes.txt", "old notes"));
+    const QByteArray body(5000, 'n');
+    LocalHttpServer::Answer answer = LocalHttpServer::ok("text/plain", body);
+    answer.sendOnly = 1000;
+    answer.hold = end != "cut";
+    if (end == "404") {
+        answer.head = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain";
+        answer.sendOnly = -1;
+        answer.hold = false;
+    }
+    // The second-download case runs other.txt first and asks for notes.txt
+    // while it runs.
+    const QByteArray first = end == "second" ? "/other.txt" : "/notes.txt";
+    m_server->set(first, answer);
+    if (end == "full")
+        VelaWebDownload::setWriteFunction([](QFile &, const QByteArray &) -> qint64 { return -1; });
+
+    QPointer<VelaRefreshDialog> popup;
+    QMetaObject::invokeMethod(m_view, "download", Q_ARG(QUrl, m_server->url(QString::fromLatin1(first))));
+    QCOMPARE(downloadPopups().size(), 1);
+    popup = downloadPopups().first();
+    QCOMPARE(popup->text(), QStringLiteral("Download....."));
+    QVERIFY(popup->isVisible());
+    if (end == "complete" || end == "sleep" || end == "second" || end == "closed" || end == "lost") {
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->holding(), 20000);
+        QCOMPARE(VelaPowerSaver::screenBlockLevel(), 3);
+    }
+
+    if (end == "complete") {
+        m_server->release();
+    } else if (end == "lost") {
+        m_server->stop();
+    } else if (end == "sleep") {
+        Vela::runCommand(QStringLiteral("<sleep.enter>"));
+        // Ended at once, the pop-up with it.
+        QVERIFY(!popup);
+        Vela::runCommand(QStringLiteral("<sleep.leave>"));
+    } else if (end == "second") {
+        m_server->set("/notes.txt", LocalHttpServer::ok("text/plain", "new notes"));
+        QMetaObject::invokeMethod(m_view, "download", Q_ARG(QUrl, m_server->url("/notes.txt")));
+        QCOMPARE(downloadPopups().size(), 1);
+        m_server->release();
+    } else if (end == "closed") {
+        delete m_view;
+        QCOMPARE(VelaPowerSaver::screenBlockLevel(), m_oldLevel);
+        QTRY_VERIFY_WITH_TIMEOUT(downloadPopups().isEmpty(), 20000);
+    }
+    if (end != "closed")
+        verifyEnded(1);
+
+    QCOMPARE(entries(m_folder), after);
+    QCOMPARE(readAll(m_folder + "/notes.txt"), end == "complete" ? body : QByteArray("old notes"));
+    if (end == "second") {
+        QCOMPARE(readAll(m_folder + "/other.txt"), body);
+        QCOMPARE(m_server->count("/notes.txt"), 0);
+    }
+}
+
+void TestBrowserDownload::hostNotFound_data()
+{
+    QTest::addColumn<QString>("ping");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("name server answers") << "exit 0" << true;
+    QTest::newRow("name server answers, status 1") << "exit 1" << true;
+    QTest::newRow("ping hangs") << "exec sleep 60" << false;
+    QTest::newRow("no ping program") << "" << false;
+}
+
+// A host that cannot be found: a ping of a name server tells a missing
+// network ("Request timeout", nothing fetched) from a missing name.
+void TestBrowserDownload::hostNotFound()
+{
+    QFETCH(QString, ping);
+    QFETCH(bool, stored);
+    QFile::remove(m_root->host("/bin/ping"));
+    QFile::remove(m_root->host("/var/log/programs.log"));
+    if (!ping.isEmpty())
+        QVERIFY(m_root->addProgram("/bin/ping", ping));
+    makeScreen();
+    m_server->set("/book.epub", LocalHttpServer::ok("application/epub+zip", "epub bytes"));
+
+    NoHostManager noHost;
+    QPointer<QNetworkReply> reply = noHost.get(QNetworkRequest(m_server->url("/book.epub")));
+    QSignalSpy finished(reply.data(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+
+    QString shown;
+    QPointer<QObject> catcher = whenShown<VelaInfoDialog>([&shown](VelaInfoDialog *d) {
+        shown = d->text();
+        d->close();
+    });
+    QMetaObject::invokeMethod(m_view, "unsupportedContentProcess", Q_ARG(QNetworkReply *, reply.data()));
+    delete catcher;
+    // The reply handed over is freed.
+    QTRY_VERIFY_WITH_TIMEOUT(!reply, 20000);
+    if (!ping.isEmpty())
+        QCOMPARE(m_root->programLog(), QStringList{"ping -c 1 -W 2 8.8.8.8"});
+    if (stored) {
+        QVERIFY(shown.isEmpty());
+        verifyEnded(1);
+        QCOMPARE(entries(m_folder), QStringList{"book.epub"});
+        QCOMPARE(m_server->count("/book.epub"), 1);
+    } else {
+        QCOMPARE(shown, QStringLiteral("Request timeout"));
+        QVERIFY(downloadPopups().isEmpty());
+        QCOMPARE(m_server->count("/book.epub"), 0);
+        QCOMPARE(entries(m_folder), QStringList());
+    }
 }
 
 void TestBrowserDownload::dispositionName_data()
