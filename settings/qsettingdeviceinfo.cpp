@@ -24,6 +24,16 @@ namespace {
 
 const char ValueIndent[] = "\t  ";
 
+// The number of fixed items the settings file names. A damaged value is
+// kept in range: a negative one counts as none, and a huge one would have
+// the page read item keys for ever (and overflow counting past it).
+const int MaxFixedItems = 64;
+
+int fixedItems(QSettings *s)
+{
+    return qBound(0, s->value(QStringLiteral("setting/deviceinfo/infonum"), 0).toInt(), MaxFixedItems);
+}
+
 bool isUnsetAddress(const QString &mac)
 {
     return mac.isEmpty() || mac == QLatin1String("0") || mac == QLatin1String("00:00:00:00:00:00");
@@ -125,7 +135,7 @@ void QSettingDeviceInfo::refreshInfo()
     qDebug("external free mem %s", qPrintable(cardText));
 
     QSettings *s = Vela::settings();
-    const int infonum = s->value(QStringLiteral("setting/deviceinfo/infonum"), 0).toInt();
+    const int infonum = fixedItems(s);
     const QString indent = QLatin1String(ValueIndent);
 
     QStringList lines;
@@ -189,7 +199,7 @@ void QSettingDeviceInfo::setInitInfo()
 {
     qDebug("QSettingDeviceInfo::setInitInfo()");
     QSettings *s = Vela::settings();
-    const int n = s->value(QStringLiteral("setting/deviceinfo/infonum"), 0).toInt();
+    const int n = fixedItems(s);
     static const char *const files[3] = {"/proc/odm_uboot_version", "/proc/odm_kernel_version", "/etc/rootfs.rev"};
     static const char *const labels[3] = {"u-boot version\n", "kernel version\n", "ebook version\n"};
     for (int i = 0; i < 3; ++i) {

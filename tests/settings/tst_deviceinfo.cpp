@@ -138,6 +138,9 @@ void TestDeviceInfo::items_data()
         << 1 << (QStringList{"Wifi address"} + versions) << 0 << 0
         << (QStringList{"Mac address", Indent + "00:0D:F0:12:34:56"} + versionLines);
     QTest::newRow("empty item") << 1 << QStringList{QString()} << 0 << 0 << QStringList();
+    // A damaged count: the items there are, read as far as 64 + 3.
+    QTest::newRow("infonum the largest int")
+        << 2147483647 << QStringList{"Device name\nVela One"} << 0 << 0 << QStringList{"Device name", Indent + "Vela One"};
 }
 
 void TestDeviceInfo::items()
