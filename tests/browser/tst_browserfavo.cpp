@@ -1,10 +1,15 @@
 // The web favourites: their store, the paged list with its rows and the
 // favourites screen.
+#include "browser/qcommonwebview.h"
 #include "browser/velawebfavo.h"
 #include "browser/velawebfavolist.h"
 #include "browser/velawebfavomodel.h"
 #include "device/vela.h"
-#include "tests/fixtures/testroot.h"
+#include "browser/velawebview.h"
+#include "showcatcher.h"
+#include "testroot.h"
+#include "ui_velawebview.h"
+#include "widgets/velaconfirmdialog.h"
 #include "widgets/velaform.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velalistview.h"
@@ -20,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QWebFrame>
 #include <QtTest>
 
 namespace {
@@ -101,6 +107,9 @@ class TestBrowserFavo : public QObject
 {
     Q_OBJECT
 
+public:
+    TestBrowserFavo();
+
 private slots:
     void initTestCase();
     void init();
@@ -129,6 +138,11 @@ private slots:
     void screenLayout();
     void screenChoosesAndBack();
 
+    void addFromBrowser_data();
+    void addFromBrowser();
+    void browserOpensFavourite_data();
+    void browserOpensFavourite();
+
 private:
     void store(const QStringList &labels);
     VelaWebFavoList *shownList(int height);
@@ -137,6 +151,15 @@ private:
     QScopedPointer<QTemporaryDir> m_dir;
     QString m_db;
 };
+
+TestBrowserFavo::TestBrowserFavo()
+{
+    // The device's folders are looked up once per process: made first.
+    QDir().mkpath(m_root.host(QStringLiteral("/etc")));
+    QDir().mkpath(m_root.host(QStringLiteral("/mnt/mmc")));
+    QDir().mkpath(m_root.host(QStringLiteral("/home/data")));
+    QDir().mkpath(m_root.host(QStringLiteral("/home/settings")));
+}
 
 void TestBrowserFavo::initTestCase()
 {
@@ -611,6 +634,150 @@ void TestBrowserFavo::screenChoosesAndBack()
     QTRY_VERIFY(!screen);
     QCOMPARE(stack.pops, 1);
     QCOMPARE(sqliteRows(m_db, QStringLiteral("select count(*) from webfavo")), QStringList{QStringLiteral("2")});
+}
+
+void TestBrowserFavo::addFromBrowser_data()
+{
+    QTest::addColumn<QString>("page");      // under the test's folder, or "local/..." under the local pages
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("progress");      // shown on the URL line when adding
+    QTest::addColumn<bool>("canOpen");
+    QTest::addColumn<QString>("label");     // stored; empty: nothing stored
+
+    const QString longName = QStringLiteral("a-page-with-a-name-long-enough-to-be-shortened-on-the-url-line-"
+                                            "of-the-browser-screen-twice-over-and-then-some-more.html");
+    QTest::newRow("titled") << "page.html" << "My Page" << 0 << true << "My Page";
+    QTest::newRow("no title") << "untitled.html" << "" << 0 << true << "Favorite";
+    QTest::newRow("while loading") << "page.html" << "My Page" << 45 << true << "My Page";
+    QTest::newRow("long address") << longName << "Long" << 0 << true << "Long";
+    QTest::newRow("local page") << "local/help.html" << "Help" << 0 << true << "Help";
+    QTest::newRow("quotes in the title") << "q.html" << "It's \"x\"; drop table webfavo" << 0 << true
+                                         << "It's \"x\"; drop table webfavo";
+    QTest::newRow("database cannot open") << "page.html" << "My Page" << 0 << false << "";
+}
+
+// The browser's add-favourite button: the page's title and its whole
+// address are stored, and the notice says whether that worked.
+void TestBrowserFavo::addFromBrowser()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QFETCH(int, progress);
+    QFETCH(bool, canOpen);
+    QFETCH(QString, label);
+
+    const QByteArray html = "<html><head>" + (title.isEmpty() ? QByteArray() : "<title>" + title.toUtf8() + "</title>")
+        + "</head><body>page</body></html>";
+    QString file;
+    QString stored;
+    if (page.startsWith(QLatin1String("local/"))) {
+        const QString name = page.mid(6);
+        QVERIFY(m_root.writeFile(QStringLiteral("/usr/local/astrel/etc/") + name, html));
+        file = m_root.host(QStringLiteral("/usr/local/astrel/etc/") + name);
+        stored = QStringLiteral("http://local/") + name;
+    } else {
+        file = m_dir->filePath(page);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(html);
+        f.close();
+        stored = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    }
+
+    StackStub stack;
+    auto *screen = new VelaWebView;
+    screen->setParent(&stack);
+    screen->setGeometry(0, 40, 600, 760);
+    stack.show();
+    screen->mFavoDbPath = canOpen ? m_db : m_dir->filePath(QStringLiteral("missing/webfavo.sqlite"));
+    QSignalSpy loaded(screen->mUi->webview, &QWebView::loadFinished);
+    screen->mUi->webview->load(QUrl::fromLocalFile(file));
+    QVERIFY(loaded.wait(20000));
+    QTRY_VERIFY(screen->mCurrentUrl.endsWith(QUrl::toPercentEncoding(page.section(QLatin1Char('/'), -1))));
+    if (progress) {
+        screen->mProgress = progress;
+        QMetaObject::invokeMethod(screen, "adjustTitle");
+        QVERIFY(screen->mUi->url->text().endsWith(QStringLiteral(" (%1%)").arg(progress)));
+    }
+    if (page.size() > 100)
+        QVERIFY(screen->mUi->url->text().endsWith(QChar(0x2026)));
+
+    QString notice;
+    whenShown<VelaConfirmDialog>([&notice](VelaConfirmDialog *d) {
+        notice = d->text();
+        d->goOk();
+    });
+    QMetaObject::invokeMethod(screen, "addtofavo");
+    QCOMPARE(notice, canOpen ? QStringLiteral("Add Favorite Successfully") : QStringLiteral("Add Favorite Failed"));
+    QVERIFY(!screen->mConfirmDialog);
+
+    VelaWebFavoModel *model = VelaWebFavoModel::getModel();
+    if (label.isEmpty()) {
+        QCOMPARE(model->count(), 0);
+        return;
+    }
+    QCOMPARE(model->count(), 1);
+    QCOMPARE(model->infoAt(0).label, label);
+    QCOMPARE(model->infoAt(0).url, stored);
+    delete screen;
+}
+
+void TestBrowserFavo::browserOpensFavourite_data()
+{
+    QTest::addColumn<QString>("favourite");
+    QTest::addColumn<QString>("opened");    // a host path, or empty: nothing loaded
+
+    QTest::newRow("local page") << "http://local/help.html" << "/usr/local/astrel/etc/help.html";
+    QTest::newRow("file address") << "file:///usr/local/astrel/etc/help.html" << "";
+    QTest::newRow("out of the local pages") << "http://local/../../../x.html" << "";
+}
+
+// The favourites button opens the screen over the browser; a press on a
+// row loads that favourite in the browser and closes the screen.
+void TestBrowserFavo::browserOpensFavourite()
+{
+    QFETCH(QString, favourite);
+    QFETCH(QString, opened);
+
+    QVERIFY(m_root.writeFile(QStringLiteral("/usr/local/astrel/etc/help.html"),
+                             "<html><head><title>Help</title></head><body>help</body></html>"));
+    QVERIFY(m_root.writeFile(QStringLiteral("/x.html"), "<html><head><title>Outside</title></head></html>"));
+    QVERIFY(VelaWebFavoModel::addFavorite(m_db, QStringLiteral("first"), QStringLiteral("http://127.0.0.1:9/")));
+    QVERIFY(VelaWebFavoModel::addFavorite(m_db, QStringLiteral("chosen"), favourite));
+
+    StackStub stack;
+    auto *screen = new VelaWebView;
+    stack.show();
+    screen->setParent(&stack);
+    screen->setFormManager(&stack);
+    screen->setGeometry(0, 40, 600, 760);
+    screen->show();
+    QPointer<VelaWebFavo> favo;
+    QMetaObject::invokeMethod(screen, "showfavo");
+    favo = screen->m_webFavo;
+    QVERIFY(favo);
+    QCOMPARE(stack.depth(), 1);
+    QCOMPARE(favo->model()->count(), 2);
+    QVERIFY(QTest::qWaitForWindowExposed(favo.data()));
+
+    QSignalSpy loads(screen->mUi->webview, &QWebView::loadStarted);
+    QTest::mousePress(favo->list()->view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 82 + 30));
+    QVERIFY(favo); // closed only after the press has been handled
+    QTRY_VERIFY(!favo);
+    QCOMPARE(stack.pops, 1);
+    const QWebFrame *frame = screen->mUi->webview->page()->mainFrame();
+    if (opened.isEmpty()) {
+        if (favourite.startsWith(QLatin1String("http://local/")))
+            QVERIFY(frame->requestedUrl().isEmpty());
+        else
+            QCOMPARE(frame->requestedUrl().toString(), favourite);
+        QVERIFY(screen->mUi->webview->title() != QStringLiteral("Outside"));
+    } else {
+        QCOMPARE(frame->requestedUrl(), QUrl::fromLocalFile(m_root.host(opened)));
+        QTRY_COMPARE(screen->mUi->webview->title(), QStringLiteral("Help"));
+        QCOMPARE(screen->mUi->url->text(), favourite);
+    }
+    delete screen;
 }
 
 QTEST_MAIN(TestBrowserFavo)
