@@ -149,6 +149,9 @@ void TestBrowserDownload::initTestCase()
 {
     m_root = new TestRoot;
     QVERIFY(m_root->isValid());
+    // The memory folder inside the root, found before any other.
+    QVERIFY(QDir().mkpath(m_root->host("/mnt/mmc/mmc0p2")));
+    QCOMPARE(Vela::mmcPath(), m_root->host("/mnt/mmc"));
 }
 
 void TestBrowserDownload::init()
