@@ -240,16 +240,19 @@ struct Face
     mfont::FontFaceInfo info;
 };
 
+// The faces and fonts live as long as the process (MuPDF's fonts may point
+// at them until its context is gone). The lists are never destroyed, so
+// they stay reachable to the end instead of being lost at exit.
 QVector<Face *> &faces()
 {
-    static QVector<Face *> list;
-    return list;
+    static auto *list = new QVector<Face *>;
+    return *list;
 }
 
 QVector<AstrelFont *> &madeFonts()
 {
-    static QVector<AstrelFont *> list;
-    return list;
+    static auto *list = new QVector<AstrelFont *>;
+    return *list;
 }
 
 Face *findFace(char kind, int code, bool plain, bool vertical)
