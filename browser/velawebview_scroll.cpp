@@ -18,6 +18,7 @@ namespace {
 const int SingleStep = 15;
 // How far a bar reaches under the button at each of its ends.
 const int UnderButton = 15;
+const char WatcherName[] = "frameSizeWatcher";
 
 // Places a bar between its two buttons along the frame's length; across the
 // frame everything stays where the form put it. The bar reaches under both
@@ -67,7 +68,7 @@ public:
                      Qt::Orientation orientation)
         : QObject(frame), m_bar(bar), m_first(first), m_second(second), m_orientation(orientation)
     {
-        setObjectName(QStringLiteral("frameSizeWatcher"));
+        setObjectName(QLatin1String(WatcherName));
         frame->installEventFilter(this);
     }
 
@@ -123,7 +124,7 @@ void VelaWebView::initialWebViewBars()
     mUi->verticalScrollFrame->hide();
     mUi->horizontalScrollFrame->hide();
 
-    if (!mUi->horizontalScrollFrame->findChild<FrameSizeWatcher *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!mUi->horizontalScrollFrame->findChild<QObject *>(QLatin1String(WatcherName), Qt::FindDirectChildrenOnly)) {
         new FrameSizeWatcher(mUi->horizontalScrollFrame, mUi->horizontalScrollBar, mUi->hScrollLeftButton,
                              mUi->hScrollRightButton, Qt::Horizontal);
         new FrameSizeWatcher(mUi->verticalScrollFrame, mUi->verticalScrollBar, mUi->vScrollUpButton,

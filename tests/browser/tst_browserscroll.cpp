@@ -469,6 +469,20 @@ void TestBrowserScroll::frames()
         QCOMPARE(ui->vScrollUpButton->y(), 0);
         QCOMPARE(ui->vScrollDownButton->y(), h - 40);
     }
+
+    // A new screen size (a turn of the device) takes the bars and buttons
+    // along.
+    m_screen->resize(m_screen->width() + 100, m_screen->height() - 100);
+    if (hShown) {
+        QTRY_COMPARE(ui->horizontalScrollFrame->width(), ui->webview->width());
+        QTRY_COMPARE(ui->hScrollRightButton->x(), ui->horizontalScrollFrame->width() - 40);
+        QCOMPARE(ui->horizontalScrollBar->width(), ui->horizontalScrollFrame->width() - 50);
+    }
+    if (vShown) {
+        QTRY_COMPARE(ui->verticalScrollFrame->height(), ui->webview->height());
+        QTRY_COMPARE(ui->vScrollDownButton->y(), ui->verticalScrollFrame->height() - 40);
+        QCOMPARE(ui->verticalScrollBar->height(), ui->verticalScrollFrame->height() - 50);
+    }
 }
 
 void TestBrowserScroll::loadStartHidesFrames()
