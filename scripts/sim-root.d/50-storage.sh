@@ -29,14 +29,14 @@ HTML
 fi
 
 # Sample pictures: a few of the program's own drawn pictures, when the
-# program has been built.
-pics="${BUILD_DIR:-$SRC/build}/resources/pictures"
-if [ -d "$pics" ] && [ -z "$(ls -A "$ROOT/home/image" 2>/dev/null)" ]; then
+# program has been built, the same ones whatever other pictures it has.
+qrc="${BUILD_DIR:-$SRC/build}/resources/pictures.qrc"
+if [ -f "$qrc" ] && [ -z "$(ls -A "$ROOT/home/image" 2>/dev/null)" ]; then
   n=0
-  for p in "$pics"/p00*.png; do
-    [ -e "$p" ] || break
+  for alias in reader/ind-note reader/scroll-left reader/scroll-right; do
+    p=$(sed -n "s|.*alias=\"$alias\">\([^<]*\)</file>.*|\1|p" "$qrc")
+    [ -n "$p" ] && [ -f "$p" ] || continue
     n=$((n + 1))
     cp "$p" "$ROOT/home/image/sample$n.png"
-    [ $n -ge 3 ] && break
   done
 fi
