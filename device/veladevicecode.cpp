@@ -19,22 +19,25 @@ const quint64 AreaFromEnd = 50;   // sectors from the end to the area's start
 const quint64 CodeOffset = 921;   // bytes into the area
 const int CodeLength = 23;
 
-// The storage's size in sectors: the block device's own, or for a regular
-// file standing in for it, the file's size.
+// The storage's size in sectors: the block device's answer to the size
+// request. A regular file standing in for it answers from its answer file
+// when that has a line for the request (a failure too), else with the
+// file's own size.
 bool storageSectors(VelaNode &node, quint64 &sectors)
 {
-    if (node.isSimulated()) {
+    unsigned long size = 0;
+    if (node.requestData(BLKGETSIZE, &size) >= 0) {
+        sectors = size;
+        return true;
+    }
+    if (node.isSimulated() && node.error() == ENOTTY) {
         struct stat st;
         if (::fstat(node.fd(), &st) != 0)
             return false;
         sectors = quint64(st.st_size) / SectorSize;
         return true;
     }
-    unsigned long size = 0;
-    if (node.requestData(BLKGETSIZE, &size) < 0)
-        return false;
-    sectors = size;
-    return true;
+    return false;
 }
 
 } // namespace
