@@ -308,7 +308,7 @@ void VelaWebView::updateStatus()
     mProcess->kill();
     const QByteArray output = mProcess->readAllStandardOutput();
     qDebug("iwconfig output =  %s", output.constData());
-    if (output.contains("Disconnected") || output.contains("Not-Associated")) {
+    if (!linkReported(output)) {
         qDebug("wifi connection do not exist!");
         offline = true;
     } else {
@@ -356,11 +356,20 @@ void VelaWebView::getSdData(QString &url)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QTextStream in(&file);
+    url = startAddress(file);
+    file.close();
+    qDebug("getSdData end");
+}
+
+QString VelaWebView::startAddress(QIODevice &file)
+{
+    // A provisioning file is a few lines; more than this is not one.
+    const QByteArray data = file.read(256 * 1024);
+    QTextStream in(data);
     // The first line naming a start address counts; the card file may hold
     // more, and only one address can be the start page.
     while (!in.atEnd()) {
-        const QString line = in.readLine(4096);
+        const QString line = in.readLine();
         const QStringList fields = line.split(QLatin1Char('^'), Qt::KeepEmptyParts);
         if (fields.size() < 2 || !fields.at(0).startsWith(QLatin1String("url")))
             continue;
@@ -368,13 +377,16 @@ void VelaWebView::getSdData(QString &url)
         const QString scheme = QUrl(address, QUrl::TolerantMode).scheme();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             qDebug("getSdData: start address without http or https ignored");
-            break;
+            return QString();
         }
-        url = address;
-        break;
+        return address;
     }
-    file.close();
-    qDebug("getSdData end");
+    return QString();
+}
+
+bool VelaWebView::linkReported(const QByteArray &toolOutput)
+{
+    return !toolOutput.contains("Disconnected") && !toolOutput.contains("Not-Associated");
 }
 
 void VelaWebView::recoverTitle()

@@ -3,6 +3,7 @@
 
 #include "widgets/velaform.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QNetworkReply>
@@ -65,6 +66,14 @@ public:
 
     // The limit of the wireless tool's run, in ms.
     static int linkCheckLimit;
+
+    // The wireless tool's output reports a link.
+    static bool linkReported(const QByteArray &toolOutput);
+    // The start address of the card's provisioning file (lines of fields
+    // separated by "^"): the second field of the first line whose first
+    // field begins with "url", when it is an http or https address; else
+    // a null string.
+    static QString startAddress(QIODevice &file);
 
 signals:
     void closeDialog();
