@@ -394,19 +394,22 @@ void VelaWebView::recoverTitle()
     VelaFormManager *manager = formManager();
     if (!manager)
         return;
+    QString title;
     switch (m_netStatus) {
     case 0:
-        manager->updateTitle(tr("Internet"));
+        title = tr("Internet");
         break;
     case 1:
-        manager->updateTitle(tr("Internet not connected"));
+        title = tr("Internet not connected");
         break;
     case 2:
-        manager->updateTitle(tr("Web page not found"));
+        title = tr("Web page not found");
         break;
     default:
-        break;
+        return;
     }
+    qDebug("VelaWebView::recoverTitle %s", qPrintable(title));
+    manager->updateTitle(title);
 }
 
 void VelaWebView::setURLHint(QString url)
