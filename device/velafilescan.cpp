@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,62 +66,101 @@ private:
     QVector<QRegExp> m_others;
 };
 
-void walk(const QString &folder, const NameMatcher &names, const std::function<bool(const QString &folder)> &enter,
-          const std::function<void(const QFileInfo &file)> &file)
+struct Walk
 {
-    if (folder.isEmpty() || (enter && !enter(folder)))
+    const NameMatcher &names;
+    const std::function<bool(const QString &folder)> &enter;
+    const std::function<void(const VelaWalkFile &file)> &file;
+    bool times;   // the files' modification times are wanted
+};
+
+qint64 msecs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+void walk(const QString &folder, const Walk &w)
+{
+    if (folder.isEmpty() || (w.enter && !w.enter(folder)))
         return;
     QString base = QDir(folder).absolutePath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    const QByteArray native = QFile::encodeName(base);
-    DIR *dir = ::opendir(native.constData());
+    DIR *dir = ::opendir(QFile::encodeName(base).constData());
     if (!dir)
         return;
     // The entry types come with the listing; only links (and file systems
-    // that do not give types) need a look at the entry itself.
-    QStringList files, folders;
-    QByteArray path = native;
+    // that do not give types) need a look at the entry itself, and that
+    // look, like the readability check, is made from the open folder
+    // rather than along the whole path.
+    const int fd = ::dirfd(dir);
+    const uid_t uid = ::getuid();
+    struct Found
+    {
+        QString name;
+        qint64 modified;
+        bool operator<(const Found &other) const { return name < other.name; }
+    };
+    QVector<Found> files;
+    QStringList folders;
     while (const dirent *e = ::readdir(dir)) {
         if (e->d_name[0] == '.')
             continue;   // hidden, "." and ".."
-        path.truncate(native.size());
-        path += e->d_name;
         bool isDir = e->d_type == DT_DIR;
         bool isFile = e->d_type == DT_REG;
+        struct stat st;
+        bool statted = false;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st;
             bool link = e->d_type == DT_LNK;
             if (!link) {
-                if (::lstat(path.constData(), &st) != 0)
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 link = S_ISLNK(st.st_mode);
             }
-            if (link && ::stat(path.constData(), &st) != 0)
+            if (link && ::fstatat(fd, e->d_name, &st, 0) != 0)
                 continue;   // a broken link
             // Links to folders are never followed.
             isDir = S_ISDIR(st.st_mode) && !link;
             isFile = S_ISREG(st.st_mode);
+            statted = true;
         }
         if (!isDir && !isFile)
             continue;   // devices, pipes, sockets
-        const QString name = QFile::decodeName(e->d_name);
-        if (isFile && !names.matches(name))
+        QString name = QFile::decodeName(e->d_name);
+        if (isFile && !w.names.matches(name))
             continue;
-        if (::access(path.constData(), R_OK) != 0)
+        if (isDir) {
+            if (::faccessat(fd, e->d_name, R_OK, 0) == 0)
+                folders << name;
             continue;
-        (isDir ? folders : files) << name;
+        }
+        qint64 modified = VelaWalkFile::unseen;
+        if (w.times && (statted || ::fstatat(fd, e->d_name, &st, 0) == 0)) {
+            modified = msecs(st);
+            statted = true;
+        }
+        // A file its owner may read is readable to the owner (the permission
+        // bits are the owner's entry of any access list); for anyone else
+        // the system is asked.
+        const bool ownerReads = statted && st.st_uid == uid && (st.st_mode & S_IRUSR);
+        if (!ownerReads && ::faccessat(fd, e->d_name, R_OK, 0) != 0)
+            continue;
+        files.append({std::move(name), modified});
     }
     ::closedir(dir);
     // Name order as QDir gives it: by UTF-16 code units, case counts.
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    if (file) {
-        for (const QString &name : qAsConst(files))
-            file(QFileInfo(base + name));
+    if (w.file) {
+        VelaWalkFile found;
+        for (const Found &f : qAsConst(files)) {
+            found.path = base + f.name;
+            found.modified = f.modified;
+            w.file(found);
+        }
     }
     for (const QString &name : qAsConst(folders))
-        walk(base + name, names, enter, file);
+        walk(base + name, w);
 }
 
 } // namespace
@@ -129,5 +169,16 @@ void velaWalkFolder(const QString &folder, const QStringList &patterns,
                     const std::function<bool(const QString &folder)> &enter,
                     const std::function<void(const QFileInfo &file)> &file)
 {
-    walk(folder, NameMatcher(patterns), enter, file);
+    const std::function<void(const VelaWalkFile &)> each = [&file](const VelaWalkFile &found) {
+        if (file)
+            file(QFileInfo(found.path));
+    };
+    walk(folder, Walk{NameMatcher(patterns), enter, each, false});
+}
+
+void velaWalkFiles(const QString &folder, const QStringList &patterns,
+                   const std::function<bool(const QString &folder)> &enter,
+                   const std::function<void(const VelaWalkFile &file)> &file)
+{
+    walk(folder, Walk{NameMatcher(patterns), enter, file, true});
 }

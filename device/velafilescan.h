@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 class QFileInfo;
 
@@ -21,5 +22,21 @@ QStringList velaFindFiles(const QStringList &folders, const QStringList &pattern
 void velaWalkFolder(const QString &folder, const QStringList &patterns,
                     const std::function<bool(const QString &folder)> &enter,
                     const std::function<void(const QFileInfo &file)> &file);
+
+// One file found by velaWalkFiles: its absolute path and its modification
+// time in milliseconds since the epoch (a link's target's time; unseen when
+// it could not be looked at).
+struct VelaWalkFile
+{
+    static constexpr qint64 unseen = std::numeric_limits<qint64>::min();
+
+    QString path;
+    qint64 modified = unseen;
+};
+
+// The same walk, giving each file's path and modification time.
+void velaWalkFiles(const QString &folder, const QStringList &patterns,
+                   const std::function<bool(const QString &folder)> &enter,
+                   const std::function<void(const VelaWalkFile &file)> &file);
 
 #endif

@@ -1,4 +1,5 @@
 #include "library/bookinfo.h"
+#include "library/bookinfoscan.h"
 #include "device/vela.h"
 #include "docview/qdocview.h"
 
@@ -13,7 +14,12 @@
 
 #include <cmath>
 
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -238,91 +244,89 @@ bool modificationTime(const QString &path, qint64 *msecs)
     return true;
 }
 
-} // namespace
-
-bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
+// The primary info path. A clean absolute book path, as the library's walk
+// gives them, is cut at its last slash; any other goes through QFileInfo.
+QString primaryPathOf(const QString &bookPath)
 {
-    info->filePath = bookPath;
-    if (marks)
-        marks->clear();
-    const QFileInfo book(bookPath);
-    if (infoPath.isEmpty()) {
-        infoPath = primaryPath(book);
-        if (!QFileInfo::exists(infoPath)) {
-            infoPath = fallbackPath(book);
-            if (!QFileInfo::exists(infoPath)) {
-                infoPath.clear();
-                info->createInfo(bookPath);
-                return false;
-            }
-        }
+    const QChar *text = bookPath.constData();
+    const int size = bookPath.size();
+    int slash = -1;
+    bool clean = size > 1 && text[0] == QLatin1Char('/');
+    for (int i = 0; clean && i < size; ++i) {
+        if (text[i] != QLatin1Char('/'))
+            continue;
+        if (i + 1 == size || text[i + 1] == QLatin1Char('/') || text[i + 1] == QLatin1Char('.'))
+            clean = false;
+        slash = i;
     }
-    if (readInfo(infoPath, info, marks)) {
-        qWarning("BookInfoFile::load: damaged info file \"%s\", made again", qPrintable(infoPath));
-        info->createInfo(bookPath);
-        if (marks)
-            marks->clear();
-        return false;
-    }
-    // The book's time straight from the file system, in milliseconds: a
-    // local date and time made for each book only to be compared costs the
-    // scan more than the rest of this check. A book that cannot be seen
-    // counts as unchanged, as an invalid time did.
-    qint64 modified = 0;
-    const bool seen = modificationTime(bookPath, &modified);
-    if (!info->downloadTime.isValid()
-        || (seen && qAbs(modified - info->downloadTime.toMSecsSinceEpoch()) > 2000)) {
-        if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
-            info->loadInfo(book);
-        if (marks)
-            recount(info, *marks);
-        save(info, marks);
-    }
-    return true;
+    if (!clean || slash <= 0)
+        return BookInfoFile::primaryPath(QFileInfo(bookPath));
+    QString path;
+    path.reserve(size + 12);
+    path.append(text, slash).append(QLatin1String("/.info/")).append(text + slash + 1, size - slash - 1)
+        .append(QLatin1String(".info"));
+    return path;
 }
 
-bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
+enum class FileRead { Missing, Unreadable, Read };
+
+// Reads a small file whole. Missing exactly when QFileInfo::exists would
+// have said false; Unreadable for a file that is there but cannot be read
+// (a folder among them).
+FileRead readWhole(const QString &path, QByteArray *data)
 {
-    const QFileInfo book(bookPath);
-    if (infoPath.isEmpty())
-        infoPath = primaryPath(book);
-    QDir().mkpath(QFileInfo(infoPath).absolutePath());
-    bool existed = QFileInfo::exists(infoPath);
-    InfoWriter out(infoPath, existed);
-    if (!out.open()) {
-        infoPath = fallbackPath(book);
-        QDir().mkpath(QFileInfo(infoPath).absolutePath());
-        existed = QFileInfo::exists(infoPath);
-        out.setTarget(infoPath, existed);
-        if (!out.open()) {
-            qWarning("BookInfoFile::save: cannot write an info file for \"%s\"", qPrintable(bookPath));
-            return false;
-        }
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || !QFileInfo::exists(path))
+            return FileRead::Missing;
+        return FileRead::Unreadable;
     }
-    QList<BookLocation> stored;
-    const QList<BookLocation> *toWrite = marks;
-    if (!marks && existed) {
-        stored = readStoredMarks(infoPath);
-        recount(info, stored);
-        toWrite = &stored;
+    data->resize(4096);
+    qint64 got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == data->size())
+            data->resize(data->size() * 2);
+        const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += n;
     }
-    info->filePath = bookPath;
-    writeDocument(out.device(), *info, toWrite);
-    if (!out.commit()) {
-        qWarning("BookInfoFile::save: writing \"%s\" failed", qPrintable(infoPath));
-        return false;
-    }
-    return true;
+    ::close(fd);
+    data->resize(ok ? int(got) : 0);
+    return ok ? FileRead::Read : FileRead::Unreadable;
 }
 
-bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocation> *marks)
+// Whether the book's time (milliseconds since the epoch) is more than 2 s
+// away from the stored download time. A stored time without a zone is a
+// local one: the two are compared as local wall-clock times, the book's
+// taking the zone's offset at its own moment, which spares the time-zone
+// file check a local QDateTime makes at every conversion.
+bool timesDiffer(qint64 book, const QDateTime &stored)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // Info files are small: one read, then parsing from memory.
-    const QByteArray data = file.readAll();
-    file.close();
+    if (stored.timeSpec() == Qt::LocalTime) {
+        const time_t secs = time_t(book >= 0 ? book / 1000 : -((-book + 999) / 1000));
+        struct tm local;
+        if (::localtime_r(&secs, &local)) {
+            const qint64 bookLocal = book + qint64(local.tm_gmtoff) * 1000;
+            const qint64 storedLocal = (stored.date().toJulianDay() - 2440588) * qint64(86400000)
+                + stored.time().msecsSinceStartOfDay();
+            return qAbs(bookLocal - storedLocal) > 2000;
+        }
+    }
+    return qAbs(book - stored.toMSecsSinceEpoch()) > 2000;
+}
+
+// The info file's XML; true exactly when it is damaged.
+bool parseInfo(const QByteArray &data, BookInfo *info, QList<BookLocation> *marks)
+{
     QXmlStreamReader r(data);
     while (!r.atEnd()) {
         r.readNext();
@@ -338,7 +342,7 @@ bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocat
                     break;
                 if (r.isStartElement() && r.name() == QLatin1String("mark")) {
                     BookLocation mark;
-                    readMark(r, &mark);
+                    BookInfoFile::readMark(r, &mark);
                     if (!r.hasError())
                         marks->append(mark);
                 }
@@ -381,6 +385,108 @@ bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocat
         }
     }
     return r.hasError();
+}
+
+// The book's modification time is looked at when needed.
+constexpr qint64 unknownTime = velaBookNotSeen + 1;
+
+bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified)
+{
+    const QString &bookPath = file.bookPath;
+    QString &infoPath = file.infoPath;
+    info->filePath = bookPath;
+    if (marks)
+        marks->clear();
+    QByteArray data;
+    FileRead read;
+    if (infoPath.isEmpty()) {
+        infoPath = primaryPathOf(bookPath);
+        read = readWhole(infoPath, &data);
+        if (read == FileRead::Missing) {
+            infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
+            read = readWhole(infoPath, &data);
+            if (read == FileRead::Missing) {
+                infoPath.clear();
+                info->createInfo(bookPath);
+                return false;
+            }
+        }
+    } else {
+        read = readWhole(infoPath, &data);
+    }
+    if (read == FileRead::Read && parseInfo(data, info, marks)) {
+        qWarning("BookInfoFile::load: damaged info file \"%s\", made again", qPrintable(infoPath));
+        info->createInfo(bookPath);
+        if (marks)
+            marks->clear();
+        return false;
+    }
+    // The book's time straight from the file system, in milliseconds: a
+    // local date and time made for each book only to be compared costs the
+    // scan more than the rest of this check. A book that cannot be seen
+    // counts as unchanged, as an invalid time did.
+    qint64 modified = bookModified;
+    const bool seen = modified != unknownTime ? modified != velaBookNotSeen : modificationTime(bookPath, &modified);
+    if (!info->downloadTime.isValid() || (seen && timesDiffer(modified, info->downloadTime))) {
+        if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
+            info->loadInfo(QFileInfo(bookPath));
+        if (marks)
+            recount(info, *marks);
+        file.save(info, marks);
+    }
+    return true;
+}
+
+} // namespace
+
+bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
+{
+    return loadRecord(*this, info, marks, unknownTime);
+}
+
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified)
+{
+    return loadRecord(file, info, nullptr, bookModified);
+}
+
+bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
+{
+    const QFileInfo book(bookPath);
+    if (infoPath.isEmpty())
+        infoPath = primaryPath(book);
+    QDir().mkpath(QFileInfo(infoPath).absolutePath());
+    bool existed = QFileInfo::exists(infoPath);
+    InfoWriter out(infoPath, existed);
+    if (!out.open()) {
+        infoPath = fallbackPath(book);
+        QDir().mkpath(QFileInfo(infoPath).absolutePath());
+        existed = QFileInfo::exists(infoPath);
+        out.setTarget(infoPath, existed);
+        if (!out.open()) {
+            qWarning("BookInfoFile::save: cannot write an info file for \"%s\"", qPrintable(bookPath));
+            return false;
+        }
+    }
+    QList<BookLocation> stored;
+    const QList<BookLocation> *toWrite = marks;
+    if (!marks && existed) {
+        stored = readStoredMarks(infoPath);
+        recount(info, stored);
+        toWrite = &stored;
+    }
+    info->filePath = bookPath;
+    writeDocument(out.device(), *info, toWrite);
+    if (!out.commit()) {
+        qWarning("BookInfoFile::save: writing \"%s\" failed", qPrintable(infoPath));
+        return false;
+    }
+    return true;
+}
+
+bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocation> *marks)
+{
+    QByteArray data;
+    return readWhole(path, &data) == FileRead::Read && parseInfo(data, info, marks);
 }
 
 void BookInfoFile::readMark(QXmlStreamReader &r, BookLocation *mark)

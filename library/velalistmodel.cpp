@@ -1,4 +1,5 @@
 #include "library/velalistmodel.h"
+#include "library/bookinfoscan.h"
 #include "device/vela.h"
 #include "device/velafilescan.h"
 #include "docview/qdocview.h"
@@ -6,13 +7,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QVector>
 
 #include <unicode/ucol.h>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
+
+// The index of the books' lower-case paths is made when first asked for,
+// not during a scan; an empty index beside books is one not made yet.
+void buildIndex(const QList<BookInfo> &books, QHash<QString, int> &index)
+{
+    if (!index.isEmpty() || books.isEmpty())
+        return;
+    index.reserve(books.size());
+    for (int i = 0; i < books.size(); ++i)
+        index.insert(books.at(i).filePath.toLower(), i);
+}
 
 UCollator *titleCollator()
 {
@@ -79,7 +91,8 @@ void VelaListModel::clearBooks()
 
 void VelaListModel::loadPath(const QString &folder)
 {
-    velaWalkFolder(
+    m_index.clear();   // made again when next asked for
+    velaWalkFiles(
         folder, QDocView::nameFilters(),
         [](const QString &dir) {
             const QString name = QFileInfo(dir).fileName();
@@ -89,12 +102,12 @@ void VelaListModel::loadPath(const QString &folder)
             QDir().mkpath(dir + QLatin1String("/.info"));
             return true;
         },
-        [this](const QFileInfo &file) {
-            BookInfo info;
-            BookInfoFile(file.absoluteFilePath()).load(&info, nullptr);
+        [this](const VelaWalkFile &file) {
             m_shown << m_books.size();
-            m_index.insert(info.filePath.toLower(), m_books.size());
-            m_books << info;
+            m_books.append(BookInfo());
+            BookInfoFile info(file.path);
+            velaLoadScannedBook(info, &m_books.last(),
+                                file.modified == VelaWalkFile::unseen ? velaBookNotSeen : file.modified);
         });
 }
 
@@ -190,29 +203,52 @@ void VelaListModel::search(const QString &text)
 void VelaListModel::sortShown()
 {
     const QList<BookInfo> &b = m_books;
-    std::function<bool(int, int)> less;
     switch (m_sort) {
     case ByDownload:
-        less = [&b](int x, int y) { return b.at(y).downloadTime < b.at(x).downloadTime; };
-        break;
-    case ByAuthor:
-        less = [&b](int x, int y) { return compareTitles(b.at(x).author, b.at(y).author) < 0; };
-        break;
+        std::sort(m_shown.begin(), m_shown.end(),
+                  [&b](int x, int y) { return b.at(y).downloadTime < b.at(x).downloadTime; });
+        return;
     case ByPublish:
-        less = [&b](int x, int y) { return b.at(x).publishTime < b.at(y).publishTime; };
-        break;
-    case ByTitleDescending:
-        less = [&b](int x, int y) { return compareTitles(b.at(x).title, b.at(y).title) > 0; };
-        break;
+        std::sort(m_shown.begin(), m_shown.end(),
+                  [&b](int x, int y) { return b.at(x).publishTime < b.at(y).publishTime; });
+        return;
     default:
-        less = [&b](int x, int y) { return compareTitles(b.at(x).title, b.at(y).title) < 0; };
         break;
     }
-    std::sort(m_shown.begin(), m_shown.end(), less);
+    const bool byAuthor = m_sort == ByAuthor;
+    const bool descending = m_sort == ByTitleDescending;
+    UCollator *c = titleCollator();
+    if (!c) {
+        std::sort(m_shown.begin(), m_shown.end(), [&b, byAuthor, descending](int x, int y) {
+            const BookInfo &p = b.at(descending ? y : x), &q = b.at(descending ? x : y);
+            return byAuthor ? compareTitles(p.author, q.author) < 0 : compareTitles(p.title, q.title) < 0;
+        });
+        return;
+    }
+    // Each text's collation key once: byte for byte the keys order as the
+    // collator's comparison does, so the order is the same, for far fewer
+    // collator calls.
+    QVector<QByteArray> keys(b.size());
+    for (int i : qAsConst(m_shown)) {
+        const QString &text = byAuthor ? b.at(i).author : b.at(i).title;
+        const auto source = reinterpret_cast<const UChar *>(text.constData());
+        QByteArray &key = keys[i];
+        key.resize(qMax(32, text.size() * 4));
+        int length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(key.data()), key.size());
+        if (length > key.size()) {
+            key.resize(length);
+            length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(key.data()), key.size());
+        }
+        key.resize(qMax(0, length - 1));   // the terminating zero left out
+    }
+    std::sort(m_shown.begin(), m_shown.end(), [&keys, descending](int x, int y) {
+        return descending ? keys.at(y) < keys.at(x) : keys.at(x) < keys.at(y);
+    });
 }
 
 BookInfo *VelaListModel::findBook(const QString &path)
 {
+    buildIndex(m_books, m_index);
     const auto it = m_index.constFind(path.toLower());
     if (it == m_index.constEnd() || it.value() < 0 || it.value() >= m_books.size())
         return nullptr;
@@ -221,6 +257,7 @@ BookInfo *VelaListModel::findBook(const QString &path)
 
 void VelaListModel::updateInfo(BookInfo info, bool create)
 {
+    buildIndex(m_books, m_index);
     const auto it = m_index.constFind(info.filePath.toLower());
     if (it != m_index.constEnd()) {
         const int i = it.value();

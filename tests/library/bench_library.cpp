@@ -1,7 +1,16 @@
-// Library scan speed: 5,000 generated books in nested folders, scanned with
-// no info files (cold) and again with all of them present (warm), beside
-// `find` over the same tree. Run by hand: bench_library [count]
+// Library scan speed: 5,000 generated books in nested folders, beside `find`
+// over the same tree in the same run. Scans run in fresh processes that log
+// as the program does on the device. The first scan finds no info files (it
+// reads every book's metadata and writes them). Then each round runs `find`,
+// a fresh process that only reads the info files (in the scan's order), and
+// a fresh process that scans (cold: its first scan) and then scans again and
+// reads the info files alone, turn about (warm). The goal: a scan takes at
+// most 2 x find more than reading its info files.
+// Run by hand: bench_library [count] [rounds]
+// (bench_library --scan <folder> <list file> <times> and
+// --read <list file> are the children.)
 #include "library/velalistmodel.h"
+#include "device/vela.h"
 #include "device/velafilescan.h"
 #include "docview/qdocview.h"
 #include "testroot.h"
@@ -13,15 +22,162 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
+
+namespace {
+
+// Wall-clock and processor time of one step, in milliseconds; the
+// processor time tells what the step costs apart from waiting for a busy
+// machine.
+struct Took
+{
+    qint64 wall = 0;
+    qint64 cpu = 0;
+};
+
+qint64 threadCpu()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+qint64 childrenCpu()
+{
+    rusage ru{};
+    ::getrusage(RUSAGE_CHILDREN, &ru);
+    return (qint64(ru.ru_utime.tv_sec) + ru.ru_stime.tv_sec) * 1000
+        + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000;
+}
+
+template<typename Step>
+Took timed(Step step)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu = threadCpu();
+    step();
+    return Took{t.elapsed(), threadCpu() - cpu};
+}
+
+void print(const Took &took)
+{
+    std::printf("%lld %lld\n", static_cast<long long>(took.wall), static_cast<long long>(took.cpu));
+}
+
+QStringList readList(const QString &file)
+{
+    QFile list(file);
+    if (!list.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void readInfoFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        BookInfo info;
+        BookInfoFile::readInfo(path, &info, nullptr);
+    }
+}
+
+// The children log as the program does on the device.
+int scanChild(const QString &folder, const QString &listFile, int times)
+{
+    velaSetMessageLevel(0);
+    velaInstallMessageHandler();
+    const QStringList paths = readList(listFile);
+    std::vector<std::unique_ptr<VelaListModel>> models;   // freed after the timing
+    int rows = -1;
+    for (int i = 0; i < times; ++i) {
+        if (i > 0)
+            print(timed([&paths] { readInfoFiles(paths); }));
+        models.emplace_back(new VelaListModel);
+        print(timed([&models, &folder] { models.back()->load(folder); }));
+        rows = models.back()->rowCount();
+    }
+    return rows == paths.size() ? 0 : 1;
+}
+
+int readChild(const QString &listFile)
+{
+    velaSetMessageLevel(0);
+    velaInstallMessageHandler();
+    const QStringList paths = readList(listFile);
+    print(timed([&paths] { readInfoFiles(paths); }));
+    return paths.isEmpty() ? 1 : 0;
+}
+
+QList<Took> runChild(const QStringList &args, bool *ok)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), args);
+    process.waitForFinished(-1);
+    *ok = *ok && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QList<Took> times;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            times << Took{parts.at(0).toLongLong(), parts.at(1).toLongLong()};
+    }
+    return times;
+}
+
+Took timeFind(const QString &books)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu = childrenCpu();
+    QProcess find;
+    find.start(QStringLiteral("find"), {books, QStringLiteral("-type"), QStringLiteral("f"),
+                                        QStringLiteral("("), QStringLiteral("-name"), QStringLiteral("*.txt"),
+                                        QStringLiteral("-o"), QStringLiteral("-name"), QStringLiteral("*.html"),
+                                        QStringLiteral(")")});
+    find.waitForFinished(-1);
+    return Took{t.elapsed(), childrenCpu() - cpu};
+}
+
+qint64 best(const QList<Took> &all, bool cpu)
+{
+    qint64 least = -1;
+    for (const Took &one : all) {
+        const qint64 v = cpu ? one.cpu : one.wall;
+        least = least < 0 ? v : qMin(least, v);
+    }
+    return least;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 5000;
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--scan"))
+        return scanChild(args.at(2), args.at(3), args.at(4).toInt());
+    if (args.size() == 3 && args.at(1) == QLatin1String("--read"))
+        return readChild(args.at(2));
+
+    const int count = args.size() > 1 ? args.at(1).toInt() : 5000;
+    const int rounds = args.size() > 2 ? qMax(1, args.at(2).toInt()) : 8;
     TestRoot root;
     QDir().mkpath(root.host("/home/data"));
     const QString books = root.host("/home/books");
+    QStringList paths;
     for (int i = 0; i < count; ++i) {
         const QString folder = books + QStringLiteral("/shelf%1/row%2").arg(i % 20).arg(i % 7);
         QDir().mkpath(folder);
@@ -30,56 +186,98 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly);
         f.write(html ? "<html><head><title>Book</title></head><body><p>Text</p></body></html>\n"
                      : "Some text of a book.\n");
+        paths << f.fileName();
+    }
+    // The info files in the order the scan reads them.
+    const QString listFile = root.host("/infofiles.list");
+    int walked = 0;
+    {
+        QFile list(listFile);
+        list.open(QIODevice::WriteOnly);
+        velaWalkFolder(books, QDocView::nameFilters(), nullptr, [&list, &walked](const QFileInfo &book) {
+            list.write(BookInfoFile::primaryPath(book).toUtf8() + '\n');
+            ++walked;
+        });
     }
 
-    const auto timeFind = [&books] {
-        QElapsedTimer t;
-        t.start();
-        QProcess find;
-        find.start(QStringLiteral("find"), {books, QStringLiteral("-type"), QStringLiteral("f"),
-                                            QStringLiteral("("), QStringLiteral("-name"), QStringLiteral("*.txt"),
-                                            QStringLiteral("-o"), QStringLiteral("-name"), QStringLiteral("*.html"),
-                                            QStringLiteral(")")});
-        find.waitForFinished(-1);
-        return t.elapsed();
-    };
-
-    VelaListModel model;
-    const qint64 findCold = timeFind();
+    // The first scan: no info files yet.
+    bool ok = walked == count;
+    const Took findFirst = timeFind(books);
+    const QList<Took> first = runChild({QStringLiteral("--scan"), books, listFile, QStringLiteral("1")}, &ok);
     QElapsedTimer t;
     t.start();
-    model.load(books);
-    const qint64 cold = t.elapsed();
-    const int found = model.rowCount();
+    for (const QString &path : qAsConst(paths)) {
+        BookInfo info;
+        info.loadInfo(QFileInfo(path));
+    }
+    const qint64 metadata = t.elapsed();
+    std::printf("books: %d; first scan (no info files, writes them) %lld ms, the books' metadata read alone "
+                "%lld ms, find before it %lld ms\n",
+                count, static_cast<long long>(first.value(0).wall), static_cast<long long>(metadata),
+                static_cast<long long>(findFirst.wall));
 
-    const qint64 findWarm = timeFind();
-    VelaListModel again;
-    t.restart();
-    again.load(books);
-    const qint64 warm = t.elapsed();
+    // Rounds: find, cold reads, cold scan, then warm scan / reads pairs.
+    const int warmScans = 3;
+    std::printf("wall ms (processor ms)\n"
+                "round  find     read cold  scan cold  | warm: scan  read ...\n");
+    QList<Took> finds, coldReads, colds, warms, warmReads;
+    QList<qint64> warmExcess;
+    for (int round = 0; round < rounds; ++round) {
+        const Took find = timeFind(books);
+        const QList<Took> read = runChild({QStringLiteral("--read"), listFile}, &ok);
+        const QList<Took> scans =
+            runChild({QStringLiteral("--scan"), books, listFile, QString::number(1 + warmScans)}, &ok);
+        if (!ok || read.size() != 1 || scans.size() != 1 + 2 * warmScans) {
+            std::printf("a child failed\n");
+            return 1;
+        }
+        std::printf("%5d %4lld(%3lld) %4lld(%4lld) %4lld(%4lld) |", round, static_cast<long long>(find.wall),
+                    static_cast<long long>(find.cpu), static_cast<long long>(read.at(0).wall),
+                    static_cast<long long>(read.at(0).cpu), static_cast<long long>(scans.at(0).wall),
+                    static_cast<long long>(scans.at(0).cpu));
+        finds << find;
+        coldReads << read.at(0);
+        colds << scans.at(0);
+        for (int i = 0; i < warmScans; ++i) {
+            const Took reads = scans.at(1 + 2 * i), scan = scans.at(2 + 2 * i);
+            std::printf(" %4lld(%4lld) %4lld(%4lld)", static_cast<long long>(scan.wall),
+                        static_cast<long long>(scan.cpu), static_cast<long long>(reads.wall),
+                        static_cast<long long>(reads.cpu));
+            warms << scan;
+            warmReads << reads;
+            warmExcess << scan.wall - reads.wall;
+        }
+        std::printf("\n");
+    }
 
     t.restart();
-    int walked = 0;
+    walked = 0;
     velaWalkFolder(books, QDocView::nameFilters(), nullptr, [&walked](const QFileInfo &) { ++walked; });
     const qint64 walk = t.elapsed();
+    VelaListModel model;
+    model.load(books);
     t.restart();
-    for (int i = 0; i < again.rowCount(); ++i) {
-        BookInfo info;
-        BookInfoFile::readInfo(BookInfoFile::primaryPath(QFileInfo(again.data(again.index(i)).value<BookInfo>().filePath)),
-                               &info, nullptr);
-    }
-    const qint64 reads = t.elapsed();
-    t.restart();
-    again.sortBy(VelaListModel::ByTitleDescending);
+    model.sortBy(VelaListModel::ByTitleDescending);
     const qint64 sort = t.elapsed();
+    std::printf("the folder walk alone %lld ms (%d files); sorting the titles once %lld ms\n",
+                static_cast<long long>(walk), walked, static_cast<long long>(sort));
 
-    std::printf("books: %d (found %d)\n", count, found);
-    std::printf("find:  %lld ms (before the cold scan), %lld ms (before the warm scan)\n",
-                static_cast<long long>(findCold), static_cast<long long>(findWarm));
-    std::printf("scan, no info files (writes them): %lld ms\n", static_cast<long long>(cold));
-    std::printf("scan, info files present:          %lld ms\n", static_cast<long long>(warm));
-    std::printf("  of which the folder walk alone:  %lld ms (%d files)\n", static_cast<long long>(walk), walked);
-    std::printf("  and reading the info files:      %lld ms\n", static_cast<long long>(reads));
-    std::printf("  and sorting the titles once:     %lld ms\n", static_cast<long long>(sort));
-    return found == count ? 0 : 1;
+    // On a busy machine each step's best time is the nearest to its cost.
+    bool within = true;
+    for (const bool cpu : {false, true}) {
+        const qint64 find = best(finds, cpu), cold = best(colds, cpu), warm = best(warms, cpu),
+                     coldRead = best(coldReads, cpu), warmRead = best(warmReads, cpu);
+        std::printf("best of %d, %s: find %lld; cold scan %lld, reads %lld, excess %lld; warm scan %lld, "
+                    "reads %lld, excess %lld; goal: excess <= 2 x find = %lld\n",
+                    rounds, cpu ? "processor" : "wall", static_cast<long long>(find), static_cast<long long>(cold),
+                    static_cast<long long>(coldRead), static_cast<long long>(cold - coldRead),
+                    static_cast<long long>(warm), static_cast<long long>(warmRead),
+                    static_cast<long long>(warm - warmRead), static_cast<long long>(2 * find));
+        if (!cpu)
+            within = cold - coldRead <= 2 * find && warm - warmRead <= 2 * find;
+    }
+    std::printf("median warm excess (scan less the reads beside it, wall) %lld ms\n",
+                static_cast<long long>(median(warmExcess)));
+    std::printf("goal %s\n", within ? "met" : "not met");
+    return ok && walked == count ? 0 : 1;
 }

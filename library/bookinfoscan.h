@@ -1,0 +1,14 @@
+#ifndef BOOKINFOSCAN_H
+#define BOOKINFOSCAN_H
+
+#include "library/bookinfo.h"
+
+#include <limits>
+
+// The library scan's way to BookInfoFile::load: the book's modification
+// time (milliseconds since the epoch) comes with the folder walk instead of
+// a look at the book; velaBookNotSeen when the walk could not look at it.
+constexpr qint64 velaBookNotSeen = std::numeric_limits<qint64>::min();
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified);
+
+#endif
