@@ -10,8 +10,14 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
+#include <QVector>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,16 +51,82 @@ QMusicModel *make(QMusicModel *&slot)
 
 // The value of the first line with this label in a tag's text form (the
 // third tab-separated part); false when no line has one.
-bool tagValue(const QStringList &lines, const QString &label, QString *value)
+bool tagValue(const QVector<QStringRef> &lines, QLatin1String label, QString *value)
 {
     for (int i = 1; i < lines.size(); ++i) {
-        const QStringList parts = lines.at(i).split(QLatin1Char('\t'));
-        if (parts.size() >= 3 && parts.at(0).compare(label, Qt::CaseInsensitive) == 0) {
-            *value = parts.at(2);
-            return true;
-        }
+        const QStringRef &line = lines.at(i);
+        const int first = line.indexOf(QLatin1Char('\t'));
+        if (first < 0)
+            continue;
+        const int second = line.indexOf(QLatin1Char('\t'), first + 1);
+        if (second < 0 || line.left(first).compare(label, Qt::CaseInsensitive) != 0)
+            continue;
+        const int third = line.indexOf(QLatin1Char('\t'), second + 1);
+        *value = line.mid(second + 1, third < 0 ? -1 : third - second - 1).toString();
+        return true;
     }
     return false;
+}
+
+// One folder's entries as QDir lists them (hidden entries, broken links,
+// devices, pipes and sockets left out), less links: the songs ("*.mp3" in
+// any letter case) with their modification times, and the readable
+// sub-folders other than ".bookidxs", each in name order. The entries are
+// looked at from the open folder, not along the whole path.
+struct Listing
+{
+    struct Song
+    {
+        QString name;
+        qint64 modified;   // milliseconds since the epoch, as QFileInfo keeps it
+        bool operator<(const Song &other) const { return name < other.name; }
+    };
+    QVector<Song> songs;
+    QStringList folders;
+};
+
+Listing listFolder(const QByteArray &path)
+{
+    Listing listing;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return listing;
+    const int fd = ::dirfd(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;   // hidden (".bookidxs" among them), "." and ".."
+        if (e->d_type == DT_LNK)
+            continue;   // links, to songs or to folders, are never taken
+        struct stat st;
+        bool isDir = e->d_type == DT_DIR;
+        bool isFile = e->d_type == DT_REG;
+        bool seen = false;
+        if (e->d_type == DT_UNKNOWN) {
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            isDir = S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+            seen = true;
+        }
+        if (isDir) {
+            if (::faccessat(fd, e->d_name, R_OK, 0) == 0)
+                listing.folders << QFile::decodeName(e->d_name);
+            continue;
+        }
+        if (!isFile)
+            continue;
+        QString name = QFile::decodeName(e->d_name);
+        if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+            continue;
+        // A song gone since the listing keeps no time, as QFileInfo would.
+        if (!seen && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            st = {};
+        listing.songs.append({std::move(name), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
+    }
+    ::closedir(dir);
+    std::sort(listing.songs.begin(), listing.songs.end());
+    std::sort(listing.folders.begin(), listing.folders.end());
+    return listing;
 }
 
 } // namespace
@@ -123,7 +195,6 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
     QMusicModel *model = getInstance();
     if (!model)
         return;
-    const QDir dir(path);
     // A folder reached twice (through a hard-linked or bind-mounted
     // folder) is scanned once.
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -131,31 +202,22 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         return;
     visited.insert(canonical);
 
-    // One listing gives both the sub-folders (scanned after the folder's own
-    // songs; links to folders are never followed) and the songs ("*.mp3" in
-    // any letter case, links left out), each in name order.
-    QStringList folders;
-    QFileInfoList songs;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
-                                                    QDir::DirsFirst | QDir::Name);
-    for (const QFileInfo &fi : entries) {
-        if (fi.isSymLink())
-            continue;
-        if (fi.isDir()) {
-            if (fi.isReadable() && fi.fileName() != QLatin1String(".bookidxs"))
-                folders.append(fi.absoluteFilePath());
-        } else if (fi.fileName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
-            songs.append(fi);
-        }
-    }
-    for (const QFileInfo &fi : qAsConst(songs)) {
+    // The folder's path as QDir gives its entries' paths.
+    QString base = path;
+    if (base.endsWith(QLatin1Char('/')) && base.size() > 1)
+        base.chop(1);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const Listing listing = listFolder(QFile::encodeName(base));
+    for (const Listing::Song &song : listing.songs) {
+        const QFileInfo fi(base + song.name);
         if (trace)
             qDebug() << "[QMusicModel::loadDir] loadDir, filepath =" << fi.filePath();
         QMusicInfo info;
         info.name = fi.completeBaseName();
         info.path = fi.filePath();
         info.suffix = fi.completeSuffix();
-        info.lastModified = fi.lastModified();
+        info.lastModified = song.modified ? QDateTime::fromMSecsSinceEpoch(song.modified) : QDateTime();
         info.number = nextNumber;
         info.playing = false;
         step("[QMusicModel::loadDir] 1");
@@ -165,12 +227,13 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         step("[QMusicModel::loadDir] 1.2");
         const QMusicTag tag = reader.readTag(QFile::encodeName(fi.absoluteFilePath()), true);
         step("[QMusicModel::loadDir] 1.3");
-        const QStringList lines = QString::fromUtf8(tag.toText()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString text = QString::fromUtf8(tag.toText());
+        const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'), Qt::SkipEmptyParts);
         step("[QMusicModel::loadDir] 2");
-        if (!tagValue(lines, QStringLiteral("Title"), &info.title))
+        if (!tagValue(lines, QLatin1String("Title"), &info.title))
             info.title = info.name;
         step("[QMusicModel::loadDir] 3");
-        if (!tagValue(lines, QStringLiteral("Artist"), &info.artist))
+        if (!tagValue(lines, QLatin1String("Artist"), &info.artist))
             info.artist = QStringLiteral("Unknown");
         step("[QMusicModel::loadDir] 4");
         ++nextNumber;
@@ -178,8 +241,8 @@ void QMusicModel::scanFolder(const QString &path, QSet<QString> &visited)
         reader.close();
     }
 
-    for (const QString &folder : qAsConst(folders))
-        scanFolder(folder, visited);
+    for (const QString &folder : listing.folders)
+        scanFolder(QFileInfo(base + folder).absoluteFilePath(), visited);
 }
 
 void QMusicModel::search(const QString &text)
