@@ -1,9 +1,12 @@
 // Benchmark: the music library's scan of 2,000 tagged songs in 40 folders
 // against a bare walk that opens each song's tag with libid3tag and reads
-// its title and artist, in the same run. Prints both times (best of three,
-// alternating) and the ratio.
+// its title and artist, in the same run. Prints both times (best of five,
+// alternating) and the ratio: first with the time zone set as the program
+// sets it at its start (TZ from the settings, as on the device), then with
+// no TZ, where every local time made costs a look at the system's zone file.
 #include "music/qmusicmodel.h"
 #include "device/vela.h"
+#include "services/qsettingclock.h"
 #include "mp3fixtures.h"
 #include "testroot.h"
 
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 using namespace Mp3Fixtures;
 
@@ -57,25 +61,39 @@ int main(int argc, char **argv)
     // as the library scans on the device.
     velaSetMessageLevel(0);
     velaInstallMessageHandler();
-    // Each side runs three times, alternating; the best time of each counts,
-    // so neither pays alone for a cold file cache.
-    qint64 library = -1, bare = -1;
-    int songs = 0, walked = 0;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        QMusicModel::getInstance()->unload();
-        QMusicModel::loadDir(top);
-        const qint64 l = t.elapsed();
-        songs = QMusicModel::getInstance()->rowCount();
-        t.restart();
-        walked = bareWalk(top);
-        const qint64 b = t.elapsed();
-        library = library < 0 ? l : qMin(library, l);
-        bare = bare < 0 ? b : qMin(bare, b);
+    bool ok = true;
+    for (const bool programZone : {true, false}) {
+        if (programZone) {
+            QSettingClock::setTimeZone();
+        } else {
+            qunsetenv("TZ");
+            ::tzset();
+        }
+        // Each side runs five times, alternating; the best time of each
+        // counts, so neither pays alone for a cold file cache or a busy
+        // machine.
+        qint64 library = -1, bare = -1;
+        int songs = 0, walked = 0;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            QMusicModel::getInstance()->unload();
+            QMusicModel::loadDir(top);
+            const qint64 l = t.elapsed();
+            songs = QMusicModel::getInstance()->rowCount();
+            t.restart();
+            walked = bareWalk(top);
+            const qint64 b = t.elapsed();
+            library = library < 0 ? l : qMin(library, l);
+            bare = bare < 0 ? b : qMin(bare, b);
+        }
+        std::printf("%s\n", programZone ? qPrintable(QStringLiteral("time zone as the program sets it (TZ=%1):")
+                                                         .arg(QString::fromLocal8Bit(qgetenv("TZ"))))
+                                        : "no TZ:");
+        std::printf("  library scan: %d songs in %lld ms\n", songs, static_cast<long long>(library));
+        std::printf("  bare walk:    %d songs in %lld ms\n", walked, static_cast<long long>(bare));
+        std::printf("  ratio:        %.2f\n", bare > 0 ? double(library) / double(bare) : 0.0);
+        ok = ok && songs == 2000 && walked == 2000;
     }
-    std::printf("library scan: %d songs in %lld ms\n", songs, static_cast<long long>(library));
-    std::printf("bare walk:    %d songs in %lld ms\n", walked, static_cast<long long>(bare));
-    std::printf("ratio:        %.2f\n", bare > 0 ? double(library) / double(bare) : 0.0);
-    return songs == 2000 && walked == 2000 ? 0 : 1;
+    return ok ? 0 : 1;
 }
