@@ -24,12 +24,14 @@
 #include "widgets/velasearch.h"
 #include "widgets/velatitlebar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -1249,6 +1251,7 @@ void VelaReader::searchKeyword()
         QTimer::singleShot(0, this, &VelaReader::searchFinished);
         return;
     }
+    m_searchSize = m_view->size();
     QDocView::SearchResult *hits = m_view->search(m_keyword, QLatin1String(HitMarkup), false);
     // The FB2 view paints nothing while the hits are walked; the hold is
     // given back on every path.
@@ -1296,6 +1299,16 @@ void VelaReader::handleFindMore(SearchModel *model)
 void VelaReader::searchMore()
 {
     SearchModel *model = m_hitModel;
+    // Behind the result list the screen's stack may have given the hidden
+    // reader another size; a text view would then group its lines into
+    // other pages and number the next hits by pages the reader never shows.
+    if (m_pendingHits && m_view && !m_view->isVisible() && m_searchSize.isValid()
+        && m_view->size() != m_searchSize) {
+        const QSize old = m_view->size();
+        m_view->resize(m_searchSize);
+        QResizeEvent resized(m_searchSize, old);
+        QCoreApplication::sendEvent(m_view, &resized);
+    }
     if (m_pendingHits && model) {
         for (int taken = 0; taken < HitsPerBatch && m_pendingHits->hasNext(); ++taken) {
             DocLocation *hit = m_pendingHits->next();

@@ -203,6 +203,8 @@ private:
     QDocView::SearchResult *m_pendingHits = nullptr;
     QPointer<SearchModel> m_hitModel;
     QPointer<VelaRefreshDialog> m_searchingDialog;
+    // The view's size when the search began: later batches are walked at it.
+    QSize m_searchSize;
     QString m_keyword;
     QPointer<QDialog> m_modalDialog;
     int m_modalAlignment = 0;

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +39,9 @@ struct SearchLog
 {
     int handedOut = 0;
     bool deleted = false;
+    // The view's size as each hit was handed out.
+    std::function<QSize()> viewSize;
+    QList<QSize> sizes;
 };
 
 class ScriptedHits : public QDocView::SearchResult
@@ -51,6 +55,8 @@ public:
         if (!hasNext())
             return nullptr;
         const int n = ++m_log->handedOut;
+        if (m_log->viewSize)
+            m_log->sizes << m_log->viewSize();
         auto *hit = new DocLocation;
         hit->page = n * 3;
         hit->pos = n / 100.0;
@@ -117,6 +123,7 @@ public:
         if (noIterator)
             return nullptr;
         lastSearch = std::make_shared<SearchLog>();
+        lastSearch->viewSize = [this] { return size(); };
         return new ScriptedHits(hitTotal, lastSearch);
     }
     TableOfContent *tableOfContents() override { return contents ? new ScriptedContents(root) : nullptr; }
@@ -160,6 +167,7 @@ private slots:
     void batches_data();
     void batches();
     void hitRecord();
+    void moreHitsWalkedAtTheReadingSize();
     void keywordEntry();
     void noIterator();
     void leavingDropsTheRest();
@@ -315,6 +323,27 @@ void TestReaderSearch::hitRecord()
     QCOMPARE(info.text, QStringLiteral("before <b><i><u>word</u></i></b> 1"));
     QCOMPARE(list->path(), m_reader->currentPath());
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Search Result"));
+}
+
+// The screen's stack gives the hidden reader another size while the list is
+// shown; the next batch must still be walked at the size the book is read
+// at, or a text view numbers its hits by pages the reader never shows.
+void TestReaderSearch::moreHitsWalkedAtTheReadingSize()
+{
+    m_configure = [](SearchView *v) { v->hitTotal = 8; };
+    open("book.txt");
+    const QSize reading = m_view->size();
+    QPointer<VelaReaderSearch> list = runSearch(QStringLiteral("word"));
+    QVERIFY(list);
+    QVERIFY(!m_view->isVisible());
+    m_view->resize(reading.width(), reading.height() - 92);
+    key(list, Qt::Key_PageDown);
+    QTRY_VERIFY(!popup(QStringLiteral("Searching...")));
+    QCOMPARE(::listed(list->model()), hitNames(1, 8));
+    const QList<QSize> sizes = m_view->lastSearch->sizes;
+    QCOMPARE(sizes.size(), 8);
+    for (const QSize &s : sizes)
+        QCOMPARE(s, reading);
 }
 
 void TestReaderSearch::keywordEntry()
