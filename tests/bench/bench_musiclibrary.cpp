@@ -4,6 +4,8 @@
 // alternating) and the ratio: first with the time zone set as the program
 // sets it at its start (TZ from the settings, as on the device), then with
 // no TZ, where every local time made costs a look at the system's zone file.
+// The first round of each is printed too: the first with the time zone set
+// is the cold figure, the first scan of a fresh process.
 #include "music/qmusicmodel.h"
 #include "device/vela.h"
 #include "services/qsettingclock.h"
@@ -72,7 +74,7 @@ int main(int argc, char **argv)
         // Each side runs five times, alternating; the best time of each
         // counts, so neither pays alone for a cold file cache or a busy
         // machine.
-        qint64 library = -1, bare = -1;
+        qint64 library = -1, bare = -1, firstLibrary = 0, firstBare = 0;
         int songs = 0, walked = 0;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer t;
@@ -84,6 +86,10 @@ int main(int argc, char **argv)
             t.restart();
             walked = bareWalk(top);
             const qint64 b = t.elapsed();
+            if (round == 0) {
+                firstLibrary = l;
+                firstBare = b;
+            }
             library = library < 0 ? l : qMin(library, l);
             bare = bare < 0 ? b : qMin(bare, b);
         }
@@ -93,6 +99,11 @@ int main(int argc, char **argv)
         std::printf("  library scan: %d songs in %lld ms\n", songs, static_cast<long long>(library));
         std::printf("  bare walk:    %d songs in %lld ms\n", walked, static_cast<long long>(bare));
         std::printf("  ratio:        %.2f\n", bare > 0 ? double(library) / double(bare) : 0.0);
+        // The first round: with the time zone set, the first scan of this
+        // fresh process.
+        std::printf("  first round:  library %lld ms, bare %lld ms, ratio %.2f\n",
+                    static_cast<long long>(firstLibrary), static_cast<long long>(firstBare),
+                    firstBare > 0 ? double(firstLibrary) / double(firstBare) : 0.0);
         ok = ok && songs == 2000 && walked == 2000;
     }
     return ok ? 0 : 1;
