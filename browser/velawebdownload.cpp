@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VelaWebDownload {
@@ -57,16 +58,23 @@ QString cleanName(const QString &name)
         // a character boundary.
         const int dot = clean.lastIndexOf(QLatin1Char('.'));
         const QString ending = dot > 0 && clean.size() - dot <= 16 ? clean.mid(dot) : QString();
-        QString stem = clean.left(clean.size() - ending.size());
+        const QString stem = clean.left(clean.size() - ending.size());
         const int room = maxNameBytes - ending.toUtf8().size();
-        while (!stem.isEmpty() && stem.toUtf8().size() > room) {
-            stem.chop(1);
-            if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
-                stem.chop(1);
+        // One walk over the name, a character (a surrogate pair being one)
+        // at a time: the name can be as long as a header line.
+        int keep = 0;
+        int bytes = 0;
+        while (keep < stem.size()) {
+            const int units = stem.at(keep).isHighSurrogate() && keep + 1 < stem.size()
+                    && stem.at(keep + 1).isLowSurrogate() ? 2 : 1;
+            bytes += stem.midRef(keep, units).toUtf8().size();
+            if (bytes > room)
+                break;
+            keep += units;
         }
-        clean = stem + ending;
-        if (stem.isEmpty())
+        if (keep == 0)
             return QString();
+        clean = stem.left(keep) + ending;
     }
     return clean;
 }
@@ -133,8 +141,13 @@ bool store(QFile &file)
     if (!file.isOpen() || target.isEmpty())
         return false;
     bool ok = !hasFailed(file) && file.flush();
-    if (ok && file.handle() >= 0)
+    if (ok && file.handle() >= 0) {
+        // The temporary file was made readable by its owner only; the
+        // stored file is readable by all, as the storage's other files. A
+        // file system without modes (FAT) may refuse: that does not matter.
+        (void)::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
         ok = ::fsync(file.handle()) == 0;
+    }
     file.close();
     if (ok && file.error() != QFileDevice::NoError)
         ok = false;

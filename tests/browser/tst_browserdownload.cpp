@@ -448,6 +448,16 @@ void TestBrowserDownload::cleanName_data()
                           << QString(VelaWebDownload::maxNameBytes - 5, QLatin1Char('a')) + ".epub";
     QTest::newRow("long, wide characters") << QString(1000, QChar(0x4e66)) + ".pdf"
                                            << QString((VelaWebDownload::maxNameBytes - 4) / 3, QChar(0x4e66)) + ".pdf";
+    // Characters of four bytes are two halves in a QString: never split.
+    const QString book = QString::fromUcs4(U"\U0001F4D6");
+    QTest::newRow("long, four-byte characters") << "a" + book.repeated(1000) + ".epub"
+                                                << "a" + book.repeated((VelaWebDownload::maxNameBytes - 6) / 4) + ".epub";
+    QTest::newRow("long, half a pair at the end") << QString(VelaWebDownload::maxNameBytes - 6, QLatin1Char('a')) + book
+                                                  + ".epub" << QString(VelaWebDownload::maxNameBytes - 6, QLatin1Char('a')) + ".epub";
+    QTest::newRow("long, no ending") << QString(100000, QLatin1Char('b'))
+                                     << QString(VelaWebDownload::maxNameBytes, QLatin1Char('b'));
+    QTest::newRow("long, ending too long to keep") << QString(300, QLatin1Char('b')) + "." + QString(20, QLatin1Char('e'))
+                                                   << QString(VelaWebDownload::maxNameBytes, QLatin1Char('b'));
 }
 
 void TestBrowserDownload::cleanName()
@@ -493,6 +503,9 @@ void TestBrowserDownload::temporaryFileReplacesWhole()
     QVERIFY(VelaWebDownload::store(file));
     QCOMPARE(readAll(target), QByteArray("new"));
     QCOMPARE(entries(m_folder), QStringList{"notes.txt"});
+    // Readable by all, as a file written in place would be.
+    const QFile::Permissions read = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QCOMPARE(QFileInfo(target).permissions() & read, read);
 }
 
 void TestBrowserDownload::failedWriteKeepsOlderFile()
