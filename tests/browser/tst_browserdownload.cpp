@@ -228,6 +228,13 @@ void TestBrowserDownload::screenStores_data()
                                         << QByteArray("attachment; filename=\".hidden.pdf\"") << false << "";
     QTest::newRow("disposition control characters") << QByteArray("/get?id=6") << octets
                                                     << QByteArray("attachment; filename=\"a\x01\x1b""b.pdf\"") << false << "ab.pdf";
+    // Names taken from the address itself.
+    QTest::newRow("address climbing, encoded") << QByteArray("/a/..%2F..%2Fx.epub") << octets << none << false << "x.epub";
+    QTest::newRow("address backslash, encoded") << QByteArray("/d/..%5Cx.pdf") << octets << none << false << "x.pdf";
+    QTest::newRow("address hidden") << QByteArray("/d/.hidden.pdf") << octets << none << false << "";
+    QTest::newRow("address control character, encoded") << QByteArray("/a%01b.pdf") << octets << none << false << "ab.pdf";
+    QTest::newRow("address 1000 characters") << "/" + QByteArray(1000, 'n') + ".pdf" << octets << none << false
+                                             << QString(VelaWebDownload::maxNameBytes - 4, QLatin1Char('n')) + ".pdf";
     QTest::newRow("disposition 1000 characters") << QByteArray("/get?id=7") << octets
                                                  << "attachment; filename=\"" + QByteArray(1000, 'n') + ".epub\""
                                                  << false << QString(VelaWebDownload::maxNameBytes - 5, QLatin1Char('n')) + ".epub";
@@ -266,6 +273,9 @@ void TestBrowserDownload::screenStores()
     verifyEnded(1);
     QCOMPARE(entries(m_folder), QStringList{stored});
     QCOMPARE(readAll(m_folder + "/" + stored), body);
+    // Nothing lands beside or above the folder.
+    QCOMPARE(entries(m_folder + "/.."), QStringList());
+    QCOMPARE(entries(m_folder + "/../.."), QStringList());
     // The stored file was fetched by the download, not shown.
     QCOMPARE(m_server->count(path), link ? 1 : 2);
 }
