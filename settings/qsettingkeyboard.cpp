@@ -3,12 +3,21 @@
 #include "input/hwr/velahwrpanel.h"
 #include "ui_qsettingkeyboard.h"
 
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 
 #include "device/vela.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+
+namespace {
+
+// Room left and right of a label's text.
+const int labelPadding = 10;
+
+} // namespace
 
 QSettingKeyBoard::QSettingKeyBoard(QWidget *parent)
     : QWidget(parent, Qt::WindowFlags())
@@ -73,7 +82,23 @@ QString QSettingKeyBoard::text() const
 
 void QSettingKeyBoard::setLabel(const QString &text)
 {
-    ui->name->setText(text);
+    // The label's box is as wide as the longest label needs; a shorter
+    // label gives the room it does not use to the entry field, up to the
+    // OK button (an address is long, "url:" short).
+    QLabel *label = ui->name;
+    QLineEdit *input = ui->input;
+    if (m_labelBox.isNull()) {
+        m_labelBox = label->geometry();
+        m_inputBox = input->geometry();
+    }
+    label->setText(text);
+    const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * labelPadding;
+    const int labelWidth = qBound(0, needed, m_labelBox.width());
+    label->setGeometry(m_labelBox.x(), m_labelBox.y(), labelWidth, m_labelBox.height());
+    const int gap = m_inputBox.x() - m_labelBox.right() - 1;
+    const int left = m_labelBox.x() + labelWidth + gap;
+    const int right = qMax(m_inputBox.right(), ui->ok->x() - gap - 1);
+    input->setGeometry(left, m_inputBox.y(), right - left + 1, m_inputBox.height());
 }
 
 QLineEdit *QSettingKeyBoard::entry() const

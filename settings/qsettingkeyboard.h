@@ -1,6 +1,7 @@
 #ifndef QSETTINGKEYBOARD_H
 #define QSETTINGKEYBOARD_H
 
+#include <QRect>
 #include <QWidget>
 
 class QLineEdit;
@@ -27,6 +28,7 @@ public:
     void setMode(int mode);
     void setText(const QString &text);
     QString text() const;
+    // The label before the entry; a short one leaves the entry wider.
     void setLabel(const QString &text);
 
     // Sizes the entry to at most its parent's width and the height its
@@ -49,6 +51,9 @@ private:
     void deliver(int key, const QString &label);
 
     Ui::QSettingKeyBoard *ui;
+    // The label's and the entry's boxes as the form places them.
+    QRect m_labelBox;
+    QRect m_inputBox;
 };
 
 #endif

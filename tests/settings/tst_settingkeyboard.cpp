@@ -4,6 +4,7 @@
 #include "settings/qsettingkeyboard.h"
 #include "settingsfixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -17,6 +18,8 @@ private slots:
     void modes();
     void keysReachTheEntry();
     void buttonsKeepTheFocus();
+    void labelLeavesRoom_data();
+    void labelLeavesRoom();
 
 private:
     KitRoot kit;
@@ -93,6 +96,44 @@ void TestSettingKeyboard::buttonsKeepTheFocus()
         QVERIFY(entry->entry()->hasFocus());
     }
     QCOMPARE(ok.count(), 1);
+}
+
+void TestSettingKeyboard::labelLeavesRoom_data()
+{
+    QTest::addColumn<QStringList>("labels"); // set one after the other
+    QTest::addColumn<int>("minEntry");       // the entry is at least this wide
+    QTest::addColumn<int>("maxEntry");
+    QTest::newRow("the form's own") << QStringList{} << 191 << 191;
+    QTest::newRow("url") << QStringList{"url:"} << 300 << 400;
+    QTest::newRow("password") << QStringList{"Password"} << 200 << 400;
+    QTest::newRow("too long for the box") << QStringList{"A label much longer than its box"} << 191 << 216;
+    QTest::newRow("long, then short") << QStringList{"A label much longer than its box", "url:"} << 300 << 400;
+    QTest::newRow("short, then long") << QStringList{"url:", "A label much longer than its box"} << 191 << 216;
+}
+
+// A short label leaves its room to the entry; the label's text is shown
+// whole when the box holds it, and the entry never reaches the buttons.
+void TestSettingKeyboard::labelLeavesRoom()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(int, minEntry);
+    QFETCH(int, maxEntry);
+    QWidget page;
+    page.resize(600, 800);
+    auto *entry = new QSettingKeyBoard(&page);
+    entry->setMode(1);
+    for (const QString &l : labels)
+        entry->setLabel(l);
+    page.show();
+    auto *label = entry->findChild<QLabel *>(QStringLiteral("name"));
+    auto *ok = entry->findChild<QPushButton *>(QStringLiteral("ok"));
+    QLineEdit *line = entry->entry();
+    QVERIFY(label && ok);
+    QVERIFY2(line->width() >= minEntry && line->width() <= maxEntry, qPrintable(QString::number(line->width())));
+    QVERIFY(line->x() > label->geometry().right());
+    QVERIFY(line->geometry().right() < ok->x());
+    if (!labels.isEmpty() && label->width() < 181)
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
 }
 
 QTEST_MAIN(TestSettingKeyboard)
