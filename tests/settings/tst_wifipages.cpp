@@ -123,6 +123,7 @@ private slots:
     void radioOffAtStart();
     void battery_data();
     void battery();
+    void hiddenButtonOneFrame();
     void switchOnWithConnection();
     void autoConnect_data();
     void autoConnect();
@@ -414,6 +415,43 @@ void TestWifiPages::battery()
         QCOMPARE(list->delegate()->mode(), 2);
     if (!on)
         QVERIFY(m_messages.join(QLatin1Char(' ')).contains(QLatin1String("battery")));
+}
+
+// The hidden-network button shows its picture once: one frame edge at each
+// side of its middle line, no piece of a repeated picture beside it.
+void TestWifiPages::hiddenButtonOneFrame()
+{
+    Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
+    QSettingWifiList *list = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+    QWidget *button = list->formWidget("hiddenNetwork");
+    QVERIFY(button->isVisibleTo(list));
+    QCOMPARE(button->size(), QSize(208, 60));
+    const QImage shown = button->grab().toImage();
+    // Dark runs from the outer edge inwards, across the middle.
+    const auto runs = [&shown](bool across) {
+        QList<int> lengths;
+        const int n = across ? shown.width() : shown.height();
+        const int mid = across ? shown.height() / 2 : shown.width() / 4;
+        int run = 0;
+        for (int i = n - 1; i >= n - 16; --i) {
+            const bool dark = qGray(across ? shown.pixel(i, mid) : shown.pixel(mid, i)) < 128;
+            if (dark) {
+                ++run;
+            } else if (run > 0) {
+                lengths << run;
+                run = 0;
+            }
+        }
+        if (run > 0)
+            lengths << run;
+        return lengths;
+    };
+    for (bool across : { true, false }) {
+        const QList<int> edge = runs(across);
+        QCOMPARE(edge.size(), 1);
+        QVERIFY2(edge.first() <= 3, qPrintable(QString::number(edge.first())));
+    }
 }
 
 void TestWifiPages::switchOnWithConnection()
