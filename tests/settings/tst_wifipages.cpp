@@ -28,6 +28,7 @@
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QLayout>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -124,6 +125,8 @@ private slots:
     void battery_data();
     void battery();
     void hiddenButtonOneFrame();
+    void namesByLanguage_data();
+    void namesByLanguage();
     void switchOnWithConnection();
     void autoConnect_data();
     void autoConnect();
@@ -452,6 +455,59 @@ void TestWifiPages::hiddenButtonOneFrame()
         QCOMPARE(edge.size(), 1);
         QVERIFY2(edge.first() <= 3, qPrintable(QString::number(edge.first())));
     }
+}
+
+// A name is decoded by the user's language: Big5 for Traditional Chinese,
+// GB2312 for Simplified Chinese, one character a byte for any other; the
+// row shows what the list decoded.
+void TestWifiPages::namesByLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("name");      // the name the access point means
+    QTest::addColumn<bool>("readable");     // shown as meant, else byte by byte
+
+    const QString traditional = QString::fromUtf8("\xe5\x92\x96\xe5\x95\xa1\xe9\xa4\xa8");
+    const QString simplified = QString::fromUtf8("\xe5\x92\x96\xe5\x95\xa1\xe9\xa6\x86");
+    QTest::newRow("Big5, zh_TW") << "zh_TW" << QByteArray("Big5") << traditional << true;
+    QTest::newRow("Big5, en") << "en" << QByteArray("Big5") << traditional << false;
+    QTest::newRow("GB2312, zh_CN") << "zh_CN" << QByteArray("GB2312") << simplified << true;
+    QTest::newRow("GB2312, de") << "de" << QByteArray("GB2312") << simplified << false;
+    QTest::newRow("ASCII, zh_TW") << "zh_TW" << QByteArray("Big5") << "Cafe" << true;
+}
+
+void TestWifiPages::namesByLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, name);
+    QFETCH(bool, readable);
+
+    QTextCodec *c = QTextCodec::codecForName(codec);
+    QVERIFY(c);
+    const QByteArray bytes = c->fromUnicode(name);
+    QVERIFY(c->canEncode(name));
+    writeScan({ ap(bytes, 1) });
+    QSettings *s = Vela::settings();
+    const QString before = s->value(QStringLiteral("setting/language")).toString();
+    s->setValue(QStringLiteral("setting/language"), language);
+    s->setValue(QStringLiteral("setting/wifi/wifion"), true);
+    QSettingWifiList *list = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+    s->setValue(QStringLiteral("setting/language"), before);
+    QCOMPARE(list->networkCount(), 1);
+
+    const QString shown = readable ? name : QString::fromLatin1(bytes);
+    const QModelIndex row = list->model()->index(0, 0);
+    QCOMPARE(WifiAPInfo::nameOf(row.data(QSettingWifiDelegate::IdentityRole).toString()), shown);
+    QSettingWifiItem item;
+    item.resize(600, 66);
+    item.setData(row, 1);
+    QCOMPARE(item.findChild<QLabel *>(QStringLiteral("name"))->text(), shown);
+    // Joining asks for the network by the bytes it announces.
+    list->settingItemSelect(row, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_root->readFile(QStringLiteral("/var/log/programs.log")).contains("essid " + bytes + '\n'),
+                             10000);
 }
 
 void TestWifiPages::switchOnWithConnection()
