@@ -192,6 +192,11 @@ void TestSystemPagesDevice::initTestCase()
     QVERIFY(m_device.root().writeFile("/home/settings/velaapp.ini",
                                       m_device.root().readFile("/etc/velaapp.default.ini") + "\n[user]\nmarker=1\n"));
     QVERIFY(m_device.start());
+    // The settings have never seen a start: the program powers the radio
+    // for a tick of its first-run timer, stores the hardware address and
+    // powers it off. That work writes the settings, so the steps below
+    // (the restore among them) begin once it is over.
+    QVERIFY(m_device.waitForLogLine("/var/log/programs.log", "s3c_wifi_cmd 2"));
     QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(0, 60, 600, 540)) > 500; }));
     m_home = m_device.shown();
     QVERIFY(mounted("/mnt/mmc0p2"));
