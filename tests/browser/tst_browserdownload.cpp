@@ -23,6 +23,8 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#include <memory>
+
 namespace {
 
 QStringList entries(const QString &folder)
@@ -137,7 +139,7 @@ private:
     // Waits until the download has ended: pop-up gone, level back, no reply.
     void verifyEnded(int updateLists);
 
-    TestRoot *m_root = nullptr;
+    std::unique_ptr<TestRoot> m_root;
     QString m_folder;
     QPointer<VelaWebView> m_view;
     QSignalSpy *m_updateList = nullptr;
@@ -147,7 +149,7 @@ private:
 
 void TestBrowserDownload::initTestCase()
 {
-    m_root = new TestRoot;
+    m_root.reset(new TestRoot);
     QVERIFY(m_root->isValid());
     // The memory folder inside the root, found before any other.
     QVERIFY(QDir().mkpath(m_root->host("/mnt/mmc/mmc0p2")));

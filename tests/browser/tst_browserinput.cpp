@@ -19,6 +19,8 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#include <memory>
+
 namespace {
 
 // Counts the text-entry dialogs that are shown.
@@ -71,14 +73,14 @@ private:
     int keys() const;
     void tap(QPoint pos);
 
-    TestRoot *m_root = nullptr;
+    std::unique_ptr<TestRoot> m_root;
     QPointer<VelaWebView> m_view;
     DialogCounter m_dialogs;
 };
 
 void TestBrowserInput::initTestCase()
 {
-    m_root = new TestRoot;
+    m_root.reset(new TestRoot);
     QVERIFY(m_root->isValid());
     qApp->installEventFilter(&m_dialogs);
 }
