@@ -1,9 +1,9 @@
 // The music screen on the simulated device, driven by pen, keys and the
 // command fifo: from the home screen's audio entry the sample songs and the
 // page bar reach the panel; a keyword of one blank lists every song; a tap
-// on a row plays it through the decoder and the player shows its name; an
-// export nobody agreed to leaves it playing; "<quit>" leaves no decoder
-// behind.
+// on a row plays it through the decoder and the player shows its name; a
+// host's mount nobody agreed to leaves it playing, the storage exported
+// after the user's yes stops it; "<quit>" leaves no decoder behind.
 #include "devicetest.h"
 
 #include <QDir>
@@ -83,6 +83,9 @@ double difference(const QImage &text, const QImage &other)
 QRect rowName(int row) { return QRect(60, 118 + row * 85 + 30, 300, 34); }
 const QRect PlayerTitle(60, 572, 270, 50);
 const QRect PageBar(240, 510, 120, 30);
+// The link-to-computer question in the middle of the panel, and its Yes.
+const QRect Question(110, 288, 380, 224);
+const QPoint Yes(305, 441);
 
 // The row whose name the player shows (its title is larger than the rows'
 // names): the one that fits clearly best, else -1.
@@ -111,6 +114,7 @@ private slots:
     void blankKeywordListsAll();
     void tapPlays();
     void usbMountUnansweredKeepsPlaying();
+    void usbMountExportedStops();
     void quitLeavesNoDecoder();
 
 private:
@@ -121,6 +125,13 @@ private:
     // Processes started for this device (the decoder among them), other
     // than this test and the program.
     QList<int> deviceProcesses();
+    // The decoder standing for the playing song: the simulated decoder
+    // first decodes the song once and then becomes a waiting process
+    // ("sleep"); 0 while there is none or its first decode still runs.
+    int playingDecoder();
+    // Waits for that state and gives the decoder.
+    int waitForPlayingDecoder();
+    int madplayRuns() const { return m_root.programLog().filter(QRegularExpression("^madplay ")).size(); }
 
     DeviceTest m_device;
     TestRoot &m_root = m_device.root();
@@ -144,6 +155,28 @@ QList<int> TestMusicScreenDevice::deviceProcesses()
             found << n;
     }
     return found;
+}
+
+int TestMusicScreenDevice::playingDecoder()
+{
+    int found = 0;
+    for (int pid : deviceProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "sleep")
+            continue;
+        if (found)
+            return 0;   // two songs at once is no steady state
+        found = pid;
+    }
+    return found;
+}
+
+int TestMusicScreenDevice::waitForPlayingDecoder()
+{
+    int pid = 0;
+    // The first decode of a ten-minute song: generous on a busy machine.
+    m_device.waitFor([&] { return (pid = playingDecoder()) != 0; }, 120000);
+    return pid;
 }
 
 void TestMusicScreenDevice::initTestCase()
@@ -224,19 +257,60 @@ void TestMusicScreenDevice::tapPlays()
 // was answered yes; unanswered, the song plays on.
 void TestMusicScreenDevice::usbMountUnansweredKeepsPlaying()
 {
-    const QList<int> decoders = deviceProcesses();
-    QVERIFY(!decoders.isEmpty());
+    const int decoder = waitForPlayingDecoder();
+    QVERIFY(decoder != 0);
+    const int from = m_device.mark();
     QVERIFY(send("<usb.mount.on>"));
-    QVERIFY(m_device.waitForOutput("QMusicBrowser::usbMountStateChanged"));
+    QVERIFY(m_device.waitForOutput("QMusicBrowser::usbMountStateChanged", from));
     QVERIFY(send("<usb.mount.off>"));
-    QVERIFY(m_device.waitFor([this] { return m_device.output().count("QMusicBrowser::usbMountStateChanged") == 2; }));
-    QCOMPARE(deviceProcesses(), decoders);
-    QVERIFY(m_root.programLog().filter(QRegularExpression("^madplay ")).size() == 1);
+    QVERIFY(m_device.waitFor([&] { return m_device.output().mid(from).count("QMusicBrowser::usbMountStateChanged") == 2; }));
+    QCOMPARE(playingDecoder(), decoder);
+    QCOMPARE(madplayRuns(), 1);
+}
+
+// The cable, the question answered yes with the pen, the host's mount: the
+// song stops, its decoder ends and the player's title clears. The host
+// gives the storage back and the cable goes; nothing plays again.
+void TestMusicScreenDevice::usbMountExportedStops()
+{
+    QVERIFY(waitForPlayingDecoder() != 0);
+    QVERIFY(ink(m_device.panel(), PlayerTitle) > 20);
+    const QImage before = m_device.panel();
+    int from = m_device.mark();
+    QVERIFY(send("<usb.on>"));
+    QVERIFY(m_device.waitForOutput("QSettingLinkPc::linkToPc", from));
+    QVERIFY(shows([&](const QImage &p) { return !same(p, before, Question) && ink(p, Question) > 200; }));
+    const QImage question = m_device.shown();
+    QVERIFY(tap(Yes.x(), Yes.y()));
+    QVERIFY(m_device.waitForOutput("QSettingDialogSync::QSettingDialogSync", from));
+    // "Sync in progress" where the question was; the song still plays.
+    QVERIFY(shows([&](const QImage &p) { return !same(p, question, Question) && ink(p, Question) > 200; }));
+    QVERIFY(playingDecoder() != 0);
+
+    from = m_device.mark();
+    QVERIFY(send("<usb.mount.on>"));
+    QVERIFY(m_device.waitForOutput("QMusicBrowser::usbMountStateChanged", from));
+    QVERIFY(m_device.waitFor([this] { return deviceProcesses().isEmpty(); }));
+    QVERIFY(shows([](const QImage &p) { return ink(p, PlayerTitle) == 0; }));
+
+    // The storage back: the dialog closes and the libraries are read again.
+    from = m_device.mark();
+    QVERIFY(send("<usb.mount.off>"));
+    QVERIFY(m_device.waitForOutput("QSettingDialogSync::handleUsbMountChanged state = false", from));
+    QVERIFY(m_device.waitForOutput("finishReload", from, 60000));
+    QVERIFY(send("<usb.off>"));
+    QVERIFY(m_device.waitForOutput("VelaApp::handleUsbStateChanged: false", from));
+    QVERIFY(shows([&](const QImage &p) { return same(p, before, Question); }));
+    QCOMPARE(madplayRuns(), 1);
+    QVERIFY(deviceProcesses().isEmpty());
+    QVERIFY(m_device.running());
 }
 
 void TestMusicScreenDevice::quitLeavesNoDecoder()
 {
-    // The song still plays when the program is told to end.
+    // A song plays again when the program is told to end.
+    QVERIFY(tap(300, 118 + 85 + 42));   // "Morning Walk"
+    QTRY_VERIFY_WITH_TIMEOUT(madplayRuns() == 2, 20000);
     QVERIFY(!deviceProcesses().isEmpty());
     QVERIFY(send("<quit>"));
     QVERIFY(m_device.waitForFinished());
