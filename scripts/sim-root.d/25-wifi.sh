@@ -6,14 +6,15 @@
 # - wpa_supplicant associates with the network its configuration names;
 # - udhcpc and "ifconfig wlan0 ADDRESS ..." give wlan0 an address (wlan0.addr);
 #   "ifconfig wlan0" and "route -n" print busybox-style output;
-# - s3c_wifi_cmd, insmod, rmmod, killall and wpa_cli only log.
+# - "wpa_cli terminate" ends the supplicant and with it the association;
+# - s3c_wifi_cmd, insmod, rmmod and killall only log.
 cp "$SRC/resources/wpa-psk.conf" "$SRC/resources/wpa-psk-hidden.conf" "$ROOT/etc/"
 gen="${BUILD_DIR:-$SRC/build}/tools/velawifiscangen"
 if [ -x "$gen" ] && [ ! -f "$ROOT/var/lib/sim/wlan0.scan" ]; then
   "$gen" "$ROOT/var/lib/sim/wlan0.scan" "$ROOT/var/lib/sim/wlan0.aps"
 fi
 
-for prog in /usr/local/sbin/s3c_wifi_cmd /sbin/insmod /sbin/rmmod /usr/bin/killall /usr/local/sbin/wpa_cli; do
+for prog in /usr/local/sbin/s3c_wifi_cmd /sbin/insmod /sbin/rmmod /usr/bin/killall; do
   fake_program "$prog"
 done
 
@@ -55,6 +56,9 @@ while [ -n "$hex" ]; do
   name="$name$(printf "\\$(printf %03o "0x$pair")")"
 done
 ROOT="$ROOT" sh "$ROOT/usr/local/lib/sim-associate" "$name"'
+
+fake_program /usr/local/sbin/wpa_cli '
+[ "$1" = terminate ] && ROOT="$ROOT" sh "$ROOT/usr/local/lib/sim-associate" ThisIsAFakeAP'
 
 fake_program /usr/local/sbin/udhcpc 'echo 192.168.1.23 > "$ROOT/var/lib/sim/wlan0.addr"'
 

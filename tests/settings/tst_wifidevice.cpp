@@ -1,6 +1,8 @@
 // The Wi-Fi list on the simulated device, driven through the pen node: the
 // list in the settings menu, joining the open sample network and leaving it,
-// and joining the sample WPA2 network with a key typed on the prompt's keypad.
+// and joining the sample WPA2 network with a key typed on the prompt's keypad;
+// the browser opened with the link down brings the list up over it, and a
+// join closes it.
 #include "devicetest.h"
 
 #include <QCryptographicHash>
@@ -8,6 +10,8 @@
 #include <QPasswordDigestor>
 #include <QSettings>
 #include <QtTest>
+
+#include <linux/input.h>
 
 namespace {
 
@@ -55,6 +59,7 @@ private slots:
     void settingsListShowsSampleNetworks();
     void openNetworkJoinedAndLeft();
     void wpaNetworkJoinedWithTypedKey();
+    void internetWithLinkDownShowsList();
 
 private:
     QString setting(const QString &key) const
@@ -172,6 +177,47 @@ void TestWifiDevice::wpaNetworkJoinedWithTypedKey()
                  & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup),
              QFile::Permissions());
     QVERIFY(!m_device.output().contains(typed));
+}
+
+void TestWifiDevice::internetWithLinkDownShowsList()
+{
+    // HomeNet left with a tap on its row: the supplicant ends, and with it
+    // the link.
+    const int homeNet = 1;
+    int from = m_device.mark();
+    QVERIFY(m_device.tap(300, rowCentre(homeNet)));
+    QVERIFY(m_device.waitForOutput("disconnecting...", from));
+    QVERIFY(settingBecomes("setting/wifi/connecting", [](const QString &v) { return v.isEmpty(); }));
+    QVERIFY(m_device.waitForOutput("QSettingWifiList: message closed", from));
+    QVERIFY(m_device.root().readFile("/var/lib/sim/iwconfig.txt").contains("Not-Associated"));
+    // Back with nothing joined powers the radio off; Back again: home.
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForOutput("wifi radio off", from));
+    QVERIFY(shows([this](const QImage &p) { return !same(p, m_list, QRect(0, 40, 600, 80)); }));
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(shows(&DeviceTest::homeScreen));
+
+    // "Internet": the browser finds no link and the list comes up over it,
+    // its radio off.
+    from = m_device.mark();
+    QVERIFY(m_device.tap(440, 310));
+    QVERIFY(m_device.waitForOutput("wifi connection do not exist!", from));
+    QVERIFY(m_device.waitForOutput("VelaApp::pushWifiList", from));
+    QVERIFY(shows([](const QImage &p) { return ink(p, PowerButton) > 20 && ink(p, RadioOffLine) > 20; }));
+    const QImage overBrowser = m_device.shown();
+    QVERIFY(m_device.waitForOutput("Timer for wifi poweroff", from));
+    // On: the scan, and the network joined before, the strongest, is
+    // joined by itself; the join closes the list and the browser is left.
+    QVERIFY(m_device.tap(451, 80));
+    QVERIFY(m_device.waitForOutput("wifi radio on", from));
+    QVERIFY(settingBecomes("setting/wifi/connecting", [](const QString &v) { return v.startsWith("Cafe Corner*"); }));
+    QVERIFY(m_device.waitForOutput("VelaApp::wifiConnectSuccess", from));
+    QVERIFY(m_device.waitForOutput("QSettingWifiList::popSelf", from));
+    const QRect header(0, 40, 600, 80);
+    QVERIFY(shows([&](const QImage &p) {
+        return !same(p, overBrowser, header) && !same(p, m_list, header) && ink(p, PowerButton) != ink(overBrowser, PowerButton);
+    }));
+    QVERIFY(m_device.running());
 }
 
 QTEST_GUILESS_MAIN(TestWifiDevice)
