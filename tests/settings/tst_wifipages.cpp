@@ -431,13 +431,14 @@ void TestWifiPages::hiddenButtonOneFrame()
     QVERIFY(button->isVisibleTo(list));
     QCOMPARE(button->size(), QSize(208, 60));
     const QImage shown = button->grab().toImage();
-    // Dark runs from the outer edge inwards, across the middle.
+    // Dark runs in the last 12 pixels, from the outer edge inwards, across
+    // the middle (the caption ends further in).
     const auto runs = [&shown](bool across) {
         QList<int> lengths;
         const int n = across ? shown.width() : shown.height();
         const int mid = across ? shown.height() / 2 : shown.width() / 4;
         int run = 0;
-        for (int i = n - 1; i >= n - 16; --i) {
+        for (int i = n - 1; i >= n - 12; --i) {
             const bool dark = qGray(across ? shown.pixel(i, mid) : shown.pixel(mid, i)) < 128;
             if (dark) {
                 ++run;
