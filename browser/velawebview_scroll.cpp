@@ -27,8 +27,12 @@ void layoutAlong(QFrame *frame, QScrollBar *bar, QPushButton *first, QPushButton
                  Qt::Orientation orientation)
 {
     const QSize size = frame->size();
-    bar->stackUnder(second);
-    bar->stackUnder(first);
+    // Under the upper of the two buttons first, then under the other: the
+    // bar ends below both, whatever order the form made them in.
+    const QObjectList &order = frame->children();
+    QPushButton *upper = order.indexOf(first) > order.indexOf(second) ? first : second;
+    bar->stackUnder(upper);
+    bar->stackUnder(upper == first ? second : first);
     if (orientation == Qt::Horizontal) {
         const int w = size.width();
         const int l = first->minimumWidth();

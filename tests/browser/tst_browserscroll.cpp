@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
@@ -90,6 +92,48 @@ void recordLog(QtMsgType, const QMessageLogContext &, const QString &m)
         logSink->append(m);
     if (refreshAt && logFrame && m.endsWith(QLatin1String(",refreshScreen")))
         refreshAt->append(logFrame->scrollPosition().y() + logFrame->scrollPosition().x());
+}
+
+// The look of one of the screen's frames: its bar lies below both buttons;
+// the bar's own arrows are hidden under them and its groove spans the room
+// between them, so only the screen's buttons show.
+QString barLookFault(QFrame *frame, QScrollBar *bar, QPushButton *first, QPushButton *second)
+{
+    const QObjectList &order = frame->children();
+    if (order.indexOf(bar) > order.indexOf(first) || order.indexOf(bar) > order.indexOf(second))
+        return QStringLiteral("the bar is stacked over a button");
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    if (opt.orientation == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    auto rect = [&](QStyle::SubControl sc) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar).translated(bar->pos());
+    };
+    const bool h = opt.orientation == Qt::Horizontal;
+    auto from = [h](const QRect &r) { return h ? r.left() : r.top(); };
+    auto to = [h](const QRect &r) { return h ? r.right() : r.bottom(); };
+    const QRect sub = rect(QStyle::SC_ScrollBarSubLine);
+    const QRect add = rect(QStyle::SC_ScrollBarAddLine);
+    const QRect groove = rect(QStyle::SC_ScrollBarGroove);
+    const QRect a = first->geometry();
+    const QRect b = second->geometry();
+    if (!sub.isEmpty() && (from(sub) < from(a) || to(sub) > to(a)))
+        return QStringLiteral("the bar's first arrow shows beside its button");
+    if (!add.isEmpty() && (from(add) < from(b) || to(add) > to(b)))
+        return QStringLiteral("the bar's second arrow shows beside its button");
+    // At most a thin border lies between a button and the groove.
+    if (from(groove) <= to(a) || from(groove) > to(a) + 3 || to(groove) >= from(b) || to(groove) < from(b) - 3)
+        return QStringLiteral("the groove runs %1 to %2 between buttons ending at %3 and starting at %4")
+            .arg(from(groove)).arg(to(groove)).arg(to(a)).arg(from(b));
+    return QString();
 }
 
 } // namespace
@@ -458,6 +502,9 @@ void TestBrowserScroll::frames()
         QCOMPARE(ui->horizontalScrollBar->width(), w - 50);
         QCOMPARE(ui->hScrollLeftButton->x(), 0);
         QCOMPARE(ui->hScrollRightButton->x(), w - 40);
+        QCOMPARE(barLookFault(ui->horizontalScrollFrame, ui->horizontalScrollBar, ui->hScrollLeftButton,
+                              ui->hScrollRightButton),
+                 QString());
     }
     if (vShown) {
         QCOMPARE(ui->verticalScrollBar->maximum(), cs.height() - vp.height());
@@ -468,6 +515,9 @@ void TestBrowserScroll::frames()
         QCOMPARE(ui->verticalScrollBar->height(), h - 50);
         QCOMPARE(ui->vScrollUpButton->y(), 0);
         QCOMPARE(ui->vScrollDownButton->y(), h - 40);
+        QCOMPARE(barLookFault(ui->verticalScrollFrame, ui->verticalScrollBar, ui->vScrollUpButton,
+                              ui->vScrollDownButton),
+                 QString());
     }
 
     // A new screen size (a turn of the device) takes the bars and buttons
