@@ -398,7 +398,7 @@ void TestBrowserScreen::hangingToolKilled()
 void TestBrowserScreen::startAddress_data()
 {
     QTest::addColumn<QByteArray>("card");   // connectInfo.txt; "-": none
-    QTest::addColumn<QString>("path");      // served path loaded; empty: the home page
+    QTest::addColumn<QString>("path");      // served path loaded; empty: the home page; "=": this address
 
     QTest::newRow("no card file") << QByteArray("-") << QString();
     QTest::newRow("url line") << QByteArray("essid^net\nurl^%1/start\n") << QStringLiteral("/start");
@@ -408,6 +408,8 @@ void TestBrowserScreen::startAddress_data()
     QTest::newRow("url with an empty address") << QByteArray("url^\n") << QString();
     QTest::newRow("a file address") << QByteArray("url^file:///x\n") << QString();
     QTest::newRow("an ftp address") << QByteArray("url^ftp://127.0.0.1/x\n") << QString();
+    QTest::newRow("an https address") << QByteArray("url^https://127.0.0.1:9/secure\n")
+                                      << QStringLiteral("=https://127.0.0.1:9/secure");
     QTest::newRow("the first of two url lines") << QByteArray("url^%1/one\nurl^%1/two\n") << QStringLiteral("/one");
     QTest::newRow("Windows line ends") << QByteArray("url^%1/crlf\r\nkey^k\r\n") << QStringLiteral("/crlf");
 }
@@ -421,13 +423,17 @@ void TestBrowserScreen::startAddress()
     QVERIFY(server.server.isListening());
     if (card != "-")
         QVERIFY(root.writeFile("/mnt/mmc/connectInfo.txt",
-                               QString::fromLatin1(card).arg(server.url(QString())).toUtf8()));
+                               card.contains("%1") ? QString::fromLatin1(card).arg(server.url(QString())).toUtf8()
+                                                   : card));
     VelaWebView *s = makeScreen();
     activate(s);
     QCOMPARE(s->m_netStatus, 0);
     if (path.isEmpty()) {
         QCOMPARE(requested(s), homeUrl(s));
         QCOMPARE(s->mCurrentUrl, s->mHomePage);
+    } else if (path.startsWith(QLatin1Char('='))) {
+        QCOMPARE(requested(s), path.mid(1));
+        s->mUi->webview->stop();
     } else {
         QCOMPARE(requested(s), server.url(path));
         QTRY_COMPARE_WITH_TIMEOUT(server.paths, QStringList{path}, 20000);
