@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -92,9 +94,21 @@ bool openTemporary(QFile &file, const QString &path)
     file.setProperty(finalPathProperty, QVariant());
     file.setProperty(failedProperty, QVariant());
 
+    const QFileInfo info(path);
+    // A temporary file of a download that never ended (the power went, the
+    // program was ended) is left over; downloads run one at a time, so any
+    // found now is such a one.
+    const QDir folder(info.absolutePath());
+    static const QRegularExpression stale(QStringLiteral("^\\.download-[A-Za-z0-9]{6}\\.part$"));
+    const QStringList found = folder.entryList({QStringLiteral(".download-*.part")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : found) {
+        if (stale.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
+
     // The name is made and claimed by QTemporaryFile (exclusive create), then
     // reopened through the caller's file object.
-    const QFileInfo info(path);
     QTemporaryFile claim(info.absolutePath() + QStringLiteral("/.download-XXXXXX.part"));
     claim.setAutoRemove(false);
     if (!claim.open())

@@ -34,7 +34,9 @@ QString cleanName(const QString &name);
 bool isStoredName(const QString &name);
 
 // Opens file on a new, empty temporary file in the folder of finalPath; the
-// file remembers finalPath. False when no such file can be made.
+// file remembers finalPath. Temporary files that earlier downloads left in
+// the folder (ended by a power loss) are removed first. False when no such
+// file can be made.
 bool openTemporary(QFile &file, const QString &finalPath);
 
 // Writes to an open temporary file. A failed or short write is remembered:

@@ -23,6 +23,7 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -118,6 +119,7 @@ private slots:
     void failedWriteKeepsOlderFile();
     void discardKeepsOlderFile();
     void missingFolderCannotOpen();
+    void staleTemporaryRemoved();
 
     void pageUserAgent();
     void pageTextNavigation_data();
@@ -559,6 +561,26 @@ void TestBrowserDownload::missingFolderCannotOpen()
     QVERIFY(!VelaWebDownload::openTemporary(file, m_folder + "/gone/notes.txt"));
     QVERIFY(!file.isOpen());
     QCOMPARE(entries(m_folder), QStringList());
+}
+
+// A temporary file that a download ended by a power loss left behind goes
+// when the next download starts; files that only look alike stay.
+void TestBrowserDownload::staleTemporaryRemoved()
+{
+    const QStringList kept{".download-AbC12.part", ".download-AbC123.part.txt", "download-AbC123.part", "notes.txt"};
+    for (const QString &name : kept + QStringList{".download-AbC123.part", ".download-zz9ZZ9.part"})
+        QVERIFY(writeAll(m_folder + "/" + name, "left"));
+    QFile file;
+    QVERIFY(VelaWebDownload::openTemporary(file, m_folder + "/book.epub"));
+    const QString temporary = QFileInfo(file.fileName()).fileName();
+    QStringList expected = kept + QStringList{temporary};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(entries(m_folder), expected);
+    QVERIFY(VelaWebDownload::store(file));
+    expected.removeOne(temporary);
+    expected << "book.epub";
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(entries(m_folder), expected);
 }
 
 void TestBrowserDownload::pageUserAgent()
