@@ -137,6 +137,9 @@ void VelaWebView::getFile()
         request = mDispositionRequest;
         mUseDispositionName = false;
     }
+    // A download link often leads on to the file's real place; a redirect
+    // to a less safe scheme is not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     mDownloadReply = mUi->webview->page()->networkAccessManager()->get(request);
     connect(mDownloadReply, &QNetworkReply::finished, this, &VelaWebView::downloadComplete);
     connect(mDownloadReply, &QNetworkReply::readyRead, this, &VelaWebView::readData);
@@ -167,6 +170,14 @@ void VelaWebView::downloadComplete()
         QNetworkReply *reply = mDownloadReply;
         if (reply->error() != QNetworkReply::NoError) {
             handleDownLoadError(reply->error());
+            return;
+        }
+        // Only a successful answer is the file: the body of a redirect that
+        // was not followed or of any other answer is a page about it.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+            qWarning() << "VelaWebView::downloadComplete, the answer is not the file: status" << status.toInt();
+            handleDownLoadError(QNetworkReply::ProtocolUnknownError);
             return;
         }
         readData();

@@ -129,6 +129,8 @@ private slots:
     void screenStores();
     void screenKeepsOlderFile_data();
     void screenKeepsOlderFile();
+    void screenAnswerStatus_data();
+    void screenAnswerStatus();
     void hostNotFound_data();
     void hostNotFound();
 
@@ -361,6 +363,37 @@ void TestBrowserDownload::screenKeepsOlderFile()
         QCOMPARE(readAll(m_folder + "/other.txt"), body);
         QCOMPARE(m_server->count("/notes.txt"), 0);
     }
+}
+
+void TestBrowserDownload::screenAnswerStatus_data()
+{
+    QTest::addColumn<QByteArray>("head");   // the answer to /notes.txt
+    QTest::addColumn<QByteArray>("stored"); // notes.txt afterwards
+    const QByteArray old("old notes");
+    QTest::newRow("200") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain") << QByteArray("page body");
+    QTest::newRow("302 to a file") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /moved.txt\r\nContent-Type: text/html")
+                                   << QByteArray("moved notes");
+    QTest::newRow("301 to a missing file") << QByteArray("HTTP/1.1 301 Moved Permanently\r\nLocation: /gone.txt") << old;
+    QTest::newRow("302 without a place") << QByteArray("HTTP/1.1 302 Found\r\nContent-Type: text/html") << old;
+    QTest::newRow("redirect loop") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /notes.txt") << old;
+    QTest::newRow("500") << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html") << old;
+    QTest::newRow("not modified") << QByteArray("HTTP/1.1 304 Not Modified") << old;
+}
+
+// Only a successful answer becomes the file: the body of a redirect or an
+// error page never replaces an older one; a redirect is followed.
+void TestBrowserDownload::screenAnswerStatus()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, stored);
+    makeScreen();
+    QVERIFY(writeAll(m_folder + "/notes.txt", "old notes"));
+    m_server->set("/notes.txt", LocalHttpServer::Answer{head, "page body"});
+    m_server->set("/moved.txt", LocalHttpServer::ok("text/plain", "moved notes"));
+    QMetaObject::invokeMethod(m_view, "download", Q_ARG(QUrl, m_server->url("/notes.txt")));
+    verifyEnded(1);
+    QCOMPARE(entries(m_folder), QStringList{"notes.txt"});
+    QCOMPARE(readAll(m_folder + "/notes.txt"), stored);
 }
 
 void TestBrowserDownload::hostNotFound_data()
