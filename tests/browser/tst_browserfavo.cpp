@@ -362,6 +362,14 @@ void TestBrowserFavo::unopenableDatabase()
     f.close();
     QVERIFY(!VelaWebFavoModel::addFavorite(junk, QStringLiteral("x"), QStringLiteral("http://x/")));
     QCOMPARE(f.size(), 4096);
+    // Listed as empty and deleted from: the file stays as it was.
+    VelaWebFavoModel::webFavoDbPath = junk;
+    QCOMPARE(VelaWebFavoModel::getModel()->count(), 0);
+    VelaWebFavoModel::instance()->deleteChecked();
+    VelaWebFavoModel::instance()->deleteAll();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+    f.close();
 
     VelaWebFavoModel::webFavoDbPath = m_db;
     QCOMPARE(labels(VelaWebFavoModel::getModel()), QStringList{QStringLiteral("kept")});
