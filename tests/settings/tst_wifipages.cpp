@@ -124,7 +124,8 @@ private slots:
     void radioOffAtStart();
     void battery_data();
     void battery();
-    void hiddenButtonOneFrame();
+    void pictureButtons_data();
+    void pictureButtons();
     void namesByLanguage_data();
     void namesByLanguage();
     void switchOnWithConnection();
@@ -420,42 +421,49 @@ void TestWifiPages::battery()
         QVERIFY(m_messages.join(QLatin1Char(' ')).contains(QLatin1String("battery")));
 }
 
-// The hidden-network button shows its picture once: one frame edge at each
-// side of its middle line, no piece of a repeated picture beside it.
-void TestWifiPages::hiddenButtonOneFrame()
+// Buttons whose picture is their background show it once, over the whole
+// button: along the right and the bottom edge (clear of a caption) the
+// button looks as its picture does there, not as a shifted, cut or repeated
+// one.
+void TestWifiPages::pictureButtons_data()
 {
-    Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
-    QSettingWifiList *list = openList();
-    QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
-    QWidget *button = list->formWidget("hiddenNetwork");
-    QVERIFY(button->isVisibleTo(list));
-    QCOMPARE(button->size(), QSize(208, 60));
-    const QImage shown = button->grab().toImage();
-    // Dark runs in the last 12 pixels, from the outer edge inwards, across
-    // the middle (the caption ends further in).
-    const auto runs = [&shown](bool across) {
-        QList<int> lengths;
-        const int n = across ? shown.width() : shown.height();
-        const int mid = across ? shown.height() / 2 : shown.width() / 4;
-        int run = 0;
-        for (int i = n - 1; i >= n - 12; --i) {
-            const bool dark = qGray(across ? shown.pixel(i, mid) : shown.pixel(mid, i)) < 128;
-            if (dark) {
-                ++run;
-            } else if (run > 0) {
-                lengths << run;
-                run = 0;
-            }
-        }
-        if (run > 0)
-            lengths << run;
-        return lengths;
-    };
-    for (bool across : { true, false }) {
-        const QList<int> edge = runs(across);
-        QCOMPARE(edge.size(), 1);
-        QVERIFY2(edge.first() <= 3, qPrintable(QString::number(edge.first())));
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("picture");
+    const QString wifi = QStringLiteral(":/QSetting/wifi/res/setting/wifi/");
+    QTest::newRow("hidden networks") << "list" << QByteArray("hiddenNetwork") << wifi + "btn_HidNet_nor.PNG";
+    QTest::newRow("address field") << "connect" << QByteArray("ipAddressEdit") << wifi + "icon_textplace.png";
+    QTest::newRow("name server field") << "connect" << QByteArray("dnsEdit") << wifi + "icon_textplace.png";
+}
+
+void TestWifiPages::pictureButtons()
+{
+    QFETCH(QString, page);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, picture);
+
+    QWidget *shownButton = nullptr;
+    WifiAPInfo record;
+    if (page == QLatin1String("list")) {
+        Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
+        QSettingWifiList *list = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+        shownButton = list->formWidget(button.constData());
+    } else {
+        record.essid = QStringLiteral("Net*00:11:22:33:44:55");
+        auto *connect = new QSettingWifiConnect(&record);
+        m_manager->pushForm(connect);
+        connect->goStatic();
+        shownButton = connect->formWidget(button.constData());
     }
+    QVERIFY(shownButton->isVisibleTo(shownButton->window()));
+    const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(expected.size(), shownButton->size());
+    const QImage shown = shownButton->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect right(shown.width() - 12, 0, 12, shown.height());
+    const QRect bottom(0, shown.height() - 6, shown.width(), 6);
+    QVERIFY(shown.copy(right) == expected.copy(right));
+    QVERIFY(shown.copy(bottom) == expected.copy(bottom));
 }
 
 // A name is decoded by the user's language: Big5 for Traditional Chinese,
