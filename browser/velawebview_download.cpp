@@ -217,7 +217,8 @@ void VelaWebView::handleDownLoadError(QNetworkReply::NetworkError code)
     if (QNetworkReply *reply = mDownloadReply) {
         mDownloadReply = nullptr;
         reply->disconnect(this);
-        if (reply->isRunning())
+        // A reply that reported its own error is ending already.
+        if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
             reply->abort();
         reply->deleteLater();
     }

@@ -18,7 +18,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
 #include <QWebView>
@@ -88,6 +94,59 @@ protected:
     }
 };
 
+// A TLS server on 127.0.0.1 with a certificate nobody trusts; it counts
+// the requests that get through and answers each with a small file.
+class UntrustedTlsServer : public QTcpServer
+{
+public:
+    // Makes a self-signed certificate with the openssl program; false when
+    // that is not possible here.
+    bool start()
+    {
+        if (!QSslSocket::supportsSsl() || !m_dir.isValid())
+            return false;
+        QProcess p;
+        p.start(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                 "-keyout", m_dir.filePath("key.pem"), "-out", m_dir.filePath("cert.pem")});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return false;
+        m_cert = readAll(m_dir.filePath("cert.pem"));
+        m_key = readAll(m_dir.filePath("key.pem"));
+        return listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+    int requests = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(descriptor)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(QSslCertificate(m_cert));
+        s->setPrivateKey(QSslKey(m_key, QSsl::Rsa));
+        QObject::connect(s, &QSslSocket::readyRead, s, [this, s]() {
+            s->readAll();
+            ++requests;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnew notes");
+            s->disconnectFromHost();
+        });
+        QObject::connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+        s->startServerEncryption();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_cert;
+    QByteArray m_key;
+};
+
 QList<VelaRefreshDialog *> downloadPopups()
 {
     QList<VelaRefreshDialog *> found;
@@ -133,6 +192,8 @@ private slots:
     void screenAnswerStatus();
     void hostNotFound_data();
     void hostNotFound();
+    void sslErrorsKeptInForce_data();
+    void sslErrorsKeptInForce();
 
 private:
     // A browser screen over the test's server; its page's finished loads
@@ -446,6 +507,39 @@ void TestBrowserDownload::hostNotFound()
         QCOMPARE(m_server->count("/book.epub"), 0);
         QCOMPARE(entries(m_folder), QStringList());
     }
+}
+
+void TestBrowserDownload::sslErrorsKeptInForce_data()
+{
+    QTest::addColumn<bool>("download"); // else the page is loaded
+    QTest::newRow("page") << false;
+    QTest::newRow("download") << true;
+}
+
+// A certificate that cannot be checked is logged and never waved through:
+// no request reaches the server, nothing is shown or stored.
+void TestBrowserDownload::sslErrorsKeptInForce()
+{
+    QFETCH(bool, download);
+    UntrustedTlsServer tls;
+    if (!tls.start())
+        QSKIP("no TLS here (Qt without SSL or no openssl program)");
+    makeScreen();
+    QVERIFY(writeAll(m_folder + "/notes.txt", "old notes"));
+    QTest::ignoreMessage(QtDebugMsg, "VelaWebView,receive ssl error");
+    if (download) {
+        QMetaObject::invokeMethod(m_view, "download", Q_ARG(QUrl, tls.url("/notes.txt")));
+        verifyEnded(1);
+    } else {
+        QSignalSpy done(page(), &QWebPage::loadFinished);
+        page()->mainFrame()->load(tls.url("/page.html"));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!page()->mainFrame()->toPlainText().contains("new notes"));
+    }
+    QCOMPARE(tls.requests, 0);
+    QCOMPARE(entries(m_folder), QStringList{"notes.txt"});
+    QCOMPARE(readAll(m_folder + "/notes.txt"), QByteArray("old notes"));
 }
 
 void TestBrowserDownload::dispositionName_data()
