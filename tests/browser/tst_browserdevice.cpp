@@ -6,6 +6,7 @@
 // browser gets the Wi-Fi list over it and, when that is left, says
 // "Internet not connected".
 #include "devicetest.h"
+#include "simulatedlink.h"
 
 #include <QFile>
 #include <QtTest>
@@ -126,18 +127,7 @@ private:
 
 void TestBrowserDevice::setOnline(bool online)
 {
-    TestRoot &root = m_device.root();
-    if (online) {
-        QVERIFY(root.writeFile(QStringLiteral("/var/lib/sim/iwconfig.txt"),
-                               "wlan0     IEEE 802.11bg  ESSID:\"net\"  Mode:Managed\n"
-                               "          Access Point: 00:11:22:33:44:55   Bit Rate:54 Mb/s\n"));
-        QVERIFY(root.writeFile(QStringLiteral("/var/lib/sim/wlan0.addr"), "192.168.1.23\n"));
-    } else {
-        QVERIFY(root.writeFile(QStringLiteral("/var/lib/sim/iwconfig.txt"),
-                               "wlan0     IEEE 802.11bg  ESSID:off/any  Mode:Managed\n"
-                               "          Access Point: Not-Associated   Bit Rate:0 Mb/s\n"));
-        QFile::remove(root.host(QStringLiteral("/var/lib/sim/wlan0.addr")));
-    }
+    QVERIFY(setSimulatedLink(m_device.root(), online));
 }
 
 void TestBrowserDevice::initTestCase()

@@ -5,6 +5,7 @@
 // address pop-up.
 #include "devicetest.h"
 #include "localhttpserver.h"
+#include "simulatedlink.h"
 
 #include <QFile>
 #include <QtTest>
@@ -55,10 +56,7 @@ void TestBrowserDownloadDevice::initTestCase()
     QVERIFY(m_device.makeDevice());
     TestRoot &root = m_device.root();
     // Online: the link tool reports an access point, and wlan0 has an address.
-    QVERIFY(root.writeFile(QStringLiteral("/var/lib/sim/iwconfig.txt"),
-                           "wlan0     IEEE 802.11bg  ESSID:\"net\"  Mode:Managed\n"
-                           "          Access Point: 00:11:22:33:44:55   Bit Rate:54 Mb/s\n"));
-    QVERIFY(root.writeFile(QStringLiteral("/var/lib/sim/wlan0.addr"), "192.168.1.23\n"));
+    QVERIFY(setSimulatedLink(root, true));
     QVERIFY(root.writeFile(QStringLiteral("/mnt/mmc/connectInfo.txt"),
                            "url^" + m_server.url(QStringLiteral("/page.html")).toString().toUtf8() + "\n"));
     QFile::remove(root.host(QStringLiteral("/mnt/mmc/mmc0p2/notes.txt")));
