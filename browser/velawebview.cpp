@@ -104,6 +104,10 @@ VelaWebView::VelaWebView(QWidget *parent)
 
     connect(mUi->url, &QPushButton::clicked, this, &VelaWebView::showKeyboard);
     mUi->url->setStyleSheet(QStringLiteral("QPushButton{text-align : left; background-image: url(:/Vela/white)}"));
+    // The pen presses the screen's buttons: none keeps the focus, with the
+    // style's dotted frame around it, after a press.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
 
     page->setForwardUnsupportedContent(true);
     connect(page, &QWebPage::unsupportedContent, this, &VelaWebView::unsupportedContentProcess);

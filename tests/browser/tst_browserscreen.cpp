@@ -206,6 +206,12 @@ void TestBrowserScreen::newScreen()
     QCOMPARE(ui->url->styleSheet(),
              QStringLiteral("QPushButton{text-align : left; background-image: url(:/Vela/white)}"));
     QCOMPARE(s->objectName(), QStringLiteral("VelaWebView"));
+    // A pressed button does not keep the focus (nor the style's frame).
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    for (QPushButton *b : {ui->homeBtn, ui->zoomInBtn}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY2(!b->hasFocus(), qPrintable(b->objectName()));
+    }
     delete m_screen;
     m_screen = nullptr;
     QVERIFY(!Vela::settings()->value(QStringLiteral("setting/wifi/WebViewExist")).toBool());
