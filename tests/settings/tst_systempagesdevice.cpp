@@ -2,158 +2,18 @@
 // simulated device: the pages reached from the settings menu, the question
 // on the panel after the cable, the storage handed over and taken back, and
 // a restore that ends the program with the default settings.
+#include "devicetest.h"
 #include "testroot.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <functional>
 #include <linux/input.h>
-#include <unistd.h>
 
 namespace {
-
-// Dark pixels (below mid-grey) in a part of a panel picture, every other
-// pixel of every other line.
-int ink(const QImage &panel, const QRect &r)
-{
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
-            dark += qGray(panel.pixel(x, y)) < 128;
-    return dark;
-}
-
-bool same(const QImage &a, const QImage &b, const QRect &r)
-{
-    return a.copy(r) == b.copy(r);
-}
-
-// velaapp on a simulated device: input records and tokens written in, every
-// wait for a condition (the panel's picture, the output, a log line) with a
-// generous limit.
-class Device
-{
-public:
-    static constexpr int Timeout = 30000;
-    ~Device()
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
-    }
-    TestRoot &root() { return m_root; }
-    const TestRoot &root() const { return m_root; }
-    QProcess &process() { return m_app; }
-    bool makeDevice() { return m_root.makeSimulatedDevice(); }
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "QWS_DISPLAY", "QWS_KEYBOARD", "QWS_MOUSE_PROTO"})
-            env.remove(QLatin1String(name));
-        env.insert("VELA_ROOT", m_root.path());
-        env.insert("VELA_DEBUG", "1");
-        // The wait for the host's mount is the test's to end, not a race.
-        env.insert("VELA_USB_LINK_TIMEOUT", "600000");
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::MergedChannels);
-        m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-        return m_app.waitForStarted(10000) && waitForOutput("[Dorvi] end home", 0, 60000)
-            && waitFor([this] { return QFile::exists(m_root.host("/dev/fb0.png")); });
-    }
-    bool running() const { return m_app.state() == QProcess::Running; }
-    bool waitForFinished(int ms) { return waitFor([this] { return !running(); }, ms); }
-    QString output()
-    {
-        m_output += QString::fromLocal8Bit(m_app.readAll());
-        return m_output;
-    }
-    int mark() { return output().size(); }
-    bool waitForOutput(const QString &text, int from = 0, int ms = Timeout)
-    {
-        return waitFor([&] { return output().indexOf(text, from) >= 0; }, ms);
-    }
-    int logLines(const QString &devicePath) const { return m_root.readFile(devicePath).count('\n'); }
-    bool waitForLogLine(const QString &devicePath, const QString &text, int fromLine = 0)
-    {
-        return waitFor([&] {
-            const QStringList lines = QString::fromUtf8(m_root.readFile(devicePath)).split('\n');
-            return lines.mid(fromLine).contains(text);
-        });
-    }
-    bool waitFor(const std::function<bool()> &condition, int ms = Timeout)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
-    }
-    bool key(int code)
-    {
-        return write("/dev/input/event0", {{EV_KEY, code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, code, 0}, {EV_SYN, SYN_REPORT, 0}});
-    }
-    bool tap(int x, int y)
-    {
-        return write("/dev/input/event1", {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 1}, {EV_SYN, SYN_REPORT, 0}})
-            && write("/dev/input/event1", {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
-    }
-    bool tap(const QPoint &p) { return tap(p.x(), p.y()); }
-    bool command(const QByteArray &token) { return writeBytes("/tmp/mmi", token); }
-    int panelUpdates() const { return m_root.nodeLog("/dev/fb0").size(); }
-    bool waitForUpdate(int before) { return waitFor([&] { return panelUpdates() > before; }); }
-    QImage panel() const { return QImage(m_root.host("/dev/fb0.png")); }
-    // Waits until the panel's picture meets the condition; that picture is
-    // kept in shown().
-    bool waitForPanel(const std::function<bool(const QImage &)> &condition)
-    {
-        return waitFor([&] {
-            const QImage p = panel();
-            if (p.isNull() || !condition(p))
-                return false;
-            m_shown = p;
-            return true;
-        });
-    }
-    const QImage &shown() const { return m_shown; }
-
-private:
-    bool write(const QString &node, const QList<QVector<int>> &list)
-    {
-        QByteArray bytes;
-        for (const QVector<int> &r : list) {
-            input_event e{};
-            e.type = quint16(r[0]);
-            e.code = quint16(r[1]);
-            e.value = r[2];
-            bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
-        }
-        return writeBytes(node, bytes);
-    }
-    bool writeBytes(const QString &node, const QByteArray &bytes)
-    {
-        const int fd = ::open(QFile::encodeName(m_root.host(node)).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        ::close(fd);
-        return ok;
-    }
-
-    TestRoot m_root;
-    QProcess m_app;
-    QString m_output;
-    QImage m_shown;
-};
 
 // The settings menu's rows: 80 pixels high below the 40-pixel title bar.
 const int MenuTop = 40;
@@ -182,13 +42,15 @@ private:
         return QString::fromLatin1(m_device.root().readFile("/proc/mounts")).contains(" " + mountPoint + " ");
     }
 
-    Device m_device;
+    DeviceTest m_device;
     QImage m_home;
 };
 
 void TestSystemPagesDevice::initTestCase()
 {
     QVERIFY(m_device.makeDevice());
+    // The wait for the host's mount is the test's to end, not a race.
+    m_device.setEnvironment(QStringLiteral("VELA_USB_LINK_TIMEOUT"), QStringLiteral("600000"));
     QVERIFY(m_device.root().writeFile("/home/settings/velaapp.ini",
                                       m_device.root().readFile("/etc/velaapp.default.ini") + "\n[user]\nmarker=1\n"));
     QVERIFY(m_device.start());
