@@ -7,6 +7,7 @@
 #include "device/vela.h"
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
+#include "device/velawireless.h"
 #include "power/velapowersaver.h"
 #include "settings/qsettingkeyboard.h"
 #include "widgets/velaformmanager.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -261,27 +261,7 @@ void VelaWebView::handleSelectionChange()
 
 QStringList VelaWebView::interfaceAddresses()
 {
-    QStringList addresses;
-    if (VelaRoot::active()) {
-        // The simulated device: the loopback interface and the address each
-        // simulated interface holds.
-        addresses << QStringLiteral("127.0.0.1");
-        const QDir sim(VelaRoot::path(QStringLiteral("/var/lib/sim")));
-        const QStringList files = sim.entryList({QStringLiteral("*.addr")}, QDir::Files, QDir::Name);
-        for (const QString &name : files) {
-            QFile f(sim.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QString line = QString::fromLatin1(f.readLine(256)).trimmed();
-            if (!line.isEmpty())
-                addresses << line;
-        }
-        return addresses;
-    }
-    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
-    for (const QHostAddress &a : all)
-        addresses << a.toString();
-    return addresses;
+    return VelaWireless::allAddresses();
 }
 
 void VelaWebView::updateStatus()

@@ -1,8 +1,10 @@
 #include "device/velawireless.h"
 #include "device/velaroot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkInterface>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -189,6 +191,29 @@ bool interfaceAddress(const QByteArray &interface, QString *address, QString *er
     ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
     *address = QString::fromLatin1(text);
     return true;
+}
+
+QStringList allAddresses()
+{
+    QStringList addresses;
+    if (VelaRoot::active()) {
+        addresses << QStringLiteral("127.0.0.1");
+        const QDir sim(VelaRoot::path(QStringLiteral("/var/lib/sim")));
+        const QStringList files = sim.entryList({QStringLiteral("*.addr")}, QDir::Files, QDir::Name);
+        for (const QString &name : files) {
+            QFile f(sim.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString line = QString::fromLatin1(f.readLine(256)).trimmed();
+            if (!line.isEmpty())
+                addresses << line;
+        }
+        return addresses;
+    }
+    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
+    for (const QHostAddress &a : all)
+        addresses << a.toString();
+    return addresses;
 }
 
 } // namespace VelaWireless

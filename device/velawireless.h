@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The wireless interface as the Wi-Fi controller reaches it: range
 // information, the scan trigger and the scan results (a stream of wireless
@@ -44,6 +45,11 @@ void setSeam(VelaWirelessSeam *seam);
 // The interface's IPv4 address in dotted form; false when it has none or
 // the request fails (errorText then says why).
 bool interfaceAddress(const QByteArray &interface, QString *address, QString *errorText = nullptr);
+
+// Every address the device's interfaces hold, the loopback one among them,
+// as text. Under a device root: 127.0.0.1 and the first line of each
+// /var/lib/sim/<interface>.addr that has one.
+QStringList allAddresses();
 
 } // namespace VelaWireless
 
