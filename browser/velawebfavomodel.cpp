@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -218,6 +219,16 @@ bool VelaWebFavoModel::addFavorite(const QString &dbPath, const QString &label, 
         db.close();
     }
     return stored;
+}
+
+bool VelaWebFavoModel::isPageAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.scheme() == QLatin1String("about"))
+        return false;
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return !url.path().isEmpty();
 }
 
 QString VelaWebFavoModel::stripProgress(const QString &text)

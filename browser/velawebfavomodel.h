@@ -59,6 +59,10 @@ public:
     static bool addFavorite(const QString &dbPath, const QString &label, const QString &url);
     // The URL line's text without the progress suffix it shows while a page
     // loads (" (45%)").
+    // Whether an address names a page: a network address with its host, or
+    // another scheme's address with its path. "http://" before the first
+    // load names none.
+    static bool isPageAddress(const QString &address);
     static QString stripProgress(const QString &text);
     // Name of the database connection the favourites use.
     static QString connectionName();

@@ -15,6 +15,17 @@ QString VelaWebPage::fixedUserAgent()
 
 bool VelaWebPage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
 {
+    // A link to a book or a file the engine does not show is handed to the
+    // download, which stops the engine's own load ("interrupted by policy
+    // change"). That is no failure to show: the linking page stays on the
+    // screen instead of the engine's error page.
+    if (extension == ErrorPageExtension && option) {
+        const auto *error = static_cast<const ErrorPageExtensionOption *>(option);
+        // WebKit's error code for a load interrupted by a policy change.
+        const int frameLoadInterruptedByPolicyChange = 102;
+        if (error->domain == WebKit && error->error == frameLoadInterruptedByPolicyChange)
+            return false;
+    }
     return QWebPage::extension(extension, option, output);
 }
 

@@ -19,8 +19,12 @@ void VelaWebView::addtofavo()
     // progress after it.
     const QString address = mCurrentUrl.isEmpty() ? VelaWebFavoModel::stripProgress(mUi->url->text())
                                                    : getHiddenPathURL(mCurrentUrl);
-    const bool stored = VelaWebFavoModel::addFavorite(mFavoDbPath, mUi->webview->title(), address);
-    if (!stored)
+    // Before the first page has loaded there is no address to keep.
+    const bool hasAddress = VelaWebFavoModel::isPageAddress(address);
+    if (!hasAddress)
+        qWarning() << "VelaWebView::addtofavo: no page address yet";
+    const bool stored = hasAddress && VelaWebFavoModel::addFavorite(mFavoDbPath, mUi->webview->title(), address);
+    if (hasAddress && !stored)
         qWarning() << "VelaWebView::addtofavo: the favourite was not stored";
 
     delete mConfirmDialog;

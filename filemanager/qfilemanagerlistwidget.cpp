@@ -498,6 +498,16 @@ int QFilemanagerListWidget::qCopyDirectory(const QDir &fromDir, const QDir &toDi
         qDebug("[File Manager] copy fail: the target is a link");
         return 0;
     }
+    // A folder copied into itself (the storage root or the backup folder
+    // into the backup folder) would copy its own copy again and again.
+    const QString source = QFileInfo(fromDir.absolutePath()).canonicalFilePath();
+    const QString parent = QFileInfo(target.absolutePath()).canonicalFilePath();
+    const QString landing = parent.isEmpty() ? QString() : parent + QLatin1Char('/') + target.fileName();
+    if (source.isEmpty() || landing.isEmpty() || landing == source
+        || landing.startsWith(source + QLatin1Char('/'))) {
+        qDebug("[File Manager] copy fail: %s lies inside the folder copied", qPrintable(toDir.absolutePath()));
+        return 0;
+    }
     if (!toDir.exists()) {
         qDebug("toDir_.exists() = false");
         if (!QDir().mkdir(toDir.absolutePath())) {

@@ -314,10 +314,14 @@ bool hasDigit(const QString &token)
 
 } // namespace
 
-// Leftmost token first, and at that place the longest one.
-QStringList VelaSearchFileListModel::tokenize(const QString &expression)
+// Leftmost token first, and at that place the longest one. A character
+// that starts no token is passed over; *skipped tells whether anything but
+// white space was.
+QStringList VelaSearchFileListModel::tokenize(const QString &expression, bool *skipped)
 {
     QStringList tokens;
+    if (skipped)
+        *skipped = false;
     int pos = 0;
     while (pos < expression.size()) {
         int length = 0;
@@ -326,11 +330,17 @@ QStringList VelaSearchFileListModel::tokenize(const QString &expression)
         length = qMax(length, numberAt(expression, pos));
         length = qMax(length, functionAt(expression, pos));
         if (length == 0) {
+            if (skipped && !expression.at(pos).isSpace())
+                *skipped = true;
             ++pos;
             continue;
         }
         const QString token = expression.mid(pos, length);
-        if (token.startsWith(QLatin1Char('-')) && !tokens.isEmpty() && hasDigit(tokens.last())) {
+        // A minus after an operand (a number, a function or a closing
+        // parenthesis) subtracts; elsewhere it is the sign of a number.
+        const bool afterOperand = !tokens.isEmpty()
+            && (hasDigit(tokens.last()) || tokens.last() == QLatin1String(")"));
+        if (token.startsWith(QLatin1Char('-')) && afterOperand) {
             tokens.append(QStringLiteral("-"));
             pos += 1;
             continue;
@@ -344,9 +354,15 @@ QStringList VelaSearchFileListModel::tokenize(const QString &expression)
 float VelaSearchFileListModel::evaluate(const QString &expression)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const QStringList tokens = tokenize(expression);
+    bool skipped = false;
+    const QStringList tokens = tokenize(expression, &skipped);
     for (const QString &t : tokens)
         qDebug("[VelaSearchFile] token %s", qPrintable(t));
+    // A character outside every token is a typo or an operator the
+    // evaluator does not know ("5 % 2", "1e3"): no value rather than a
+    // wrong one.
+    if (skipped)
+        return nan;
 
     // Postfix order: power binds tighter than * and / and groups from the
     // right; the others group from the left.

@@ -53,7 +53,7 @@ public:
     // sin, cos and tan of a number in degrees); NaN when it has none.
     static float evaluate(const QString &expression);
     static int operatorPrecedence(const QString &token);
-    static QStringList tokenize(const QString &expression);
+    static QStringList tokenize(const QString &expression, bool *skipped = nullptr);
 
     // The longest wait for a document view to load in the content test
     // (milliseconds; 20000 unless changed).

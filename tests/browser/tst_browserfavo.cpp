@@ -140,6 +140,8 @@ private slots:
 
     void addFromBrowser_data();
     void addFromBrowser();
+    void addWithoutAddress_data();
+    void addWithoutAddress();
     void browserOpensFavourite_data();
     void browserOpensFavourite();
 
@@ -727,6 +729,39 @@ void TestBrowserFavo::addFromBrowser()
     QCOMPARE(model->count(), 1);
     QCOMPARE(model->infoAt(0).label, label);
     QCOMPARE(model->infoAt(0).url, stored);
+    delete screen;
+}
+
+void TestBrowserFavo::addWithoutAddress_data()
+{
+    QTest::addColumn<QString>("address");   // the current address and the URL line's text
+    QTest::newRow("nothing") << "";
+    QTest::newRow("scheme only") << "http://";
+    QTest::newRow("secure scheme only") << "https://";
+    QTest::newRow("blank page") << "about:blank";
+}
+
+// Before a page has loaded there is no address: the add-favourite button
+// stores nothing and says so.
+void TestBrowserFavo::addWithoutAddress()
+{
+    QFETCH(QString, address);
+    StackStub stack;
+    auto *screen = new VelaWebView;
+    screen->setParent(&stack);
+    screen->setGeometry(0, 40, 600, 760);
+    stack.show();
+    screen->mFavoDbPath = m_db;
+    screen->mCurrentUrl = address;
+    screen->mUi->url->setText(address);
+    QString notice;
+    whenShown<VelaConfirmDialog>([&notice](VelaConfirmDialog *d) {
+        notice = d->text();
+        d->goOk();
+    });
+    QMetaObject::invokeMethod(screen, "addtofavo");
+    QCOMPARE(notice, QStringLiteral("Add Favorite Failed"));
+    QCOMPARE(VelaWebFavoModel::getModel()->count(), 0);
     delete screen;
 }
 

@@ -73,8 +73,11 @@ void TestBrowserFavoDevice::initTestCase()
 void TestBrowserFavoDevice::addedFavouriteListed()
 {
     const QString page = m_server.url(QStringLiteral("/page.html")).toString();
+    const int from = m_device.mark();
     QVERIFY(m_device.tap(InternetEntry));
     QVERIFY(m_device.waitFor([this] { return m_server.count("/page.html") > 0; }));
+    // The page has loaded (its address is the current one) before it is added.
+    QVERIFY(m_device.waitForOutput(QStringLiteral("setProgress,p= 100 ,URL= \"") + page, from));
     QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, PageHeading) > 100; }));
 
     // Add-favourite: the notice on the panel, the page in the database.

@@ -33,6 +33,8 @@ private slots:
     void backupIsAFile();
     void copySkipsLinks();
     void failedReplacementKeepsBackup();
+    void copyIntoItselfRefused_data();
+    void copyIntoItselfRefused();
     void removeFolderWithHiddenAndLinks();
     void removeFailureStops();
     void removeStopsPlayingSong_data();
@@ -193,6 +195,29 @@ void TestFileOperations::failedReplacementKeepsBackup()
     QCOMPARE(m_list->copyPath(m_storage->card() + "/Books"), 0);
     QCOMPARE(m_storage->read("mmc0p2/backup/Books/a.pdf"), old);
     QCOMPARE(QDir(m_storage->backup() + "/Books").entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
+}
+
+void TestFileOperations::copyIntoItselfRefused_data()
+{
+    QTest::addColumn<QString>("source");   // under the storage folder
+    QTest::newRow("internal storage") << "mmc0p2";
+    QTest::newRow("backup folder") << "mmc0p2/backup";
+    QTest::newRow("backup sub-folder") << "mmc0p2/backup/Books";
+}
+
+// The backup folder lies inside the internal storage: a copy of a folder
+// that holds it must not copy its own copy again and again.
+void TestFileOperations::copyIntoItselfRefused()
+{
+    QFETCH(QString, source);
+    QVERIFY(m_storage->put("mmc0p2/a.txt", "a"));
+    QVERIFY(m_storage->put("mmc0p2/backup/Books/b.txt", "b"));
+    const QStringList before = QDir(m_storage->backup()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(m_list->copyPath(m_storage->mmc() + QLatin1Char('/') + source), 0);
+    // Nothing was added to the backup folder or below it.
+    QCOMPARE(QDir(m_storage->backup()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_storage->backup() + "/Books").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"b.txt"});
 }
 
 void TestFileOperations::removeFolderWithHiddenAndLinks()

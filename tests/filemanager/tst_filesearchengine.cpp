@@ -338,27 +338,93 @@ void TestFileSearchEngine::evaluate_data()
     QTest::addColumn<double>("value");   // NaN: no value
 
     const double nan = std::nan("");
-    QTest::newRow("1 + 2 * 3") << "1 + 2 * 3" << 7.0;
+    // Values as python3 computes the same expression (^ as **, the
+    // functions in degrees through math.radians), written in here.
+QTest::newRow("1 + 2 * 3") << "1 + 2 * 3" << 7.0;
     QTest::newRow("(1 + 2) * 3") << "(1 + 2) * 3" << 9.0;
     QTest::newRow("10/4") << "10/4" << 2.5;
     QTest::newRow("3-4") << "3-4" << -1.0;
     QTest::newRow("-4+2") << "-4+2" << -2.0;
     QTest::newRow("2 * -3") << "2 * -3" << -6.0;
-    QTest::newRow("sqrt16") << "sqrt16" << 4.0;
-    QTest::newRow("sin30") << "sin30" << 0.5;
-    QTest::newRow("2+sin30") << "2+sin30" << 2.5;
-    QTest::newRow("cos90") << "cos90" << 0.0;
-    QTest::newRow("2 3") << "2 3" << 2.0;
-    QTest::newRow("sin210") << "sin210" << -0.5;
-    QTest::newRow("sin-30") << "sin-30" << -0.5;
-    QTest::newRow("sin180") << "sin180" << 0.0;
+    QTest::newRow("(1+2)-3") << "(1+2)-3" << 0.0;
+    QTest::newRow("2*(3)-1") << "2*(3)-1" << 5.0;
+    QTest::newRow("(4)-(2)") << "(4)-(2)" << 2.0;
+    QTest::newRow("(5)-1-1") << "(5)-1-1" << 3.0;
+    QTest::newRow("10-(2-3)") << "10-(2-3)" << 11.0;
+    QTest::newRow("(2+3)*(4-1)") << "(2+3)*(4-1)" << 15.0;
+    QTest::newRow("((2))") << "((2))" << 2.0;
+    QTest::newRow("2^10") << "2^10" << 1024.0;
     QTest::newRow("2^3^2") << "2^3^2" << 512.0;
     QTest::newRow("2 * 3^2") << "2 * 3^2" << 18.0;
+    QTest::newRow("(2^3)^2") << "(2^3)^2" << 64.0;
     QTest::newRow("1.5*2") << "1.5*2" << 3.0;
+    QTest::newRow("0.1+0.2") << "0.1+0.2" << 0.30000000000000004;
+    QTest::newRow("100/8/2") << "100/8/2" << 6.25;
+    QTest::newRow("100-10-1") << "100-10-1" << 89.0;
+    QTest::newRow("7/2*2") << "7/2*2" << 7.0;
+    QTest::newRow("1-2-3") << "1-2-3" << -4.0;
+    QTest::newRow("2*3+4*5") << "2*3+4*5" << 26.0;
+    QTest::newRow("2+3*4-5") << "2+3*4-5" << 9.0;
+    QTest::newRow("(2+3)*(4-5)") << "(2+3)*(4-5)" << -5.0;
+    QTest::newRow("8/(3-1)") << "8/(3-1)" << 4.0;
+    QTest::newRow("3*(2+(4-1))") << "3*(2+(4-1))" << 15.0;
+    QTest::newRow("1.25*4") << "1.25*4" << 5.0;
+    QTest::newRow("-1.5+0.5") << "-1.5+0.5" << -1.0;
+    QTest::newRow("10 - -2") << "10 - -2" << 12.0;
+    QTest::newRow("(3)-(-2)") << "(3)-(-2)" << 5.0;
+    QTest::newRow("sqrt16") << "sqrt16" << 4.0;
+    QTest::newRow("sqrt2") << "sqrt2" << 1.4142135623730951;
+    QTest::newRow("sqrt16+sqrt9") << "sqrt16+sqrt9" << 7.0;
+    QTest::newRow("2*sqrt25") << "2*sqrt25" << 10.0;
+    QTest::newRow("sin30") << "sin30" << 0.49999999999999994;
+    QTest::newRow("cos60") << "cos60" << 0.5000000000000001;
+    QTest::newRow("tan45") << "tan45" << 0.9999999999999999;
+    QTest::newRow("sin90") << "sin90" << 1.0;
+    QTest::newRow("cos0") << "cos0" << 1.0;
+    QTest::newRow("sin0") << "sin0" << 0.0;
+    QTest::newRow("2+sin30") << "2+sin30" << 2.5;
+    QTest::newRow("sin30*4") << "sin30*4" << 1.9999999999999998;
+    QTest::newRow("cos90") << "cos90" << 0.0;
+    QTest::newRow("sin210") << "sin210" << -0.5000000000000001;
+    QTest::newRow("cos180") << "cos180" << -1.0;
+    QTest::newRow("(1+sin30)*2") << "(1+sin30)*2" << 3.0;
+    QTest::newRow("1/4") << "1/4" << 0.25;
+    QTest::newRow("2^0.5") << "2^0.5" << 1.4142135623730951;
+    QTest::newRow("9^0.5*2") << "9^0.5*2" << 6.0;
+    QTest::newRow("2*2^3") << "2*2^3" << 16.0;
+    QTest::newRow("(1+1)^(1+2)") << "(1+1)^(1+2)" << 8.0;
+    QTest::newRow("1000000*1000") << "1000000*1000" << 1000000000.0;
+    QTest::newRow("1/3") << "1/3" << 0.3333333333333333;
+    QTest::newRow("22/7") << "22/7" << 3.142857142857143;
+    QTest::newRow("3.5-1.25") << "3.5-1.25" << 2.25;
+    QTest::newRow("(((1+2)))") << "(((1+2)))" << 3.0;
+    QTest::newRow("4-3-2-1") << "4-3-2-1" << -2.0;
+    QTest::newRow("2*(3+4)-(5-6)") << "2*(3+4)-(5-6)" << 15.0;
+    QTest::newRow("(8)/(2)-(1)") << "(8)/(2)-(1)" << 3.0;
+    QTest::newRow("12 / (2 + 4)") << "12 / (2 + 4)" << 2.0;
+    QTest::newRow("sqrt16-sqrt9") << "sqrt16-sqrt9" << 1.0;
+    QTest::newRow("cos60-1") << "cos60-1" << -0.4999999999999999;
+    QTest::newRow("(sin30)-1") << "(sin30)-1" << -0.5;
+    QTest::newRow("tan45*(2)-1") << "tan45*(2)-1" << 0.9999999999999998;
+    QTest::newRow("(2)*(3)-(4)*(5)") << "(2)*(3)-(4)*(5)" << -14.0;
+    QTest::newRow("6/(1+2)-2") << "6/(1+2)-2" << 0.0;
+    // The device's own rules where python has no equivalent.
+    QTest::newRow("sin-30") << "sin-30" << -0.5;
+    QTest::newRow("sin180") << "sin180" << 0.0;
+    QTest::newRow("2 3") << "2 3" << 2.0;
+    // No value: nothing to compute, or a character that belongs to no
+    // token (a typo must not give a wrong number).
     QTest::newRow("empty") << "" << nan;
     QTest::newRow("+") << "+" << nan;
     QTest::newRow("* 3") << "* 3" << nan;
     QTest::newRow("(") << "(" << nan;
+    QTest::newRow("5 % 2") << "5 % 2" << nan;
+    QTest::newRow("1e308*10") << "1e308*10" << nan;
+    QTest::newRow("2x") << "2x" << nan;
+    QTest::newRow("3 & 4") << "3 & 4" << nan;
+    QTest::newRow("1..2") << "1..2" << nan;
+    QTest::newRow("sin") << "sin" << nan;
+    QTest::newRow("abc") << "abc" << nan;
 }
 
 void TestFileSearchEngine::evaluate()
@@ -369,7 +435,8 @@ void TestFileSearchEngine::evaluate()
     if (std::isnan(value))
         QVERIFY2(std::isnan(got), qPrintable(QString::number(double(got))));
     else
-        QVERIFY2(std::fabs(double(got) - value) < 1e-5, qPrintable(QString::number(double(got))));
+        QVERIFY2(std::fabs(double(got) - value) <= 1e-6 * qMax(1.0, std::fabs(value)),
+                 qPrintable(QString::number(double(got), 'g', 9)));
 }
 
 QTEST_MAIN(TestFileSearchEngine)

@@ -79,8 +79,11 @@ int touch_update_firmware(int fd, const char *path)
         return -1;
     }
     struct stat st;
-    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        fprintf(stderr, "Dlfw:Read file error(%d)\n", -1);
+    int statError = fstat(file, &st) != 0 ? errno : 0;
+    if (!statError && (!S_ISREG(st.st_mode) || st.st_size < 0))
+        statError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (statError) {
+        fprintf(stderr, "Dlfw:Read file error(%d)\n", statError);
         close(file);
         return -1;
     }
@@ -109,7 +112,9 @@ int touch_update_firmware(int fd, const char *path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fprintf(stderr, "Dlfw:Read file error(%d)\n", n < 0 ? -1 : (int)done);
+            /* A file that ends before its size (it shrank meanwhile) is
+               an input/output error as well. */
+            fprintf(stderr, "Dlfw:Read file error(%d)\n", n < 0 ? errno : EIO);
             free(message);
             close(file);
             return -1;
@@ -120,10 +125,10 @@ int touch_update_firmware(int fd, const char *path)
     int result = pf_request_data(fd, 4, message, length + 4);
     free(message);
     if (result < 0) {
-        printf("ioctl(touch) test FAIL");
+        printf("ioctl(touch) test FAIL\n");
         return result;
     }
-    printf("ioctl(touch) test PASS");
+    printf("ioctl(touch) test PASS\n");
     return result;
 }
 

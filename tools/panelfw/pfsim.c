@@ -179,6 +179,8 @@ ssize_t pfsim_read(int fd, void *buf, size_t n)
                 errno = e > 0 ? e : EIO;
                 return -1;
             }
+            if (text[0] == 'Z')
+                return 0; /* the file ends here */
             long piece = atol(text);
             if (piece > 0 && (size_t)piece < n)
                 n = (size_t)piece;

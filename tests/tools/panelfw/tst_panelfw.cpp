@@ -279,22 +279,28 @@ void PanelFwTest::firmware_data()
 
     const QString size = QStringLiteral("file size is 1000\n");
     QTest::newRow("accepted") << true << QString() << QStringLiteral("4 0")
-                              << size + QStringLiteral("ioctl(touch) test PASS")
+                              << size + QStringLiteral("ioctl(touch) test PASS\n")
                               << QStringLiteral("Update FW SUCCESS\npanelfw result: 0\n") << 0 << true;
     QTest::newRow("short reads") << true << QStringLiteral("7") << QStringLiteral("4 0")
-                                 << size + QStringLiteral("ioctl(touch) test PASS")
+                                 << size + QStringLiteral("ioctl(touch) test PASS\n")
                                  << QStringLiteral("Update FW SUCCESS\npanelfw result: 0\n") << 0 << true;
     QTest::newRow("refused") << true << QString() << QStringLiteral("4 E22")
-                             << size + QStringLiteral("ioctl(touch) test FAIL")
+                             << size + QStringLiteral("ioctl(touch) test FAIL\n")
                              << QStringLiteral("Update FW FAIL\npanelfw result: -1\n") << 3 << true;
     QTest::newRow("positive answer") << true << QString() << QStringLiteral("4 =1")
-                                     << size + QStringLiteral("ioctl(touch) test PASS")
+                                     << size + QStringLiteral("ioctl(touch) test PASS\n")
                                      << QStringLiteral("Update FW FAIL\npanelfw result: 1\n") << 3 << true;
     QTest::newRow("no file") << false << QString() << QStringLiteral("4 0") << QString()
                              << QStringLiteral("open file failed\nUpdate FW FAIL\npanelfw result: -1\n") << 3 << false;
     QTest::newRow("read fails") << true << QStringLiteral("E5") << QStringLiteral("4 0") << size
-                                << QStringLiteral("Dlfw:Read file error(-1)\nUpdate FW FAIL\npanelfw result: -1\n") << 3
+                                << QStringLiteral("Dlfw:Read file error(5)\nUpdate FW FAIL\npanelfw result: -1\n") << 3
                                 << false;
+    QTest::newRow("read fails, other error") << true << QStringLiteral("E13") << QStringLiteral("4 0") << size
+                                << QStringLiteral("Dlfw:Read file error(13)\nUpdate FW FAIL\npanelfw result: -1\n") << 3
+                                << false;
+    QTest::newRow("file ends early") << true << QStringLiteral("Z") << QStringLiteral("4 0") << size
+                                     << QStringLiteral("Dlfw:Read file error(5)\nUpdate FW FAIL\npanelfw result: -1\n") << 3
+                                     << false;
 }
 
 void PanelFwTest::firmware()
