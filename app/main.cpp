@@ -1,6 +1,7 @@
 // Program start.
 #include "app/velaapp.h"
 #include "device/vela.h"
+#include "device/velaroot.h"
 #include "power/velapowersaver.h"
 #include "docview/qdocview.h"
 
@@ -8,11 +9,23 @@
 #include <QSettings>
 #include <QtPlugin>
 
+#include <cstdio>
+
 // The platform of the device: the e-paper screen, keypad, pen and touch.
 Q_IMPORT_PLUGIN(VelaIntegrationPlugin)
 
 int main(int argc, char *argv[])
 {
+    // A PC has none of the device's hardware: the program runs only on a
+    // simulated device tree and never on the PC's own devices, clock or
+    // system programs.
+    if (VelaRoot::required() && !VelaRoot::active()) {
+        std::fprintf(stderr,
+                     "velaapp: VELA_ROOT is not set. This build runs only on a simulated device tree "
+                     "(scripts/run builds one and starts the program on it); it never acts on this "
+                     "computer's own devices, clock or system programs.\n");
+        return 2;
+    }
     // The device's own platform unless the environment asks for another
     // (tests run "offscreen").
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

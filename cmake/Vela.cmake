@@ -1,5 +1,16 @@
 # Helpers shared by every folder.
 
+# One factor for every time limit of the suite: the tests' CTest limits and
+# the waits of the device tests (which read it from VELA_TEST_TIME_FACTOR).
+# A slower build (the sanitizers) or a busy machine sets it higher.
+set(VELA_TEST_TIME_FACTOR 1 CACHE STRING "Factor on every time limit of the test suite")
+
+# vela_test_timeout(TEST SECONDS): a test's own time limit, times the factor.
+function(vela_test_timeout test seconds)
+  math(EXPR seconds "${seconds} * ${VELA_TEST_TIME_FACTOR}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+endfunction()
+
 # vela_add_test(NAME SOURCES... [LIBS libs...] [PLATFORM offscreen|vela])
 # Registers a QtTest executable with CTest. Tests run headless and with a
 # private VELA_ROOT unless they set one themselves.
@@ -11,6 +22,7 @@ function(vela_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELA_TEST_TIME_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELA_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
@@ -21,7 +33,7 @@ function(vela_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0;VELA_TEST_TIME_FACTOR=${VELA_TEST_TIME_FACTOR}")
 endfunction()
 
 # vela_add_test_folder(LIBS libs... [PLATFORM p] [SOURCES extra...])

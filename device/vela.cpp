@@ -162,6 +162,35 @@ int Vela::orientation()
     return h ? h->orientation : 0;
 }
 
+// The panel itself belongs to the drivers, which install the hooks; without
+// them (a program without a panel) these do nothing.
+void Vela::setScreenUpdateMode(int mode, bool once)
+{
+    if (velaScreenHooks.setUpdateMode)
+        velaScreenHooks.setUpdateMode(mode, once ? 1 : 0);
+    VelaHelper *h = VelaHelper::instance();
+    if (h && !once)
+        h->update_mode = mode;
+}
+
+int Vela::screenUpdateMode()
+{
+    VelaHelper *h = VelaHelper::instance();
+    return h ? h->update_mode : -2;
+}
+
+void Vela::refreshScreen(int value)
+{
+    if (velaScreenHooks.refresh)
+        velaScreenHooks.refresh(value);
+}
+
+void Vela::flushScreen()
+{
+    if (velaScreenHooks.flush)
+        velaScreenHooks.flush();
+}
+
 void Vela::setOrientation(int rot)
 {
     VelaHelper *h = VelaHelper::instance();

@@ -87,6 +87,10 @@ bool VelaClock::setKernelZone(int minutesWest)
         }
         return log.write(QByteArray::number(minutesWest) + " 0\n") > 0;
     }
+    if (VelaRoot::required()) {
+        qWarning("VelaClock: no device root (VELA_ROOT): the kernel's time zone is left alone");
+        return false;
+    }
     struct timezone tz = {};
     tz.tz_minuteswest = minutesWest;
     tz.tz_dsttime = 0;

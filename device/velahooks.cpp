@@ -1,6 +1,7 @@
 #include "device/velahooks.h"
 
 void (*velaSetTransformation)(int rot) = nullptr;
+VelaScreenHooks velaScreenHooks;
 VelaPowerHooks velaPowerHooks;
 
 bool sleepKeyPressed = false;

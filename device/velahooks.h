@@ -10,6 +10,17 @@
 // Installed by the drivers: turns the screen (0, 1, 2 or 3 quarter turns).
 extern void (*velaSetTransformation)(int rot);
 
+// Installed by the drivers: the panel's update mode, a full refresh and a
+// flush of the pending updates (Vela::setScreenUpdateMode, refreshScreen
+// and flushScreen go through them).
+struct VelaScreenHooks
+{
+    int (*setUpdateMode)(int mode, int once) = nullptr;
+    void (*refresh)(int ghostControl) = nullptr;
+    void (*flush)() = nullptr;
+};
+extern VelaScreenHooks velaScreenHooks;
+
 // Installed by the power layer.
 struct VelaPowerHooks
 {

@@ -31,8 +31,15 @@ QString resolve(const QString &program)
 {
     if (program.isEmpty())
         return QString();
-    if (!VelaRoot::active())
-        return program;   // the system's own lookup (PATH) applies
+    if (!VelaRoot::active()) {
+        if (VelaRoot::required()) {
+            // A PC without a device root: its own mount, reboot or date
+            // are never run.
+            qWarning("VelaProcess: no device root (VELA_ROOT): %s not run", qPrintable(program));
+            return QString();
+        }
+        return program;   // on the device: the system's own lookup (PATH)
+    }
 
     const QString root = VelaRoot::root();
     if (program.startsWith(QLatin1Char('/'))) {

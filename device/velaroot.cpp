@@ -17,6 +17,15 @@ bool active()
     return !root().isEmpty();
 }
 
+bool required()
+{
+#ifdef VELA_DEVICE_BUILD
+    return false;
+#else
+    return true;
+#endif
+}
+
 QString path(const QString &devicePath)
 {
     const QString r = root();

@@ -17,6 +17,12 @@ QString root();
 // True when a device root is in force.
 bool active();
 
+// True in the PC build (the default): without a device root nothing of
+// the machine the program runs on is acted on (no system program is run,
+// the kernel's clock is left alone) and the program does not start. The
+// device build (VELA_DEVICE_BUILD) acts on its own machine.
+bool required();
+
 // devicePath made into a host path: an absolute path gets the root in
 // front; a relative path is returned unchanged.
 QString path(const QString &devicePath);

@@ -132,27 +132,3 @@ void VelaScreen_Command0E()
     }
     activeScreen->framebuffer().request(VELA_PANEL_COMMAND_0E, 0UL);
 }
-
-void Vela::setScreenUpdateMode(int mode, bool once)
-{
-    VelaScreen_SetUpdateMode(mode, once ? 1 : 0);
-    VelaHelper *h = VelaHelper::instance();
-    if (h && !once)
-        h->update_mode = mode;
-}
-
-int Vela::screenUpdateMode()
-{
-    VelaHelper *h = VelaHelper::instance();
-    return h ? h->update_mode : -2;
-}
-
-void Vela::refreshScreen(int value)
-{
-    VelaScreen_Refresh(value);
-}
-
-void Vela::flushScreen()
-{
-    VelaScreen_Flush();
-}

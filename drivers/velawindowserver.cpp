@@ -292,4 +292,7 @@ void VelaWindowServer::noteInput()
 void VelaWindowServer::installHooks()
 {
     velaSetTransformation = &VelaWindowServer::setTransformation;
+    velaScreenHooks.setUpdateMode = &VelaScreen_SetUpdateMode;
+    velaScreenHooks.refresh = &VelaScreen_Refresh;
+    velaScreenHooks.flush = &VelaScreen_Flush;
 }

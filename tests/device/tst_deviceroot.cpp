@@ -1,10 +1,12 @@
 // The device root, simulated node requests and the program runner.
+#include "device/velaclock.h"
 #include "device/velanode.h"
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
 #include "testroot.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <limits>
@@ -32,6 +34,8 @@ private slots:
     void hostProgramsNotReached();
     void programInRoot();
     void programTimeout();
+    void pcWithoutRootActsOnNothing();
+    void programRefusesWithoutRoot();
 };
 
 void TestDeviceRoot::paths_data()
@@ -196,6 +200,38 @@ void TestDeviceRoot::programTimeout()
     QVERIFY(!r.finished);
     QVERIFY(!r.ok());
     QVERIFY(t.elapsed() < 4000);
+}
+
+// The PC build without a device root: no system program of the PC is run
+// and the kernel's time zone is left alone.
+void TestDeviceRoot::pcWithoutRootActsOnNothing()
+{
+    QVERIFY(VelaRoot::required());
+    const QByteArray saved = qgetenv("VELA_ROOT");
+    qunsetenv("VELA_ROOT");
+    QVERIFY(VelaProcess::resolve(QStringLiteral("date")).isEmpty());
+    QVERIFY(VelaProcess::resolve(QStringLiteral("/sbin/reboot")).isEmpty());
+    const VelaProcess::Result r = VelaProcess::run(QStringLiteral("true"), {}, 5000);
+    QVERIFY(!r.started);
+    QVERIFY(!r.ok());
+    QVERIFY(!VelaClock::setKernelZone(-60));
+    if (!saved.isEmpty())
+        qputenv("VELA_ROOT", saved);
+}
+
+// The program itself does not start without a device root, and says why.
+void TestDeviceRoot::programRefusesWithoutRoot()
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VELA_ROOT"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("VELA_ROOT is not set"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRoot)

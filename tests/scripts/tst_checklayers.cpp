@@ -68,6 +68,26 @@ void TestCheckLayers::trees_data()
         << (clean + QStringList{QStringLiteral("library/marks.cpp=#include \"reader/reader.h\"")})
         << 1 << QStringList{QStringLiteral("library/marks.cpp:1: library includes reader"),
                             QStringLiteral("reader/reader.cpp:1: reader includes library")};
+    // Every include is taken by the file it names, however it is written.
+    const QStringList withSaver = clean + QStringList{QStringLiteral("power/saver.h=#pragma once")};
+    QTest::newRow("relative climb into power")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#include \"../power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    QTest::newRow("dot-relative name of power")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#include \"./power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    QTest::newRow("angle brackets name power")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#include <power/saver.h>")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    QTest::newRow("climb from a subfolder into power")
+        << (withSaver + QStringList{QStringLiteral("device/sub/node.cpp=#  include \"../../power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/sub/node.cpp:1: device includes power/saver.h")};
+    QTest::newRow("names beside the file stay in its folder")
+        << (withSaver + QStringList{QStringLiteral("settings/wifi/list.h=#pragma once"),
+                                    QStringLiteral("settings/page.cpp=#include \"wifi/list.h\"|#include \"./wifi/list.h\""),
+                                    QStringLiteral("device/node.cpp=#include <QWidget>|#include <mupdf/fitz.h>|#include \"../device/vela.h\"")})
+        << 0 << QStringList();
+
     QTest::newRow("tests and tools are outside")
         << (clean + QStringList{QStringLiteral("tests/device/tst.cpp=#include \"app/app.h\""),
                                 QStringLiteral("tools/tool/tool.c=#include \"app/app.h\"")})
