@@ -76,7 +76,9 @@ function(vela_use_pch)
         set(qt TRUE)
       endif()
     endforeach()
-    if(NOT qt)
+    # A target built with flags of its own (a sanitizer) can't share it.
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT qt OR options MATCHES "-fsanitize")
       continue()
     endif()
     # The headers are C++: C sources go without.
