@@ -36,6 +36,20 @@ function(vela_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0;VELA_TEST_TIME_FACTOR=${VELA_TEST_TIME_FACTOR}")
 endfunction()
 
+# vela_add_hooks(LIB SOURCE [LIBS libs...])
+# SOURCE installs LIB's hooks from a static object's constructor, so it must
+# be part of every program that links LIB. It is compiled once, in an object
+# library, and its object is handed to each program (and library) linking
+# LIB. LIBS: what compiling SOURCE needs (Qt's headers).
+function(vela_add_hooks lib source)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  set(hooks ${lib}_hooks)
+  add_library(${hooks} OBJECT ${source})
+  set_target_properties(${hooks} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(${hooks} PRIVATE ${H_LIBS})
+  target_sources(${lib} INTERFACE $<TARGET_OBJECTS:${hooks}>)
+endfunction()
+
 # vela_add_test_folder(LIBS libs... [PLATFORM p] [SOURCES extra...])
 # One test per tst_*.cpp file of the calling folder, each linked with LIBS
 # and built with the extra SOURCES (shared fixtures of the folder).

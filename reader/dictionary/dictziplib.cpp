@@ -127,14 +127,14 @@ bool parseHeader(DzHandle *h)
 // The slot holding chunk i, inflated when needed; none on any failure.
 DzSlot *chunkSlot(DzHandle *h, int chunk)
 {
-    for (DzSlot &s : h->slots) {
+    for (DzSlot &s : h->chunkSlots) {
         if (s.chunk == chunk) {
             s.stamp = s_stamp++;
             return &s;
         }
     }
-    DzSlot *slot = &h->slots[0];
-    for (DzSlot &s : h->slots) {
+    DzSlot *slot = &h->chunkSlots[0];
+    for (DzSlot &s : h->chunkSlots) {
         if (s.stamp < slot->stamp)
             slot = &s;
     }
@@ -191,7 +191,7 @@ DzHandle *dict_data_attach(const char *path)
     DzHandle *h = static_cast<DzHandle *>(std::calloc(1, sizeof(DzHandle)));
     if (!h)
         return nullptr;
-    for (DzSlot &s : h->slots) {
+    for (DzSlot &s : h->chunkSlots) {
         s.chunk = -1;
         s.stamp = -1;
     }
@@ -268,7 +268,7 @@ void dict_data_release(DzHandle *h)
     std::free(h->chunkOffsets);
     if (h->streamReady)
         inflateEnd(&h->stream);
-    for (DzSlot &s : h->slots)
+    for (DzSlot &s : h->chunkSlots)
         std::free(s.buffer);
     std::free(h);
 }

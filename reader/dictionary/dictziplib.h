@@ -40,7 +40,7 @@ struct DzHandle {
     size_t *chunkOffsets;      // offset of each chunk's compressed bytes
     z_stream stream;
     bool streamReady;
-    DzSlot slots[DZ_SLOTS];
+    DzSlot chunkSlots[DZ_SLOTS];
     unsigned long inflations;  // chunks inflated so far (for diagnostics)
 };
 
