@@ -26,8 +26,13 @@ public:
 
     // The text of one entry's sections: text and markup sections each on a
     // line of their own, transcriptions in brackets; sounds, pictures and
-    // unknown sections left out.
-    static QByteArray definitionText(DictBook *book, int index);
+    // unknown sections left out. readable (when given) tells whether the
+    // entry's data could be read at all.
+    static QByteArray definitionText(DictBook *book, int index, bool *readable = nullptr);
+
+    // The dictionaries stay open between look-ups (each look-up still sees
+    // every change to their files); this closes them until the next one.
+    static void closeDictionaries();
 
 private:
     struct LookupHit
