@@ -111,15 +111,6 @@ bool toInt32(const std::string &text, int *out)
     return true;
 }
 
-bool mtimeOf(const char *path, struct timespec *ts)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
-    *ts = st.st_mtim;
-    return true;
-}
-
 bool notOlder(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
@@ -441,10 +432,16 @@ void DictBook::buildTable(char *contents, bool memory)
     }
     offsets[size_t(count)] = uint32_t(pos);
     // Keys in folded order; keys that fold alike keep their file order.
+    // Most indexes come in that order already: one pass tells.
     std::vector<uint32_t> order(offsets.begin(), offsets.end() - 1);
-    std::stable_sort(order.begin(), order.end(), [contents](uint32_t a, uint32_t b) {
-        return foldedLess(contents + a, contents + b);
-    });
+    bool ordered = true;
+    for (size_t i = 1; i < order.size() && ordered; ++i)
+        ordered = !foldedLess(contents + order[i], contents + order[i - 1]);
+    if (!ordered) {
+        std::stable_sort(order.begin(), order.end(), [contents](uint32_t a, uint32_t b) {
+            return foldedLess(contents + a, contents + b);
+        });
+    }
     m_letters.clear();
     for (int i = 0; i < count; ++i) {
         const uint32_t cp = foldedFirst(contents + order[size_t(i)]);
@@ -484,37 +481,40 @@ bool DictBook::readCache(const std::vector<std::string> &candidates, const char 
     if (fd < 0)
         return false;
     for (const std::string &candidate : candidates) {
-        gchar *data = nullptr;
-        gsize length = 0;
-        struct timespec cacheTime;
-        if (!mtimeOf(candidate.c_str(), &cacheTime) || !notOlder(cacheTime, idxTime))
+        struct stat cacheStat;
+        if (::stat(candidate.c_str(), &cacheStat) != 0 || !S_ISREG(cacheStat.st_mode)
+            || !notOlder(cacheStat.st_mtim, idxTime))
             continue;
-        if (!g_file_get_contents(candidate.c_str(), &data, &length, nullptr))
+        const int cacheFd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (cacheFd < 0)
             continue;
-        bool ok = length >= 37 && std::memcmp(data, kCacheMagic, kCacheMagicLength) == 0;
+        // The file is read straight into the tables it holds.
+        char head[37];
+        bool ok = preadAll(cacheFd, head, sizeof head, 0) && std::memcmp(head, kCacheMagic, kCacheMagicLength) == 0;
         uint32_t n = 0;
         if (ok) {
-            std::memcpy(&n, data + 33, 4);
-            ok = n <= count && length == 37 + 8 * size_t(n) + 8 * (count + 1);
+            std::memcpy(&n, head + 33, 4);
+            ok = n <= count && uint64_t(cacheStat.st_size) == 37 + 8 * uint64_t(n) + 8 * (uint64_t(count) + 1);
         }
         std::vector<LetterIndex> letters;
         std::vector<Pair> pairs;
         if (ok) {
+            std::vector<int32_t> raw(2 * size_t(n));
+            pairs.resize(count + 1);
+            ok = preadAll(cacheFd, raw.data(), 8 * size_t(n), 37)
+                 && preadAll(cacheFd, pairs.data(), 8 * (count + 1), off_t(37 + 8 * size_t(n)));
             letters.resize(n);
             for (uint32_t i = 0; i < n && ok; ++i) {
-                int32_t first;
-                std::memcpy(&letters[i].codePoint, data + 37 + 8 * size_t(i), 4);
-                std::memcpy(&first, data + 37 + 8 * size_t(i) + 4, 4);
+                const int32_t first = raw[2 * i + 1];
+                std::memcpy(&letters[i].codePoint, &raw[2 * i], 4);
                 letters[i].first = first;
                 ok = first >= 0 && size_t(first) < count
                      && (i == 0 ? first == 0
                                 : letters[i].codePoint > letters[i - 1].codePoint && first > letters[i - 1].first);
             }
             ok = ok && (n > 0 || count == 0);
-            pairs.resize(count + 1);
-            std::memcpy(pairs.data(), data + 37 + 8 * size_t(n), 8 * (count + 1));
         }
-        g_free(data);
+        ::close(cacheFd);
         // Every pair names a key that fits the index, and together they
         // cover it exactly.
         uint64_t covered = 0;

@@ -93,6 +93,11 @@ VelaDic::VelaDic(QWidget *parent)
 void VelaDic::lookup(const QString &word)
 {
     m_word = word;
+    setResult(lookupText(word));
+}
+
+QString VelaDic::lookupText(const QString &word)
+{
     if (!s_shelf) {
         s_shelf = new DictShelf;
         static bool registered = false;
@@ -107,7 +112,7 @@ void VelaDic::lookup(const QString &word)
     // under the "C" locale would refuse every non-ASCII letter.
     const QByteArray utf8 = word.toUtf8();
     qDebug() << utf8;
-    runLookup(utf8, &shelf, word);
+    return runLookup(utf8, &shelf, word);
 }
 
 void VelaDic::closeDictionaries()
@@ -129,7 +134,7 @@ void VelaDic::setResult(const QString &text)
     qDebug() << "VelaDic::setResult end";
 }
 
-QString VelaDic::noResultText(const QString &word) const
+QString VelaDic::noResultText(const QString &word)
 {
     QSettings *settings = Vela::settings();
     const QString language = settings ? settings->value("setting/language", "pt").toString() : QStringLiteral("pt");
@@ -143,17 +148,15 @@ QString VelaDic::noResultText(const QString &word) const
     return prefix + word + QLatin1Char('"');
 }
 
-void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word)
+QString VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word)
 {
     if (!g_utf8_validate(utf8.constData(), utf8.size(), nullptr)) {
         qDebug() << "str==NULL";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     if (utf8.isEmpty()) {
         qDebug() << "str[0]==";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     QList<LookupHit> hits;
     const char *text = utf8.constData();
@@ -168,8 +171,7 @@ void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString 
     }
     if (hits.isEmpty()) {
         qDebug() << "else";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     // Every hit is shown, in hit order, also when one dictionary gives
     // several (a pattern or a misspelling that meets two of its words).
@@ -177,7 +179,7 @@ void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString 
     QString result;
     for (const LookupHit &hit : hits)
         result += QString::fromUtf8(hit.definition);
-    setResult(result);
+    return result;
 }
 
 QByteArray VelaDic::definitionText(DictBook *book, int index, bool *readable)

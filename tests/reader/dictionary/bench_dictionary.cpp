@@ -1,15 +1,17 @@
 // Speed of the dictionary against Debian's sdcv, in one run. Run by hand:
 //   bench_dictionary [rounds]          look-ups in fresh processes
 //   bench_dictionary --device [taps]   tapped words on the simulated device
+//   bench_dictionary --generate DIR    only writes the generated dictionary
 //
 // Two dictionaries: one of 120,000 words and about 30 MB of definitions that
 // the benchmark generates into a temporary folder and compresses with
-// Debian's dictzip, and Debian's stardict-czech. For each, rounds alternate
-// which side runs first: a fresh process of this benchmark that opens the
-// dictionaries as the reading screen does and looks one word up, against
-// `sdcv -n --data-dir DIR WORD`; each side has its own home folder. The
-// first pass of a round is cold (no cache file of either side), the second
-// finds the cache files the first one wrote.
+// Debian's dictzip, and Debian's stardict-czech. For each, rounds turn the
+// order in which three fresh processes run: this benchmark as a console
+// program that opens the dictionaries as the reading screen does and looks
+// one word up, the same with the widget toolkit started and the look-up
+// made through a VelaDic widget, and `sdcv -n --data-dir DIR WORD`; each
+// side has its own home folder. The first pass of a round is cold (no cache
+// file of either side), the second finds the cache files the first wrote.
 //
 // --device starts the program on the simulated device with the generated
 // dictionary installed, opens the sample text book, enters dictionary mode
@@ -49,7 +51,7 @@ const char kBookText[] = "chapter this is a sample text book of the simulated de
                          "keys or stroke pen panel shows each as welcome";
 const int kWords = 120000;
 
-// A small generator of its own, so that every run makes the same words.
+// A small random generator of its own, so that every run makes the same words.
 struct Random
 {
     quint64 state = 0x9E3779B97F4A7C15ull;
@@ -75,18 +77,26 @@ QByteArray syllables(Random &r, int count)
     return w;
 }
 
+QByteArray be32(quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 // 120,000 headwords (the book's words among them) with definitions of about
-// 250 bytes each, written into folder as name.ifo, .idx and .dict.dz.
-QString generate(const QString &folder, QStringList *sampleWords)
+// 250 bytes each, written into folder as generated.ifo, .idx and .dict.dz.
+QString generate(const QString &folder, QStringList *sampleWords, qint64 *definitionBytes)
 {
     Random r;
     QVector<QByteArray> vocabulary;
     for (int i = 0; i < 3000; ++i)
         vocabulary << syllables(r, 1 + r.below(4));
-    Dictionary d;
-    d.bookname = "Generated";
-    d.sametypesequence = "m";
-    d.data = DictDz;
     QSet<QByteArray> seen;
     for (const QByteArray &w : QByteArray(kBookText).split(' '))
         seen.insert(w);
@@ -94,16 +104,26 @@ QString generate(const QString &folder, QStringList *sampleWords)
         seen.insert(syllables(r, 3 + r.below(4)));
     QList<QByteArray> keys = seen.values();
     std::sort(keys.begin(), keys.end());
+    QByteArray idx, dict;
     for (const QByteArray &k : keys) {
         QByteArray meaning = k + ": ";
-        const int n = 10 + r.below(43);
+        const int n = 14 + r.below(55);
         for (int i = 0; i < n; ++i)
             meaning += vocabulary[r.below(vocabulary.size())] + (i % 9 == 8 ? ". " : " ");
-        d.entries.append({k, meaning});
+        idx += k + '\0' + be32(quint32(dict.size())) + be32(quint32(meaning.size()));
+        dict += meaning;
     }
     for (int i = 0; i < 10; ++i)
         *sampleWords << QString::fromLatin1(keys[(i * 7919 + 13) % keys.size()]);
-    return write(folder, "generated", d);
+    *definitionBytes = dict.size();
+    const QString base = folder + "/generated.";
+    const QByteArray ifo = "StarDict's dict ifo file\nversion=2.4.2\nbookname=Generated\nwordcount="
+                           + QByteArray::number(keys.size()) + "\nidxfilesize=" + QByteArray::number(idx.size())
+                           + "\nsametypesequence=m\n";
+    if (!QDir().mkpath(folder) || !writeFile(base + "ifo", ifo) || !writeFile(base + "idx", idx)
+        || !writeFile(base + "dict", dict) || !dictzipTool(base + "dict"))
+        return QString();
+    return base + "ifo";
 }
 
 bool copyFiles(const QString &from, const QString &pattern, const QString &to)
@@ -121,7 +141,8 @@ bool copyFiles(const QString &from, const QString &pattern, const QString &to)
 // index, sdcv's beside the index or under its home.
 void removeCaches(const QString &folder)
 {
-    QDirIterator it(folder, {"*.oft", "*.clt"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {"*.oft", "*.clt"}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         QFile::remove(it.next());
 }
@@ -148,16 +169,23 @@ double timed(const QString &program, const QStringList &args, const QProcessEnvi
 }
 
 // In the child: one look-up as the reading screen makes it; prints its time
-// and the length of the text it gave.
-int child(const QString &root, const QString &word)
+// and the length of the text it gave. The console child runs the look-up
+// the reading screen's VelaDic runs without starting the widget toolkit;
+// the GUI child starts it and looks up through a VelaDic widget.
+int child(const QString &root, const QString &word, bool gui)
 {
     qputenv("VELA_ROOT", QFile::encodeName(root));
     Vela::settings();
     QElapsedTimer t;
     t.start();
-    VelaDic dic;
-    dic.lookup(word);
-    const QString text = dic.getOutput();
+    QString text;
+    if (gui) {
+        VelaDic dic;
+        dic.lookup(word);
+        text = dic.getOutput();
+    } else {
+        text = VelaDic::lookupText(word);
+    }
     std::printf("%.3f %d\n", t.nsecsElapsed() / 1e6, int(text.size()));
     return 0;
 }
@@ -168,21 +196,22 @@ struct Side
     QVector<double> lookup[2];
 };
 
-int processes(QApplication &app, int rounds)
+int processes(const QString &self, int rounds)
 {
     QTemporaryDir work;
     QStringList generatedWords;
     QElapsedTimer made;
     made.start();
-    if (!haveDictzipTool() || generate(work.filePath("generated"), &generatedWords).isEmpty()) {
+    qint64 definitions = 0;
+    if (!haveDictzipTool() || generate(work.filePath("generated"), &generatedWords, &definitions).isEmpty()) {
         std::fprintf(stderr, "could not generate the dictionary (is dictzip installed?)\n");
         return 1;
     }
     qint64 bytes = 0;
     for (const QFileInfo &f : QDir(work.filePath("generated")).entryInfoList(QDir::Files))
         bytes += f.size();
-    std::printf("generated: %d words, %.1f MB in files (%.1f s)\n", kWords + 0, bytes / 1048576.0,
-                made.elapsed() / 1000.0);
+    std::printf("generated: %d words, %.1f MB of definitions, %.1f MB in files (%.1f s)\n", kWords,
+                definitions / 1048576.0, bytes / 1048576.0, made.elapsed() / 1000.0);
     struct Set
     {
         QString name, from, pattern;
@@ -206,38 +235,51 @@ int processes(QApplication &app, int rounds)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELA_DEBUG", "0");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The debug lines go where the program's log level sends them: nowhere.
+        env.insert("QT_LOGGING_RULES", "*.debug=false");
         QProcessEnvironment sdcvEnv = env;
         sdcvEnv.insert("HOME", theirs + "/home");
         sdcvEnv.insert("XDG_CACHE_HOME", theirs + "/home/.cache");
         sdcvEnv.insert("LC_ALL", "C.UTF-8");
-        Side ours, sdcv;
-        int found = 0, sdcvFound = 0;
+        Side console, gui, sdcv;
+        int found[3] = {0, 0, 0};
         for (int r = 0; r < rounds; ++r) {
             const QString word = set.words[r % set.words.size()];
             removeCaches(work.filePath("ours"));
             removeCaches(theirs);
+            // Each pass runs the three in an order that turns with the
+            // round, so each of them runs first in a third of the rounds.
             for (int pass = 0; pass < 2; ++pass) {
-                for (int turn = 0; turn < 2; ++turn) {
-                    if ((turn == 0) == (r % 2 == 0)) {
-                        QByteArray out;
-                        ours.process[pass] << timed(app.applicationFilePath(), {"--child", root, word}, env, &out);
-                        const QList<QByteArray> f = out.trimmed().split(' ');
-                        ours.lookup[pass] << f.value(0).toDouble();
-                        found += f.value(1).toInt() > 40 ? 1 : 0;
-                    } else {
-                        QByteArray out;
+                for (int turn = 0; turn < 3; ++turn) {
+                    const int who = (turn + r) % 3;
+                    QByteArray out;
+                    if (who == 2) {
                         sdcv.process[pass] << timed("sdcv", {"-n", "--data-dir", theirs + "/dic", word}, sdcvEnv, &out);
-                        sdcvFound += out.contains("-->") ? 1 : 0;
+                        found[2] += out.contains("-->") ? 1 : 0;
+                        continue;
                     }
+                    Side &side = who == 0 ? console : gui;
+                    side.process[pass] << timed(self, {who == 0 ? "--child" : "--child-gui", root, word}, env, &out);
+                    const QList<QByteArray> f = out.trimmed().split(' ');
+                    side.lookup[pass] << f.value(0).toDouble();
+                    found[who] += f.value(1).toInt() > 0 && !out.contains("Nothing found") ? 1 : 0;
                 }
             }
         }
-        std::printf("\n%s, %d rounds, medians in ms (found: ours %d, sdcv %d of %d)\n", qPrintable(set.name), rounds,
-                    found, sdcvFound, 2 * rounds);
+        // The program's own start, without a dictionary to open.
+        QVector<double> start;
+        for (int r = 0; r < rounds; ++r)
+            start << timed(self, {"--child", work.filePath("empty"), "word"}, env, nullptr);
+        std::printf("\n%s, %d rounds, medians in ms (found: console %d, GUI %d, sdcv %d of %d)\n",
+                    qPrintable(set.name), rounds, found[0], found[1], found[2], 2 * rounds);
+        std::printf("  the console process with no dictionary to open: %.1f\n", median(start));
         for (int pass = 0; pass < 2; ++pass) {
-            const double o = median(ours.process[pass]), s = median(sdcv.process[pass]);
-            std::printf("  %s: whole process ours %.1f (look-up %.1f), sdcv %.1f: %.2f x sdcv\n",
-                        pass ? "with caches" : "cold       ", o, median(ours.lookup[pass]), s, s > 0 ? o / s : 0);
+            const double s = median(sdcv.process[pass]);
+            std::printf("  %s sdcv process %.1f\n", pass ? "with caches:" : "cold:       ", s);
+            std::printf("    ours, console process %.1f (look-up %.1f): %.2f x sdcv\n", median(console.process[pass]),
+                        median(console.lookup[pass]), s > 0 ? median(console.process[pass]) / s : 0);
+            std::printf("    ours, GUI process     %.1f (look-up %.1f): %.2f x sdcv\n", median(gui.process[pass]),
+                        median(gui.lookup[pass]), s > 0 ? median(gui.process[pass]) / s : 0);
         }
     }
     return 0;
@@ -270,7 +312,8 @@ int onDevice(int taps)
 {
     QTemporaryDir work;
     QStringList unused;
-    if (!haveDictzipTool() || generate(work.filePath("generated"), &unused).isEmpty()) {
+    qint64 definitions = 0;
+    if (!haveDictzipTool() || generate(work.filePath("generated"), &unused, &definitions).isEmpty()) {
         std::fprintf(stderr, "could not generate the dictionary (is dictzip installed?)\n");
         return 1;
     }
@@ -324,16 +367,27 @@ int onDevice(int taps)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--device") == 0) {
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    qputenv("VELA_DEBUG", "0");
+    if (mode == "--device") {
         QCoreApplication app(argc, argv);
         return onDevice(argc > 2 ? std::max(1, atoi(argv[2])) : 20);
     }
+    if (mode == "--child" && argc >= 4) {
+        QCoreApplication app(argc, argv);
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), false);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VELA_DEBUG", "0");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 4 && args[1] == "--child")
-        return child(args[2], args[3]);
-    return processes(app, args.size() > 1 ? std::max(1, args[1].toInt()) : 5);
+    if (mode == "--child-gui" && args.size() >= 4)
+        return child(args[2], args[3], true);
+    if (mode == "--generate" && args.size() >= 3) {
+        // Only the dictionary, into a folder, for a look at it by hand.
+        QStringList words;
+        qint64 definitions = 0;
+        return generate(args[2], &words, &definitions).isEmpty() ? 1 : 0;
+    }
+    return processes(app.applicationFilePath(), args.size() > 1 ? std::max(1, args[1].toInt()) : 5);
 }
