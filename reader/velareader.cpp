@@ -433,6 +433,10 @@ void VelaReader::adjustLastDialog()
     QDialog *dialog = m_modalDialog;
     if (!dialog)
         return;
+    // The page-mode pop-up is as wide as the reading screen, which is
+    // narrower than its form in portrait.
+    if (m_layoutDialog && dialog == m_layoutDialog.data())
+        dialog->resize(width(), dialog->height());
     const int w = dialog->width();
     const int h = dialog->height();
     int x, y;
