@@ -294,7 +294,7 @@ double tapToPanel(ReaderDevice &device, const QPoint &p, QString *result)
     t.start();
     device.tap(p);
     static const QRegularExpression update("VelaScreen::updatePanel");
-    while (t.elapsed() < 60000) {
+    while (t.elapsed() < 20000) {
         app.waitForReadyRead(2);
         const QString out = device.output().mid(from);
         const int end = out.indexOf("end search word");
@@ -305,6 +305,8 @@ double tapToPanel(ReaderDevice &device, const QPoint &p, QString *result)
             return ms;
         }
     }
+    std::fprintf(stderr, "no definition on the panel; the program's output ends with:\n%s\n",
+                 qPrintable(device.output().mid(from).right(1500)));
     return -1;
 }
 
@@ -326,10 +328,9 @@ int onDevice(int taps)
         return 1;
     }
     // The menu, its dictionary entry, the panel.
-    int mark = device.mark();
     device.key(KEY_MENU);
-    device.waitForOutput("VelaSubMenu", mark);
-    mark = device.mark();
+    device.waitForPanel([](const QImage &p) { return ink(p, QRect(131, 442, 338, 34)) > 2000; });
+    const int mark = device.mark();
     device.tap(187, 598);
     if (!device.waitForOutput("handleDictionary", mark)) {
         std::fprintf(stderr, "no dictionary mode\n");
@@ -340,7 +341,7 @@ int onDevice(int taps)
     // "simulated", "device"...; "would" is in no dictionary.
     const QList<QPoint> words{{40, 116}, {140, 116}, {260, 116}, {380, 116}, {500, 116},
                               {60, 155}, {180, 155}, {300, 155}, {420, 155}};
-    const QPoint would(205, 194);
+    const QPoint would(170, 185);
     QVector<double> found, missing;
     QString text;
     const double first = tapToPanel(device, words[0], &text);
