@@ -224,11 +224,15 @@ int processes(const QString &self, int rounds)
         std::printf("stardict-czech is not installed: left out\n");
 
     for (const Set &set : sets) {
-        const QString root = work.filePath("ours/root");
+        // Each side has a device root (or home) of its own, so that none
+        // finds the cache files another wrote.
+        const QString root = work.filePath("ours/console");
+        const QString guiRoot = work.filePath("ours/gui");
         const QString theirs = work.filePath("theirs");
         QDir(work.filePath("ours")).removeRecursively();
         QDir(theirs).removeRecursively();
         if (!copyFiles(set.from, set.pattern, root + "/usr/local/astrel/res/dic")
+            || !copyFiles(set.from, set.pattern, guiRoot + "/usr/local/astrel/res/dic")
             || !copyFiles(set.from, set.pattern, theirs + "/dic"))
             return 1;
         QDir().mkpath(theirs + "/home");
@@ -259,7 +263,8 @@ int processes(const QString &self, int rounds)
                         continue;
                     }
                     Side &side = who == 0 ? console : gui;
-                    side.process[pass] << timed(self, {who == 0 ? "--child" : "--child-gui", root, word}, env, &out);
+                    side.process[pass] << timed(self, {who == 0 ? "--child" : "--child-gui", who == 0 ? root : guiRoot, word},
+                                                env, &out);
                     const QList<QByteArray> f = out.trimmed().split(' ');
                     side.lookup[pass] << f.value(0).toDouble();
                     found[who] += f.value(1).toInt() > 0 && !out.contains("Nothing found") ? 1 : 0;
@@ -338,9 +343,10 @@ int onDevice(int taps)
     }
     device.waitForPanel([](const QImage &p) { return ink(p, QRect(14, 592, 460, 56)) > 60; });
     // Words of the first lines of the page: "Chapter", "This", "sample",
-    // "simulated", "device"...; "would" is in no dictionary.
-    const QList<QPoint> words{{40, 116}, {140, 116}, {260, 116}, {380, 116}, {500, 116},
-                              {60, 155}, {180, 155}, {300, 155}, {420, 155}};
+    // "book", "simulated", "device", "Page", "through", "keys", "stroke",
+    // "pen", "panel", "shows"; "would" is in no dictionary.
+    const QList<QPoint> words{{40, 110},  {145, 110}, {260, 110}, {372, 110}, {60, 135},  {150, 135}, {240, 135},
+                              {330, 135}, {560, 135}, {140, 160}, {265, 160}, {340, 160}, {420, 160}};
     const QPoint would(170, 185);
     QVector<double> found, missing;
     QString text;
@@ -348,19 +354,23 @@ int onDevice(int taps)
     std::printf("first tap (opens the dictionary): %.1f ms  [%s]\n", first, qPrintable(text));
     for (int i = 0; i < taps; ++i) {
         const double ms = tapToPanel(device, words[(i + 1) % words.size()], &text);
-        found << ms;
+        if (ms >= 0)
+            found << ms;
         if (i < words.size())
             std::printf("  tap %d: %.1f ms  [%s]\n", i + 1, ms, qPrintable(text));
         const double none = tapToPanel(device, would, &text);
-        missing << none;
+        if (none >= 0)
+            missing << none;
         if (i == 0)
             std::printf("  word in no dictionary: %.1f ms  [%s]\n", none, qPrintable(text));
     }
-    std::printf("tapped word to its definition on the panel, dictionary open: median %.1f ms, worst %.1f ms "
+    if (found.isEmpty() || missing.isEmpty())
+        return 1;
+    std::printf("tapped word to its definition on the panel, dictionary open: median %.1f ms, worst %.1f ms of %d "
                 "(goal 30)\n",
-                median(found), *std::max_element(found.begin(), found.end()));
-    std::printf("word not found to its text on the panel: median %.1f ms, worst %.1f ms (goal 60)\n", median(missing),
-                *std::max_element(missing.begin(), missing.end()));
+                median(found), *std::max_element(found.begin(), found.end()), int(found.size()));
+    std::printf("word not found to its text on the panel: median %.1f ms, worst %.1f ms of %d (goal 60)\n",
+                median(missing), *std::max_element(missing.begin(), missing.end()), int(missing.size()));
     return 0;
 }
 
