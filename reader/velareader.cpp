@@ -200,6 +200,7 @@ void VelaReader::opening()
         }
         m_pathChanged = false;
         m_loaded = false;
+        m_announced = false;
         if (type == QLatin1String(Fb2Type)) {
             nav->pageWidget->show();
             nav->fullPage->show();
@@ -229,6 +230,7 @@ void VelaReader::opening()
     } else {
         if (!m_view)
             return;
+        m_announced = false;
         nav->pageWidget->show();
         nav->fullPage->show();
         VelaPowerManager::delayOpMode(110);
@@ -262,9 +264,17 @@ void VelaReader::opening()
     m_noteEditor = nullptr;
     m_layoutDialog = nullptr;
     m_searchDialog = nullptr;
-    // A view that failed while it was told to load has given up its path.
-    if (!m_path.isEmpty())
+    // The book becomes the one to continue once its view has loaded it: a
+    // book that fails to open never takes the place of the last good one.
+    announceBook();
+}
+
+void VelaReader::announceBook()
+{
+    if (m_loaded && !m_announced && !m_path.isEmpty()) {
+        m_announced = true;
         emit readingFinished(m_path);
+    }
 }
 
 void VelaReader::handleLoadState(int state)
@@ -272,8 +282,11 @@ void VelaReader::handleLoadState(int state)
     m_loadState = state;
     if (state != QDocView::Loaded && state != QDocView::Error)
         return;
-    if (state == QDocView::Loaded)
+    if (state == QDocView::Loaded) {
         m_loaded = true;
+        // After the opening that may still be on its way.
+        QTimer::singleShot(0, this, &VelaReader::announceBook);
+    }
     handleTitle(titleText());
     m_pageMode = m_markModel->pageMode();
     if (m_view)

@@ -173,6 +173,7 @@ private:
     void setNavigationVisible(bool on);
     void rejectModalDialog();
     void deleteDialogs();
+    void announceBook();
     void storePosition();
     void startLookup(const QString &word);
 
@@ -215,6 +216,7 @@ private:
     bool m_pathChanged = false;
     // The view has reported loaded since it was made.
     bool m_loaded = false;
+    bool m_announced = false;   // readingFinished sent for this opening
     QString m_startLocation;
     QTimer *m_errorTimer = nullptr;
 };

@@ -186,14 +186,16 @@ void TestReader::opensBehindTheBusyPopup()
     QVERIFY(!opModeAllowed);
     QCOMPARE(m_created, 0);
     QTRY_COMPARE(m_created, 1);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().toString(), path);
     QCOMPARE(m_reader->currentPath(), path);
     QCOMPARE(m_reader->loadState(), int(QDocView::Loading));
     QVERIFY(busyPopup());
     QVERIFY(m_fake->calls.contains("setDictionaryMode 0"));
+    // The book becomes the one to continue once it has loaded.
+    QCOMPARE(finished.count(), 0);
 
     m_fake->report(QDocView::Loaded);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toString(), path);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Fake Book"));
     QTRY_VERIFY(!busyPopup());
     QVERIFY(opModeAllowed);
@@ -226,6 +228,7 @@ void TestReader::sameBookAgain()
 void TestReader::sameBookAfterErrorOpensAfresh()
 {
     const QString path = book("a.txt");
+    QSignalSpy finished(m_reader, &VelaReader::readingFinished);
     open(path, QDocView::Loading);
     QString shown;
     whenModal("VelaInfoDialog", [&shown](QWidget *w) {
@@ -237,6 +240,8 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     QTRY_COMPARE(shown, QStringLiteral("Damaged book"));
     QTRY_VERIFY(!busyPopup());
     QVERIFY(m_reader->hasFatalError());
+    // A book that failed to open never becomes the one to continue.
+    QCOMPARE(finished.count(), 0);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Error"));
     QVERIFY(opModeAllowed);
 
@@ -247,6 +252,7 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     m_fake->report(QDocView::Loaded);
     QTRY_VERIFY(!busyPopup());
     QCOMPARE(m_reader->currentPath(), path);
+    QTRY_COMPARE(finished.count(), 1);
 }
 
 void TestReader::differentBookSavesTheOldOne()
