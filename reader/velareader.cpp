@@ -171,6 +171,7 @@ void VelaReader::showDialog()
         VelaPowerManager::popPM();
     }
     m_busyDialog = new VelaRefreshDialog(tr("Opening..."), this);
+    m_busyDialog->installEventFilter(this);
     m_busyDialog->open();
     m_busyDialog->raise();
     VelaPowerManager::pushPM();
@@ -275,6 +276,28 @@ void VelaReader::announceBook()
         m_announced = true;
         emit readingFinished(m_path);
     }
+}
+
+// Back on the busy box gives the opening up: the box goes, the view stops
+// what it was doing (a conversion among it) and the reader leaves.
+bool VelaReader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_busyDialog.data() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back) {
+        event->accept();
+        QTimer::singleShot(0, this, &VelaReader::abandonOpening);
+        return true;
+    }
+    return VelaForm::eventFilter(watched, event);
+}
+
+void VelaReader::abandonOpening()
+{
+    if (!m_busyDialog || m_loaded)
+        return;
+    qDebug("VelaReader::abandonOpening");
+    closeDoc();
+    closeForm();
 }
 
 void VelaReader::handleLoadState(int state)

@@ -164,6 +164,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString mimeType() const;
@@ -174,6 +175,7 @@ private:
     void rejectModalDialog();
     void deleteDialogs();
     void announceBook();
+    void abandonOpening();
     void storePosition();
     void startLookup(const QString &word);
 

@@ -36,6 +36,7 @@ private slots:
     void opensBehindTheBusyPopup();
     void sameBookAgain();
     void sameBookAfterErrorOpensAfresh();
+    void backOnBusyPopupGivesUpTheOpening();
     void differentBookSavesTheOldOne();
     void fb2StartLocationAfterLoading();
     void storedScale_data();
@@ -253,6 +254,24 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     QTRY_VERIFY(!busyPopup());
     QCOMPARE(m_reader->currentPath(), path);
     QTRY_COMPARE(finished.count(), 1);
+}
+
+// Back while "Opening..." is up (a long conversion): the pop-up goes, the
+// view is closed, so it stops what it does, and the reader leaves.
+void TestReader::backOnBusyPopupGivesUpTheOpening()
+{
+    const QString path = book("long.txt");
+    QSignalSpy finished(m_reader, &VelaReader::readingFinished);
+    open(path, QDocView::Loading);
+    QPointer<FakeDocView> view = m_fake;
+    QVERIFY(busyPopup());
+    QVERIFY(!opModeAllowed);
+    QVERIFY(sendKey(busyPopup(), Qt::Key_Back));
+    QTRY_VERIFY(!busyPopup());
+    QTRY_VERIFY(!view);
+    QCOMPARE(m_reader->currentPath(), QString());
+    QVERIFY(m_stack->top() != m_reader);
+    QCOMPARE(finished.count(), 0);
 }
 
 void TestReader::differentBookSavesTheOldOne()
