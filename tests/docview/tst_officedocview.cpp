@@ -3,6 +3,7 @@
 #include "docview/office/corvinwordmodel.h"
 #include "docview/office/officeviewer.h"
 #include "docview/office/qworddocview.h"
+#include "processes.h"
 #include "testroot.h"
 
 #include <QBuffer>
@@ -63,18 +64,6 @@ const char *const FakeConverter =
     "cp \"$sim/prepared.pdf\" \"$out/$name.pdf\"\n"
     "exit 0\n";
 
-// Whether the process runs (one that ended and waits to be reaped does
-// not).
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
-
 } // namespace
 
 class TestOfficeDocView : public QObject
@@ -128,7 +117,7 @@ void TestOfficeDocView::cleanup()
     const QList<qint64> pids = converterPids();
     m_root.reset();
     for (qint64 pid : pids)
-        QTRY_VERIFY2(!running(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
+        QTRY_VERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
 }
 
 QList<qint64> TestOfficeDocView::converterPids() const
@@ -335,12 +324,12 @@ void TestOfficeDocView::closingStopsTheConverter()
     QTRY_COMPARE_WITH_TIMEOUT(converterPids().size(), 2, 30000);
     const QList<qint64> pids = converterPids();
     for (qint64 pid : pids)
-        QVERIFY(running(pid));
+        QVERIFY(processRuns(pid));
     const QString temp = m_root->host(QStringLiteral("/home/data/temp"));
     QCOMPARE(QDir(temp).entryList({QStringLiteral("convert-*")}, QDir::Dirs).size(), 1);
     view.reset();
     for (qint64 pid : pids)
-        QVERIFY2(!running(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
+        QVERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
     QVERIFY(QDir(temp).entryList({QStringLiteral("convert-*")}, QDir::Dirs).isEmpty());
 }
 
@@ -551,7 +540,7 @@ void TestOfficeDocView::failures()
     QCOMPARE(m_root->readFile(QStringLiteral("/home/books/broken.doc")), before);
     // Nothing of the converter runs on after the time limit.
     for (qint64 pid : converterPids())
-        QVERIFY2(!running(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
+        QVERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
 }
 
 void TestOfficeDocView::conversionIsCached()
