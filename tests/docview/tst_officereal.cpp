@@ -43,21 +43,10 @@ void TestOfficeReal::initTestCase()
         {"slides.fodp", flatSlides(QStringLiteral("lighthouse")), "ppt"},
     };
     for (const auto &m : made) {
-        QFile f(m_made.filePath(QLatin1String(m.source)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(m.data);
-        f.close();
-        QProcess p;
-        p.setWorkingDirectory(m_made.path());
-        p.start(QStringLiteral("/usr/bin/soffice"),
-                {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                 QStringLiteral("-env:UserInstallation=file://") + m_made.filePath(QStringLiteral("profile")),
-                 QStringLiteral("--convert-to"), QLatin1String(m.filter), QStringLiteral("--outdir"), m_made.path(),
-                 f.fileName()});
-        QVERIFY(p.waitForFinished(300000));
-        QVERIFY2(QFileInfo::exists(m_made.filePath(QFileInfo(f.fileName()).completeBaseName() + QLatin1Char('.')
-                                                   + QLatin1String(m.filter))),
-                 p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(!convertedByLibreOffice(m_made.path(), QLatin1String(m.source), m.data, QLatin1String(m.filter),
+                                         &error).isEmpty(),
+                 qPrintable(error));
     }
     m_root.reset(new TestRoot);
     // The device's soffice: LibreOffice itself, with each call logged.

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,21 +60,11 @@ void TestOfficeDevice::initTestCase()
         {"slides.fodp", flatSlides(QStringLiteral("lighthouse")), "ppt", "c-slides.ppt"},
     };
     for (const auto &m : made) {
-        QFile f(m_made.filePath(QLatin1String(m.source)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(m.data);
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/soffice"),
-                {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                 QStringLiteral("-env:UserInstallation=file://") + m_made.filePath(QStringLiteral("profile")),
-                 QStringLiteral("--convert-to"), QLatin1String(m.filter), QStringLiteral("--outdir"), m_made.path(),
-                 f.fileName()});
-        QVERIFY(p.waitForFinished(300000));
-        QFile out(m_made.filePath(QFileInfo(f.fileName()).completeBaseName() + QLatin1Char('.')
-                                  + QLatin1String(m.filter)));
-        QVERIFY2(out.open(QIODevice::ReadOnly), p.readAllStandardError().constData());
-        QVERIFY(root.writeFile(QStringLiteral("/home/books/") + QLatin1String(m.name), out.readAll()));
+        QString error;
+        const QByteArray document =
+            convertedByLibreOffice(m_made.path(), QLatin1String(m.source), m.data, QLatin1String(m.filter), &error);
+        QVERIFY2(!document.isEmpty(), qPrintable(error));
+        QVERIFY(root.writeFile(QStringLiteral("/home/books/") + QLatin1String(m.name), document));
     }
     QVERIFY(m_device.start());
     QVERIFY(m_device.tap(160, 120));   // the home screen's book list entry
