@@ -282,8 +282,10 @@ void VelaReader::announceBook()
 // what it was doing (a conversion among it) and the reader leaves.
 bool VelaReader::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_busyDialog.data() && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back) {
+    // The pop-up is looked at for key presses only: other events reach the
+    // filter while it is being destroyed.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back
+        && m_busyDialog && watched == m_busyDialog.data()) {
         event->accept();
         QTimer::singleShot(0, this, &VelaReader::abandonOpening);
         return true;

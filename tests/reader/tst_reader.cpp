@@ -270,7 +270,7 @@ void TestReader::backOnBusyPopupGivesUpTheOpening()
     QTRY_VERIFY(!busyPopup());
     QTRY_VERIFY(!view);
     QCOMPARE(m_reader->currentPath(), QString());
-    QVERIFY(m_stack->top() != m_reader);
+    QTRY_VERIFY(m_stack->top() != m_reader);
     QCOMPARE(finished.count(), 0);
 }
 
