@@ -2,7 +2,9 @@
 #include "device/velaroot.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -220,3 +222,78 @@ bool startDetached(const QString &program, const QStringList &arguments)
 }
 
 } // namespace VelaProcess
+
+VelaGroupProcess::VelaGroupProcess(QObject *parent)
+    : QProcess(parent)
+{
+    // The group's id is the program's process id, kept past its end.
+    connect(this, &QProcess::started, this, [this]() { m_group = processId(); });
+}
+
+VelaGroupProcess::~VelaGroupProcess()
+{
+    endGroup();
+}
+
+void VelaGroupProcess::setupChildProcess()
+{
+    // In the child, before the program runs: its own session and group.
+    ::setsid();
+}
+
+bool VelaGroupProcess::endGroup(int waitMs)
+{
+    if (m_group <= 0)
+        return true;
+    // While the program is not reaped its id cannot pass to another
+    // process; once it is, the group is signalled only while members of it
+    // are seen, which also keep the id from being given out again.
+    if (state() != QProcess::NotRunning) {
+        ::kill(pid_t(-m_group), SIGKILL);
+        waitForFinished(waitMs);
+    }
+    QDeadlineTimer deadline(waitMs);
+    bool runs = groupRuns(m_group);
+    while (runs && !deadline.hasExpired()) {
+        ::kill(pid_t(-m_group), SIGKILL);
+        QThread::msleep(20);
+        runs = groupRuns(m_group);
+    }
+    if (runs) {
+        qWarning("VelaProcess: processes of group %lld still run", static_cast<long long>(m_group));
+        return false;
+    }
+    m_group = 0;
+    return true;
+}
+
+bool VelaGroupProcess::groupRuns(qint64 pgid)
+{
+    if (pgid <= 0)
+        return false;
+    // The kernel's own process table: it is the host's, never a file of the
+    // device root. An ended process that nobody reaped yet (its state Z or
+    // X) runs no more.
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(1024);
+        // pid (name) state ppid pgrp ...: the name may hold anything, so
+        // the fields are read after its last parenthesis.
+        const int close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3)
+            continue;
+        if (fields.at(2).toLongLong() == pgid && fields.at(0) != "Z" && fields.at(0) != "X")
+            return true;
+    }
+    return false;
+}

@@ -3,10 +3,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
-
-class QProcess;
 
 // The program runner: every external program of the system is started here,
 // with an argument list and never through a shell.
@@ -57,5 +56,33 @@ bool prepare(QProcess &process, const QString &program, const QStringList &argum
 bool startDetached(const QString &program, const QStringList &arguments = QStringList());
 
 } // namespace VelaProcess
+
+// A process whose program starts in a session of its own, so that the
+// program and every process it starts in turn (a launcher and the real
+// program behind it) are ended together. Set it up with
+// VelaProcess::prepare like any other.
+class VelaGroupProcess : public QProcess
+{
+public:
+    explicit VelaGroupProcess(QObject *parent = nullptr);
+    // Ends the group, as endGroup does.
+    ~VelaGroupProcess() override;
+
+    // Kills the program and everything of its group, reaps the program and
+    // waits up to waitMs until no process of the group runs any more (also
+    // after the program ended by itself: what it left running goes). True
+    // when none is left.
+    bool endGroup(int waitMs = 10000);
+
+    // Whether a process of the group pgid still runs (one that has ended
+    // but was not reaped yet does not count).
+    static bool groupRuns(qint64 pgid);
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    qint64 m_group = 0;
+};
 
 #endif

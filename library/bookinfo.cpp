@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+qint64 velaInfoFileLimit = 4 * 1024 * 1024;
+
 namespace {
 
 const char dateFormat[] = "yyyy-MM-dd'T'HH:mm:ss";
@@ -73,15 +75,18 @@ void recount(BookInfo *info, const QList<BookLocation> &marks)
         info->nextNoteId = highestId + 1;
 }
 
+enum class FileRead;
+FileRead readWhole(const QString &path, QByteArray *data);
+
 // The annotations stored in a file, up to the end of its marks element or
-// the first damage; a mark cut off by damage is dropped.
+// the first damage; a mark cut off by damage is dropped, and so is what
+// lies beyond the size an info file can sanely have.
 QList<BookLocation> readStoredMarks(const QString &path)
 {
     QList<BookLocation> marks;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return marks;
-    QXmlStreamReader r(&file);
+    QByteArray data;
+    readWhole(path, &data);
+    QXmlStreamReader r(data);
     while (!r.atEnd()) {
         r.readNext();
         if (r.isEndElement() && r.name() == QLatin1String("marks"))
@@ -144,20 +149,21 @@ void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocatio
     w.writeEndDocument();
 }
 
-// Writes an info file. A file that exists is replaced through a temporary
-// file synced to the medium and renamed into place, so it is always the old
-// file or the new one. A new file is written in place without the sync: it
-// holds only what is derived again from the book, and a file cut short is
-// found damaged and made again at the next load (a library scan creates
+// Writes an info file. A file that exists, or one that takes annotations,
+// is written through a temporary file synced to the medium and renamed into
+// place, so it is always the old file (or none) or the new one. A new file
+// without annotations is written in place without the sync: it holds only
+// what is derived again from the book, and a file cut short is found
+// damaged and made again at the next load (a library scan creates
 // thousands of them).
 class InfoWriter
 {
 public:
-    InfoWriter(const QString &path, bool existed) { setTarget(path, existed); }
+    InfoWriter(const QString &path, bool safely) { setTarget(path, safely); }
 
-    void setTarget(const QString &path, bool existed)
+    void setTarget(const QString &path, bool safely)
     {
-        m_replace = existed;
+        m_replace = safely;
         m_save.setFileName(path);
         m_file.setFileName(path);
     }
@@ -268,11 +274,12 @@ QString primaryPathOf(const QString &bookPath)
     return path;
 }
 
-enum class FileRead { Missing, Unreadable, Read };
+enum class FileRead { Missing, Unreadable, Read, TooLarge };
 
 // Reads a small file whole. Missing exactly when QFileInfo::exists would
 // have said false; Unreadable for a file that is there but cannot be read
-// (a folder among them).
+// (a folder among them); TooLarge for a file above the size an info file
+// can sanely have, of which only that much is read.
 FileRead readWhole(const QString &path, QByteArray *data)
 {
     int fd;
@@ -284,12 +291,16 @@ FileRead readWhole(const QString &path, QByteArray *data)
             return FileRead::Missing;
         return FileRead::Unreadable;
     }
+    const qint64 limit = velaInfoFileLimit;
     data->resize(4096);
     qint64 got = 0;
     bool ok = true;
     for (;;) {
-        if (got == data->size())
-            data->resize(data->size() * 2);
+        if (got == data->size()) {
+            if (got > limit)
+                break;
+            data->resize(int(qMin<qint64>(data->size() * 2, limit + 1)));
+        }
         const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
         if (n < 0 && errno == EINTR)
             continue;
@@ -300,8 +311,16 @@ FileRead readWhole(const QString &path, QByteArray *data)
         got += n;
     }
     ::close(fd);
-    data->resize(ok ? int(got) : 0);
-    return ok ? FileRead::Read : FileRead::Unreadable;
+    if (!ok) {
+        data->clear();
+        return FileRead::Unreadable;
+    }
+    if (got > limit) {
+        data->resize(int(limit));
+        return FileRead::TooLarge;
+    }
+    data->resize(int(got));
+    return FileRead::Read;
 }
 
 // Whether the book's time (milliseconds since the epoch) is more than 2 s
@@ -414,11 +433,18 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
     } else {
         read = readWhole(infoPath, &data);
     }
-    if (read == FileRead::Read && parseInfo(data, info, marks)) {
+    const bool damaged = (read == FileRead::Read || read == FileRead::TooLarge) && parseInfo(data, info, marks);
+    if (damaged || read == FileRead::TooLarge) {
         qWarning("BookInfoFile::load: damaged info file \"%s\", made again", qPrintable(infoPath));
-        info->createInfo(bookPath);
-        if (marks)
-            marks->clear();
+        if (!marks) {
+            info->createInfo(bookPath);
+            return false;
+        }
+        // The annotations read before the damage go back into the file and
+        // to the caller, whose next save writes what it holds.
+        info->loadInfo(QFileInfo(bookPath));
+        recount(info, *marks);
+        file.save(info, marks);
         return false;
     }
     // The book's time straight from the file system, in milliseconds: a
@@ -455,13 +481,17 @@ bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
     if (infoPath.isEmpty())
         infoPath = primaryPath(book);
     QDir().mkpath(QFileInfo(infoPath).absolutePath());
+    // A file that takes annotations is written safely even when it is new:
+    // the first one at the book's own folder may be all that is left of
+    // annotations kept elsewhere until then.
+    const bool holdsMarks = marks && !marks->isEmpty();
     bool existed = QFileInfo::exists(infoPath);
-    InfoWriter out(infoPath, existed);
+    InfoWriter out(infoPath, existed || holdsMarks);
     if (!out.open()) {
         infoPath = fallbackPath(book);
         QDir().mkpath(QFileInfo(infoPath).absolutePath());
         existed = QFileInfo::exists(infoPath);
-        out.setTarget(infoPath, existed);
+        out.setTarget(infoPath, existed || holdsMarks);
         if (!out.open()) {
             qWarning("BookInfoFile::save: cannot write an info file for \"%s\"", qPrintable(bookPath));
             return false;
@@ -486,7 +516,10 @@ bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
 bool BookInfoFile::readInfo(const QString &path, BookInfo *info, QList<BookLocation> *marks)
 {
     QByteArray data;
-    return readWhole(path, &data) == FileRead::Read && parseInfo(data, info, marks);
+    const FileRead read = readWhole(path, &data);
+    if (read != FileRead::Read && read != FileRead::TooLarge)
+        return false;
+    return parseInfo(data, info, marks) || read == FileRead::TooLarge;
 }
 
 void BookInfoFile::readMark(QXmlStreamReader &r, BookLocation *mark)

@@ -11,4 +11,8 @@
 constexpr qint64 velaBookNotSeen = std::numeric_limits<qint64>::min();
 bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified);
 
+// The size above which an info file counts as damaged: only that much of
+// it is read (a few thousand annotations fit many times over).
+extern qint64 velaInfoFileLimit;
+
 #endif

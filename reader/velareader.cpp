@@ -171,6 +171,7 @@ void VelaReader::showDialog()
         VelaPowerManager::popPM();
     }
     m_busyDialog = new VelaRefreshDialog(tr("Opening..."), this);
+    m_busyDialog->installEventFilter(this);
     m_busyDialog->open();
     m_busyDialog->raise();
     VelaPowerManager::pushPM();
@@ -200,6 +201,7 @@ void VelaReader::opening()
         }
         m_pathChanged = false;
         m_loaded = false;
+        m_announced = false;
         if (type == QLatin1String(Fb2Type)) {
             nav->pageWidget->show();
             nav->fullPage->show();
@@ -229,6 +231,7 @@ void VelaReader::opening()
     } else {
         if (!m_view)
             return;
+        m_announced = false;
         nav->pageWidget->show();
         nav->fullPage->show();
         VelaPowerManager::delayOpMode(110);
@@ -262,9 +265,41 @@ void VelaReader::opening()
     m_noteEditor = nullptr;
     m_layoutDialog = nullptr;
     m_searchDialog = nullptr;
-    // A view that failed while it was told to load has given up its path.
-    if (!m_path.isEmpty())
+    // The book becomes the one to continue once its view has loaded it: a
+    // book that fails to open never takes the place of the last good one.
+    announceBook();
+}
+
+void VelaReader::announceBook()
+{
+    if (m_loaded && !m_announced && !m_path.isEmpty()) {
+        m_announced = true;
         emit readingFinished(m_path);
+    }
+}
+
+// Back on the busy box gives the opening up: the box goes, the view stops
+// what it was doing (a conversion among it) and the reader leaves.
+bool VelaReader::eventFilter(QObject *watched, QEvent *event)
+{
+    // The pop-up is looked at for key presses only: other events reach the
+    // filter while it is being destroyed.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back
+        && m_busyDialog && watched == m_busyDialog.data()) {
+        event->accept();
+        QTimer::singleShot(0, this, &VelaReader::abandonOpening);
+        return true;
+    }
+    return VelaForm::eventFilter(watched, event);
+}
+
+void VelaReader::abandonOpening()
+{
+    if (!m_busyDialog || m_loaded)
+        return;
+    qDebug("VelaReader::abandonOpening");
+    closeDoc();
+    closeForm();
 }
 
 void VelaReader::handleLoadState(int state)
@@ -272,8 +307,11 @@ void VelaReader::handleLoadState(int state)
     m_loadState = state;
     if (state != QDocView::Loaded && state != QDocView::Error)
         return;
-    if (state == QDocView::Loaded)
+    if (state == QDocView::Loaded) {
         m_loaded = true;
+        // After the opening that may still be on its way.
+        QTimer::singleShot(0, this, &VelaReader::announceBook);
+    }
     handleTitle(titleText());
     m_pageMode = m_markModel->pageMode();
     if (m_view)

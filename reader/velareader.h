@@ -164,6 +164,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString mimeType() const;
@@ -173,6 +174,8 @@ private:
     void setNavigationVisible(bool on);
     void rejectModalDialog();
     void deleteDialogs();
+    void announceBook();
+    void abandonOpening();
     void storePosition();
     void startLookup(const QString &word);
 
@@ -215,6 +218,7 @@ private:
     bool m_pathChanged = false;
     // The view has reported loaded since it was made.
     bool m_loaded = false;
+    bool m_announced = false;   // readingFinished sent for this opening
     QString m_startLocation;
     QTimer *m_errorTimer = nullptr;
 };

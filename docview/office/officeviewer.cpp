@@ -83,6 +83,20 @@ QString OfficeViewer::cachedPdf(const QString &path)
     return tempPath() + QStringLiteral("/cache/") + name + QStringLiteral(".pdf");
 }
 
+QString OfficeViewer::importFilter(const QString &fileName)
+{
+    switch (documentType(fileName)) {
+    case 1:
+        return QStringLiteral("MS Word 97");
+    case 2:
+        return QStringLiteral("MS Excel 97");
+    case 3:
+        return QStringLiteral("MS PowerPoint 97");
+    default:
+        return QString();
+    }
+}
+
 int OfficeViewer::documentType(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -162,15 +176,22 @@ bool OfficeViewer::convert(const QString &path, QString *pdf)
     QDir(work).removeRecursively();
     if (!QDir().mkpath(work + QStringLiteral("/out")) || !QDir().mkpath(base + QStringLiteral("/cache")))
         return false;
-    const QStringList args = {
+    QStringList args = {
         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work + QStringLiteral("/profile")).toString(),
-        QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-        QStringLiteral("--outdir"), work + QStringLiteral("/out"),
-        path};
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work + QStringLiteral("/profile")).toString()};
+    // The import filter of the suffix: a file of another kind fails to load
+    // instead of being taken for text.
+    const QString filter = importFilter(path);
+    if (!filter.isEmpty())
+        args << QStringLiteral("--infilter=") + filter;
+    args << QStringLiteral("--convert-to") << QStringLiteral("pdf") << QStringLiteral("--outdir")
+         << work + QStringLiteral("/out") << path;
     bool ok = false;
+    bool ended = true;
     {
-        QProcess process;
+        // The launcher (soffice) starts the converter as its child: both run
+        // in a group of their own and end together.
+        VelaGroupProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), work);
         env.insert(QStringLiteral("HOME"), work);
@@ -185,22 +206,24 @@ bool OfficeViewer::convert(const QString &path, QString *pdf)
                 bool finished = false;
                 while (!finished && !m_stop && timer.elapsed() < limit)
                     finished = process.waitForFinished(100);
-                if (!finished) {
-                    process.kill();
-                    process.waitForFinished(5000);
-                } else {
+                if (finished)
                     ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-                }
             }
         }
+        // Stopped or not, nothing of the conversion runs on.
+        ended = process.endGroup();
     }
     const QString produced = work + QStringLiteral("/out/") + QFileInfo(path).completeBaseName() + QStringLiteral(".pdf");
     if (ok && QFileInfo(produced).size() > 0 && !m_stop)
         ok = QFile::rename(produced, cached);
     else
         ok = false;
-    // Whatever the conversion left behind goes, finished or not.
-    QDir(work).removeRecursively();
+    // Whatever the conversion left behind goes, finished or not, once
+    // nothing of it runs any more.
+    if (ended)
+        QDir(work).removeRecursively();
+    else
+        qWarning("OfficeViewer: the converter of \"%s\" did not end", qPrintable(path));
     if (ok)
         *pdf = cached;
     return ok;

@@ -115,6 +115,8 @@ public:
                   ILoadPageCallback *callback);
 
     static int documentType(const QString &fileName);
+    // LibreOffice's import filter for the file's suffix ("" for none).
+    static QString importFilter(const QString &fileName);
     bool hasOutline() const { return false; }
     void thumbnail(QPixmap *pixmap);
 

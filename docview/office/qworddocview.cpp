@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <memory>
@@ -141,6 +142,32 @@ void QWordDocView::setUrl(const QUrl &url)
     emit stateChanged(Loading);
     qDebug() << "QWordDocView::setUrl" << url;
     m_timer.start(500, this);
+    startWhenShown();
+}
+
+void QWordDocView::startWhenShown()
+{
+    // Deferred, so that a location given right after the document (the
+    // reading screen's last-read position) opens it there instead.
+    QTimer::singleShot(0, this, [this]() {
+        if (isVisible() && !m_url.isEmpty() && !m_pModel->loadStarted())
+            startLoad();
+    });
+}
+
+void QWordDocView::startLoad()
+{
+    m_pModel->LoadDocument(m_url.toLocalFile());
+    m_pModel->setLoadStarted(true);
+    emit pageNumberChanged(0, 0, m_pModel->pageCount());
+}
+
+void QWordDocView::showEvent(QShowEvent *event)
+{
+    QDocView::showEvent(event);
+    // A view on the screen loads its document by itself, from the start
+    // unless it was given a location first.
+    startWhenShown();
 }
 
 int QWordDocView::pageMode()
@@ -249,11 +276,8 @@ int QWordDocView::pageCount()
 int QWordDocView::pageNumberForScreen(int *)
 {
     qDebug() << "QWordDocView::pageNumberForScreen" << m_pModel->loadStarted();
-    if (!m_pModel->loadStarted()) {
-        m_pModel->LoadDocument(m_url.toLocalFile());
-        m_pModel->setLoadStarted(true);
-        emit pageNumberChanged(0, 0, m_pModel->pageCount());
-    }
+    if (!m_pModel->loadStarted())
+        startLoad();
     qDebug() << " nCurrentPage " << m_pModel->currentPage();
     return m_pModel->currentPage() - 1;
 }

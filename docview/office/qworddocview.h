@@ -83,12 +83,15 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void announcePages();
+    void startWhenShown();
+    void startLoad();
 
     QBasicTimer m_timer;
     int m_nTimerCount = 0;

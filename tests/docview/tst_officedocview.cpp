@@ -3,6 +3,7 @@
 #include "docview/office/corvinwordmodel.h"
 #include "docview/office/officeviewer.h"
 #include "docview/office/qworddocview.h"
+#include "processes.h"
 #include "testroot.h"
 
 #include <QBuffer>
@@ -41,13 +42,26 @@ QByteArray preparedPdf(int count)
     return data;
 }
 
+// The converter as LibreOffice has it: a launcher (soffice) that starts
+// the converter (soffice.bin) as its child and waits for it. Both note
+// their process ids in /var/lib/sim/soffice.pids.
+const char *const FakeLauncher =
+    "dir=$(dirname \"$0\")\n"
+    "echo $$ >> \"$dir/../../var/lib/sim/soffice.pids\"\n"
+    "\"$dir/soffice.bin\" \"$@\" &\n"
+    "wait $!\n"
+    "exit $?\n";
+
 const char *const FakeConverter =
-    "mode=$(cat \"$(dirname \"$0\")/../../var/lib/sim/soffice.mode\" 2>/dev/null)\n"
+    "#!/bin/sh\n"
+    "sim=\"$(dirname \"$0\")/../../var/lib/sim\"\n"
+    "echo $$ >> \"$sim/soffice.pids\"\n"
+    "mode=$(cat \"$sim/soffice.mode\" 2>/dev/null)\n"
     "out=; prev=; last=\n"
     "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=$a; prev=$a; last=$a; done\n"
     "case \"$mode\" in fail) exit 3;; hang) exec sleep 600;; nopdf) exit 0;; slow) sleep 1;; esac\n"
     "name=$(basename \"$last\"); name=${name%.*}\n"
-    "cp \"$(dirname \"$0\")/../../var/lib/sim/prepared.pdf\" \"$out/$name.pdf\"\n"
+    "cp \"$sim/prepared.pdf\" \"$out/$name.pdf\"\n"
     "exit 0\n";
 
 } // namespace
@@ -63,6 +77,11 @@ private slots:
     void modelEdgeCases_data();
     void modelEdgeCases();
     void viewLoadsOnFirstPageRequest();
+    void shownViewLoadsByItself_data();
+    void shownViewLoadsByItself();
+    void importFilterOfTheSuffix_data();
+    void importFilterOfTheSuffix();
+    void closingStopsTheConverter();
     void paging();
     void zoomScrollsBeforeTurning();
     void locations_data();
@@ -75,6 +94,7 @@ private slots:
 
 private:
     QString document(const QString &name);
+    QList<qint64> converterPids() const;
     std::unique_ptr<QWordDocView> openView(const QString &path, int *state = nullptr);
 
     std::unique_ptr<TestRoot> m_root;
@@ -83,14 +103,32 @@ private:
 void TestOfficeDocView::init()
 {
     m_root.reset(new TestRoot);
-    QVERIFY(m_root->addProgram(QStringLiteral("/usr/bin/soffice"), QString::fromLatin1(FakeConverter)));
+    QVERIFY(m_root->addProgram(QStringLiteral("/usr/bin/soffice"), QString::fromLatin1(FakeLauncher)));
+    QVERIFY(m_root->writeFile(QStringLiteral("/usr/bin/soffice.bin"), FakeConverter));
+    QVERIFY(QFile::setPermissions(m_root->host(QStringLiteral("/usr/bin/soffice.bin")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(m_root->writeFile(QStringLiteral("/var/lib/sim/prepared.pdf"), preparedPdf(4)));
     OfficeViewer::setConversionTimeout(120000);
 }
 
 void TestOfficeDocView::cleanup()
 {
+    // No converter outlives its conversion, whatever ended it.
+    const QList<qint64> pids = converterPids();
     m_root.reset();
+    for (qint64 pid : pids)
+        QTRY_VERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
+}
+
+QList<qint64> TestOfficeDocView::converterPids() const
+{
+    QList<qint64> pids;
+    const QList<QByteArray> lines = m_root->readFile(QStringLiteral("/var/lib/sim/soffice.pids")).split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            pids << line.trimmed().toLongLong();
+    }
+    return pids;
 }
 
 QString TestOfficeDocView::document(const QString &name)
@@ -213,6 +251,86 @@ void TestOfficeDocView::viewLoadsOnFirstPageRequest()
     QVERIFY2(call.startsWith(QLatin1String("soffice --headless")), qPrintable(call));
     QVERIFY(call.contains(QLatin1String("--convert-to pdf")));
     QVERIFY(call.contains(QLatin1String("-env:UserInstallation=file://")));
+}
+
+void TestOfficeDocView::shownViewLoadsByItself_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("page");
+    QTest::newRow("document, then shown") << "url-show" << 1;
+    QTest::newRow("shown, then the document") << "show-url" << 1;
+    QTest::newRow("a location right after the document") << "url-location-show" << 3;
+}
+
+// The reading screen gives a book never read no location and asks for no
+// page: the view on the screen must load it by itself.
+void TestOfficeDocView::shownViewLoadsByItself()
+{
+    QFETCH(QString, order);
+    QFETCH(int, page);
+    QWidget window;
+    window.resize(600, 740);
+    auto *view = new QWordDocView(&window);
+    view->resize(600, 740);
+    QSignalSpy states(view, &QDocView::stateChanged);
+    const QUrl url = QUrl::fromLocalFile(document(QStringLiteral("new.doc")));
+    if (order == QLatin1String("show-url")) {
+        window.show();
+        view->setUrl(url);
+    } else {
+        view->setUrl(url);
+        if (order == QLatin1String("url-location-show"))
+            view->gotoBookmark(QStringLiteral("pos=3,2"));
+        window.show();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).toInt() == QDocView::Loaded, 60000);
+    QVERIFY(view->model()->firstPageShown());
+    QCOMPARE(view->model()->viewer()->currentPage(), page);
+    QCOMPARE(m_root->programLog().size(), 1);   // loaded once
+}
+
+void TestOfficeDocView::importFilterOfTheSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("doc") << "letter.doc" << "MS Word 97";
+    QTest::newRow("xls") << "sums.XLS" << "MS Excel 97";
+    QTest::newRow("ppt") << "talk.ppt" << "MS PowerPoint 97";
+}
+
+// A file of another kind under an office suffix must fail to load, not be
+// taken for text: the converter is told which filter to read it with.
+void TestOfficeDocView::importFilterOfTheSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    int state = -1;
+    auto view = openView(document(name), &state);
+    QCOMPARE(state, int(QDocView::Loaded));
+    QCOMPARE(m_root->programLog().size(), 1);
+    const QString call = m_root->programLog().first();
+    QVERIFY2(call.contains(QStringLiteral(" --infilter=") + filter + QStringLiteral(" --convert-to pdf")),
+             qPrintable(call));
+}
+
+// Closing a document while it is converted ends the launcher and the
+// converter it started, and only then removes their work folder.
+void TestOfficeDocView::closingStopsTheConverter()
+{
+    QVERIFY(m_root->writeFile(QStringLiteral("/var/lib/sim/soffice.mode"), "hang"));
+    std::unique_ptr<QWordDocView> view(new QWordDocView);
+    view->setUrl(QUrl::fromLocalFile(document(QStringLiteral("long.doc"))));
+    view->pageNumberForScreen(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(converterPids().size(), 2, 30000);
+    const QList<qint64> pids = converterPids();
+    for (qint64 pid : pids)
+        QVERIFY(processRuns(pid));
+    const QString temp = m_root->host(QStringLiteral("/home/data/temp"));
+    QCOMPARE(QDir(temp).entryList({QStringLiteral("convert-*")}, QDir::Dirs).size(), 1);
+    view.reset();
+    for (qint64 pid : pids)
+        QVERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
+    QVERIFY(QDir(temp).entryList({QStringLiteral("convert-*")}, QDir::Dirs).isEmpty());
 }
 
 void TestOfficeDocView::paging()
@@ -420,6 +538,9 @@ void TestOfficeDocView::failures()
     QTRY_VERIFY(QDir(temp).entryList({QStringLiteral("convert-*")}, QDir::Dirs).isEmpty());
     QVERIFY(QDir(temp + QStringLiteral("/cache")).entryList(QDir::Files).isEmpty());
     QCOMPARE(m_root->readFile(QStringLiteral("/home/books/broken.doc")), before);
+    // Nothing of the converter runs on after the time limit.
+    for (qint64 pid : converterPids())
+        QVERIFY2(!processRuns(pid), qPrintable(QStringLiteral("converter process %1 still runs").arg(pid)));
 }
 
 void TestOfficeDocView::conversionIsCached()

@@ -5,9 +5,11 @@
 #include "docview/office/qworddocview.h"
 #include "docview/office/corvinwordmodel.h"
 #include "officefixtures.h"
+#include "processes.h"
 #include "testroot.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +24,8 @@ private slots:
     void initTestCase();
     void openPageSearch_data();
     void openPageSearch();
+    void otherKindFails();
+    void noConverterLeft();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -39,21 +43,10 @@ void TestOfficeReal::initTestCase()
         {"slides.fodp", flatSlides(QStringLiteral("lighthouse")), "ppt"},
     };
     for (const auto &m : made) {
-        QFile f(m_made.filePath(QLatin1String(m.source)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(m.data);
-        f.close();
-        QProcess p;
-        p.setWorkingDirectory(m_made.path());
-        p.start(QStringLiteral("/usr/bin/soffice"),
-                {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                 QStringLiteral("-env:UserInstallation=file://") + m_made.filePath(QStringLiteral("profile")),
-                 QStringLiteral("--convert-to"), QLatin1String(m.filter), QStringLiteral("--outdir"), m_made.path(),
-                 f.fileName()});
-        QVERIFY(p.waitForFinished(300000));
-        QVERIFY2(QFileInfo::exists(m_made.filePath(QFileInfo(f.fileName()).completeBaseName() + QLatin1Char('.')
-                                                   + QLatin1String(m.filter))),
-                 p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(!convertedByLibreOffice(m_made.path(), QLatin1String(m.source), m.data, QLatin1String(m.filter),
+                                         &error).isEmpty(),
+                 qPrintable(error));
     }
     m_root.reset(new TestRoot);
     // The device's soffice: LibreOffice itself, with each call logged.
@@ -103,6 +96,35 @@ void TestOfficeReal::openPageSearch()
         QVERIFY(result->hasNext());
         QCOMPARE(m_root->programLog().size(), conversionsBefore + 1);   // the second round uses the cache
     }
+}
+
+// Random bytes named .doc are not a Word file: the view reports its error
+// instead of showing them as text.
+void TestOfficeReal::otherKindFails()
+{
+    QByteArray noise(30000, '\0');
+    QRandomGenerator random(30000);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/books/noise.doc"), noise));
+    const QUrl url = QUrl::fromLocalFile(m_root->host(QStringLiteral("/home/books/noise.doc")));
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    QSignalSpy errors(view.get(), SIGNAL(errorOccurred(QString, bool)));
+    view->setUrl(url);
+    view->pageNumberForScreen(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).toInt() >= QDocView::Loaded, 300000);
+    QCOMPARE(states.last().at(0).toInt(), int(QDocView::Error));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(view->pageCount(), 0);
+}
+
+// Every conversion has ended, LibreOffice's own process included.
+void TestOfficeReal::noConverterLeft()
+{
+    const QByteArray root = QFile::encodeName(m_root->path());
+    const auto left = [&root]() { return processesNaming(root, "soffice"); };
+    QTRY_VERIFY2_WITH_TIMEOUT(left().isEmpty(), qPrintable(left().join(QLatin1Char('\n'))), 30000);
 }
 
 QTEST_MAIN(TestOfficeReal)

@@ -4,11 +4,14 @@
 #include "fuzzsupport.h"
 
 #include "library/bookinfo.h"
+#include "library/bookinfoscan.h"
 #include "library/velamarkmodel.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::init();
+    // Inputs above this count as oversized files: both ways are taken.
+    velaInfoFileLimit = 16 * 1024;
     return 0;
 }
 

@@ -5,7 +5,8 @@
 // a fresh process that only reads the info files (in the scan's order), and
 // a fresh process that scans (cold: its first scan) and then scans again and
 // reads the info files alone, turn about (warm). The goal: a scan takes at
-// most 2 x find more than reading its info files.
+// most 2 x find plus the metadata reads (the document opens; a rescan has
+// none), cold, each round's scan against the same round's find.
 // Run by hand: bench_library [count] [rounds]
 // (bench_library --scan <folder> <list file> <times> and
 // --read <list file> are the children.)
@@ -221,7 +222,6 @@ int main(int argc, char **argv)
     std::printf("wall ms (processor ms)\n"
                 "round  find     read cold  scan cold  | warm: scan  read ...\n");
     QList<Took> finds, coldReads, colds, warms, warmReads;
-    QList<qint64> warmExcess;
     for (int round = 0; round < rounds; ++round) {
         const Took find = timeFind(books);
         const QList<Took> read = runChild({QStringLiteral("--read"), listFile}, &ok);
@@ -245,7 +245,6 @@ int main(int argc, char **argv)
                         static_cast<long long>(reads.cpu));
             warms << scan;
             warmReads << reads;
-            warmExcess << scan.wall - reads.wall;
         }
         std::printf("\n");
     }
@@ -262,22 +261,30 @@ int main(int argc, char **argv)
     std::printf("the folder walk alone %lld ms (%d files); sorting the titles once %lld ms\n",
                 static_cast<long long>(walk), walked, static_cast<long long>(sort));
 
-    // On a busy machine each step's best time is the nearest to its cost.
-    bool within = true;
+    // The goal as it stands: a scan of the books takes at most 2 x find plus
+    // the metadata reads, the reads being the document opens, of which a
+    // rescan has none. The cold scan (a fresh process, its first scan) of
+    // each round is set against the find of the same round.
+    QList<qint64> ratios;
+    for (int i = 0; i < finds.size(); ++i)
+        ratios << (finds.at(i).wall > 0 ? colds.at(i).wall * 1000 / finds.at(i).wall : 0);
     for (const bool cpu : {false, true}) {
         const qint64 find = best(finds, cpu), cold = best(colds, cpu), warm = best(warms, cpu),
-                     coldRead = best(coldReads, cpu), warmRead = best(warmReads, cpu);
-        std::printf("best of %d, %s: find %lld; cold scan %lld, reads %lld, excess %lld; warm scan %lld, "
-                    "reads %lld, excess %lld; goal: excess <= 2 x find = %lld\n",
+                     coldRead = best(coldReads, cpu);
+        std::printf("best of %d, %s ms: find %lld; rescan cold %lld (reading its info files alone %lld), warm %lld\n",
                     rounds, cpu ? "processor" : "wall", static_cast<long long>(find), static_cast<long long>(cold),
-                    static_cast<long long>(coldRead), static_cast<long long>(cold - coldRead),
-                    static_cast<long long>(warm), static_cast<long long>(warmRead),
-                    static_cast<long long>(warm - warmRead), static_cast<long long>(2 * find));
-        if (!cpu)
-            within = cold - coldRead <= 2 * find && warm - warmRead <= 2 * find;
+                    static_cast<long long>(coldRead), static_cast<long long>(warm));
     }
-    std::printf("median warm excess (scan less the reads beside it, wall) %lld ms\n",
-                static_cast<long long>(median(warmExcess)));
+    const qint64 medianRatio = median(ratios);
+    const qint64 firstLimit = 2 * findFirst.wall + metadata;
+    std::printf("first scan %lld ms against 2 x find + the metadata reads = %lld ms: %s\n",
+                static_cast<long long>(first.value(0).wall), static_cast<long long>(firstLimit),
+                first.value(0).wall <= firstLimit ? "within" : "over");
+    std::printf("rescan cold / find of the same round (wall), median of %d rounds: %lld.%02lld x find; "
+                "goal <= 2 x find (no metadata reads on a rescan)\n",
+                int(ratios.size()), static_cast<long long>(medianRatio / 1000),
+                static_cast<long long>(medianRatio % 1000 / 10));
+    const bool within = medianRatio <= 2000 && first.value(0).wall <= firstLimit;
     std::printf("goal %s\n", within ? "met" : "not met");
     return ok && walked == count ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The per-book info file: its format, recovery from damage, refresh and
 // where it is written.
 #include "library/bookinfo.h"
+#include "library/bookinfoscan.h"
+#include "library/velamarkmodel.h"
 #include "testroot.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QtTest>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +116,27 @@ int saveLoop(const QString &book)
     }
 }
 
+// The child's side of the first-save trials: the reader opens the book,
+// whose annotations are in its fallback file, says so, and adds a bookmark
+// (the first save into the book's own folder); then it waits to be killed.
+int firstSave(const QString &book)
+{
+    VelaMarkModel model;
+    model.load(book);
+    std::printf("loaded %d\n", model.rowCount());
+    std::fflush(stdout);
+    BookLocation added;
+    added.text = QStringLiteral("added by the reader");
+    added.url = book;
+    added.bookmark = QStringLiteral("pos=added");
+    added.pos = 0.99;
+    model.addBookmark(added);
+    std::printf("saved\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 class TestBookInfo : public QObject
@@ -138,6 +163,9 @@ private slots:
     void localDatesReadBackUnchanged();
     void variantOfOtherTypeGivesDefault();
     void interruptedSaveLeavesOldOrNew();
+    void killedFirstSaveKeepsEveryMark();
+    void oversizedFileCountsAsDamaged_data();
+    void oversizedFileCountsAsDamaged();
 
 private:
     QString bookFile(const QString &name, const QByteArray &content = "text");
@@ -251,7 +279,12 @@ void TestBookInfo::damagedFileIsMadeAgain()
     QList<BookLocation> marks;
     marks << BookLocation();
     QVERIFY(!BookInfoFile(book).load(&info, &marks));
-    QVERIFY(marks.isEmpty());
+    // The caller gets the annotations read before the damage, so that its
+    // next save keeps them.
+    QCOMPARE(marks.size(), marksKept);
+    if (marksKept)
+        QCOMPARE(marks.first().text, QStringLiteral("It was a dark night"));
+    QCOMPARE(info.markCount + info.noteCount + info.hiliCount, marksKept);
     QCOMPARE(info.filePath, book);
 
     // The file is whole again and keeps the annotations read before the damage.
@@ -522,11 +555,117 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
     QCOMPARE(checked, 16);
 }
 
+// A book whose annotations live in its fallback file (its folder was
+// read-only) is opened once the folder can be written: the reader's first
+// save creates the book's own info file, which is found before the
+// fallback from then on. Killed at any moment of that save, every
+// annotation must stay readable. VELA_KILL_TRIALS sets the number of
+// trials (200 by default).
+void TestBookInfo::killedFirstSaveKeepsEveryMark()
+{
+    const int trials = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                      : 200;
+    const int count = 1500;
+    const QString book = bookFile(QStringLiteral("moved.txt"));
+    const QString primary = BookInfoFile::primaryPath(QFileInfo(book));
+    BookInfo stored;
+    stored.title = QStringLiteral("moved.txt");
+    stored.filePath = book;
+    stored.downloadTime = bookTime;
+    QList<BookLocation> marks;
+    for (int i = 0; i < count; ++i) {
+        BookLocation m;
+        m.text = QStringLiteral("annotation %1 ").arg(i).repeated(4);
+        m.url = book;
+        m.bookmark = QStringLiteral("pos=%1").arg(i);
+        m.pos = double(i) / count;
+        marks << m;
+    }
+    stored.markCount = count;
+    BookInfoFile fallback(book, BookInfoFile::fallbackPath(QFileInfo(book)));
+    QVERIFY(fallback.save(&stored, &marks));
+
+    QRandomGenerator random(1848);
+    int torn = 0, before = 0, after = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        // The book's own folder as it was: writable, without its file (nor
+        // what a killed save left of its temporary file).
+        QDir(QFileInfo(primary).path()).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(primary).path()));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-save"), book});
+        QVERIFY(child.waitForStarted(30000));
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(30000), "the reading child stopped");
+        QCOMPARE(child.readLine().trimmed(), QByteArray("loaded ") + QByteArray::number(count));
+        // Somewhere in the save: the kill point is drawn at random, the
+        // check below does not depend on where it falls.
+        ::usleep(random.bounded(20000));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        (child.readAll().contains("saved") ? after : before) += 1;
+
+        BookInfo info;
+        QList<BookLocation> back;
+        if (!BookInfoFile(book).load(&info, &back))
+            ++torn;
+        QVERIFY2(back.size() >= count, qPrintable(QStringLiteral("trial %1: %2 of %3 annotations left")
+                                                       .arg(trial).arg(back.size()).arg(count)));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(back.at(i).bookmark, marks.at(i).bookmark);
+    }
+    qInfo("%d trials: killed before the save ended %d, after %d; damaged files found %d", trials, before, after,
+          torn);
+}
+
+void TestBookInfo::oversizedFileCountsAsDamaged_data()
+{
+    QTest::addColumn<bool>("withList");
+    QTest::newRow("the reader's load") << true;
+    QTest::newRow("the scan's load") << false;
+}
+
+// An info file larger than an info file can sanely be is not read whole:
+// it counts as damaged, and the annotations at its start are kept.
+void TestBookInfo::oversizedFileCountsAsDamaged()
+{
+    QFETCH(bool, withList);
+    QVERIFY(velaInfoFileLimit >= 1024 * 1024 && velaInfoFileLimit <= 16 * 1024 * 1024);
+    const qint64 limit = velaInfoFileLimit;
+    velaInfoFileLimit = 64 * 1024;
+    const QString book = bookFile(QStringLiteral("huge.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    // Well-formed, but with a note of 200 kB after the first bookmark.
+    QByteArray data = sample(book);
+    data.replace("<text>Remember this</text>", "<text>" + QByteArray(200 * 1024, 'x') + "</text>");
+    QVERIFY(writeFile(infoPath, data));
+
+    BookInfo info;
+    QList<BookLocation> marks;
+    const bool read = BookInfoFile(book).load(&info, withList ? &marks : nullptr);
+    velaInfoFileLimit = limit;
+    QVERIFY(!read);
+    if (withList) {
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().text, QStringLiteral("It was a dark night"));
+    }
+    QVERIFY(QFileInfo(infoPath).size() < 4096);
+    BookInfo reread;
+    QList<BookLocation> stored;
+    QVERIFY(!BookInfoFile::readInfo(infoPath, &reread, &stored));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(reread.markCount, 1);
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0) {
         QCoreApplication app(argc, argv);
         return saveLoop(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--first-save") == 0) {
+        QCoreApplication app(argc, argv);
+        return firstSave(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestBookInfo test;

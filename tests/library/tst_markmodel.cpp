@@ -1,10 +1,12 @@
 // One book's annotations: filters and order, adding and removing, and what
 // is saved and announced.
 #include "library/velamarkmodel.h"
+#include "library/bookinfo.h"
 #include "testroot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,6 +52,7 @@ private slots:
     void searchAndClear();
     void storedInTheInfoFile();
     void setDataRefusesOtherTypes();
+    void damagedFileKeepsReadableMarks();
 
 private:
     TestRoot m_root;
@@ -250,6 +253,49 @@ void TestMarkModel::setDataRefusesOtherTypes()
     QVERIFY(m_model->setData(m_model->index(0), QVariant::fromValue(mark(0, 0.3, 9))));
     QCOMPARE(pages(*m_model), QList<int>{9});
     QVERIFY(!m_model->data(m_model->index(5)).isValid());
+}
+
+// A truncated info file: the annotations before the cut reach the model,
+// so the reader's next save (a bookmark added) writes them all again.
+void TestMarkModel::damagedFileKeepsReadableMarks()
+{
+    for (int i = 0; i < 102; ++i) {
+        if (i % 3 == 0)
+            m_model->addBookmark(mark(0, i / 200.0, i, 0, 0, QStringLiteral("mark %1").arg(i)));
+        else if (i % 3 == 1)
+            m_model->saveNote(mark(1, i / 200.0, i, 0, i + 1, QStringLiteral("note %1").arg(i)));
+        else
+            m_model->addHighlight(mark(2, i / 200.0, i, 0, 0, QStringLiteral("mark %1").arg(i)));
+    }
+    m_model->commit();
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(m_book));
+    QFile file(infoPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray data = file.readAll();
+    file.close();
+    // Cut in a half-written annotation after the last whole one.
+    const int cut = data.lastIndexOf("</mark>") + 7;
+    data = data.left(cut) + "\n\t\t<mark type=\"mark\">\n\t\t\t<text>half";
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+    file.close();
+
+    VelaMarkModel reader;
+    reader.load(m_book);
+    QCOMPARE(reader.rowCount(), 102);
+    reader.addBookmark(mark(0, 0.9, 300, 0, 0, QStringLiteral("new one")));
+
+    VelaMarkModel again;
+    again.load(m_book);
+    QCOMPARE(again.rowCount(), 103);
+    QCOMPARE(again.info().markCount + again.info().noteCount + again.info().hiliCount, 103);
+    QStringList texts;
+    for (int r = 0; r < again.rowCount(); ++r)
+        texts << again.data(again.index(r)).value<BookLocation>().text;
+    for (int i = 0; i < 102; ++i)
+        QVERIFY2(texts.contains((i % 3 == 1 ? QStringLiteral("note %1") : QStringLiteral("mark %1")).arg(i)),
+                 qPrintable(QString::number(i)));
+    QVERIFY(texts.contains(QStringLiteral("new one")));
 }
 
 QTEST_GUILESS_MAIN(TestMarkModel)

@@ -36,6 +36,7 @@ private slots:
     void opensBehindTheBusyPopup();
     void sameBookAgain();
     void sameBookAfterErrorOpensAfresh();
+    void backOnBusyPopupGivesUpTheOpening();
     void differentBookSavesTheOldOne();
     void fb2StartLocationAfterLoading();
     void storedScale_data();
@@ -186,14 +187,16 @@ void TestReader::opensBehindTheBusyPopup()
     QVERIFY(!opModeAllowed);
     QCOMPARE(m_created, 0);
     QTRY_COMPARE(m_created, 1);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().toString(), path);
     QCOMPARE(m_reader->currentPath(), path);
     QCOMPARE(m_reader->loadState(), int(QDocView::Loading));
     QVERIFY(busyPopup());
     QVERIFY(m_fake->calls.contains("setDictionaryMode 0"));
+    // The book becomes the one to continue once it has loaded.
+    QCOMPARE(finished.count(), 0);
 
     m_fake->report(QDocView::Loaded);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toString(), path);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Fake Book"));
     QTRY_VERIFY(!busyPopup());
     QVERIFY(opModeAllowed);
@@ -226,6 +229,7 @@ void TestReader::sameBookAgain()
 void TestReader::sameBookAfterErrorOpensAfresh()
 {
     const QString path = book("a.txt");
+    QSignalSpy finished(m_reader, &VelaReader::readingFinished);
     open(path, QDocView::Loading);
     QString shown;
     whenModal("VelaInfoDialog", [&shown](QWidget *w) {
@@ -237,6 +241,8 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     QTRY_COMPARE(shown, QStringLiteral("Damaged book"));
     QTRY_VERIFY(!busyPopup());
     QVERIFY(m_reader->hasFatalError());
+    // A book that failed to open never becomes the one to continue.
+    QCOMPARE(finished.count(), 0);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Error"));
     QVERIFY(opModeAllowed);
 
@@ -247,6 +253,25 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     m_fake->report(QDocView::Loaded);
     QTRY_VERIFY(!busyPopup());
     QCOMPARE(m_reader->currentPath(), path);
+    QTRY_COMPARE(finished.count(), 1);
+}
+
+// Back while "Opening..." is up (a long conversion): the pop-up goes, the
+// view is closed, so it stops what it does, and the reader leaves.
+void TestReader::backOnBusyPopupGivesUpTheOpening()
+{
+    const QString path = book("long.txt");
+    QSignalSpy finished(m_reader, &VelaReader::readingFinished);
+    open(path, QDocView::Loading);
+    QPointer<FakeDocView> view = m_fake;
+    QVERIFY(busyPopup());
+    QVERIFY(!opModeAllowed);
+    QVERIFY(sendKey(busyPopup(), Qt::Key_Back));
+    QTRY_VERIFY(!busyPopup());
+    QTRY_VERIFY(!view);
+    QCOMPARE(m_reader->currentPath(), QString());
+    QTRY_VERIFY(m_stack->top() != m_reader);
+    QCOMPARE(finished.count(), 0);
 }
 
 void TestReader::differentBookSavesTheOldOne()
