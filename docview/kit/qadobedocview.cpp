@@ -191,10 +191,11 @@ void QAdobeDocView::updateError(const QString &msg)
     dpdoc::ErrorList *list = m_document->getErrorList();
     if (!list)
         return;
-    const bool fatal = list->hasFatalErrors();
+    bool fatal = list->hasFatalErrors();
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i).startsWith("E_PDF_STD_SECURITY_PASSWORD")) {
             m_lastError = tr("Wrong password.");
+            fatal = true;
             break;
         }
     }
