@@ -217,6 +217,11 @@ private:
     dpio::StreamClient *m_client = nullptr;
 };
 
+bool isMarkupType(const QByteArray &mimeType)
+{
+    return mimeType == "application/xhtml+xml" || mimeType == "image/svg+xml";
+}
+
 // Where the kit's steps continue: a document's loading runs in steps on the
 // kit's timer, so the host sees its states from its event loop.
 class MuDocument : public dpdoc::Document, public dptimer::TimerTask
@@ -531,6 +536,13 @@ private:
             fatal("E_IO_NO_LENGTH " + m_url);
             return;
         }
+        // A document that is parsed and laid out whole is refused above the
+        // size of the largest chapter a package may hold.
+        if (reader->totalLength > ZipReader::kMaxMarkup && isMarkupType(m_magic)) {
+            delete reader;
+            fatal("E_KIT_TOO_LARGE " + m_url);
+            return;
+        }
         char err[512];
         char messages[64];
         mk_take_messages(messages, sizeof(messages));   // drop older ones
@@ -547,7 +559,14 @@ private:
                 return bytes;
             };
             EpubPackage package;
-            if (zip.open(readFn, reader->totalLength) && readEpubPackage(zip, &package)) {
+            const bool opened = zip.open(readFn, reader->totalLength);
+            QString tooLarge;
+            if (opened && !zip.sizesAllowed(&tooLarge)) {
+                delete reader;
+                fatal("E_KIT_TOO_LARGE " + tooLarge.toUtf8());
+                return;
+            }
+            if (opened && readEpubPackage(zip, &package)) {
                 m_metadata = package.metadata;
                 m_isEpubPackage = true;
                 m_packageToc = package.toc;
