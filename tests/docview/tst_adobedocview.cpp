@@ -69,6 +69,16 @@ void TestAdobeDocView::initTestCase()
     write(QStringLiteral("garbage.epub"), QByteArray(4000, 'x'));
     write(QStringLiteral("cut.epub"), epub2(chapters(2, 100)).left(300));
     write(QStringLiteral("comic.cbz"), cbz(3));
+    // Deflated packages; one whose chapter inflates beyond what a book may
+    // hold, and a page of markup of that size.
+    write(QStringLiteral("deflated.epub"), epubWithHugeChapter(64 * 1024));
+    write(QStringLiteral("huge.epub"), epubWithHugeChapter(9 * 1024 * 1024));
+    {
+        QByteArray page = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n";
+        while (page.size() < 9 * 1024 * 1024)
+            page += "<p>All work and no play makes a dull page.</p>\n";
+        write(QStringLiteral("huge.xhtml"), page + "</body></html>\n");
+    }
     write(QStringLiteral("picture.svg"), svg());
     write(QStringLiteral("untitled.pdf"), pdf(pdfPages(2)));
     write(QStringLiteral("tale.V.epub"), epub2(chapters(1, 50)));
@@ -93,6 +103,9 @@ void TestAdobeDocView::open_data()
     QTest::newRow("garbage epub") << "garbage.epub" << "" << 3 << false;
     QTest::newRow("cut epub") << "cut.epub" << "" << 3 << false;
     QTest::newRow("missing file") << "none.pdf" << "" << 3 << false;
+    QTest::newRow("deflated epub") << "deflated.epub" << "" << 2 << true;
+    QTest::newRow("epub with a chapter too large") << "huge.epub" << "" << 3 << false;
+    QTest::newRow("xhtml too large") << "huge.xhtml" << "application/xhtml+xml" << 3 << false;
 }
 
 void TestAdobeDocView::open()
