@@ -686,6 +686,16 @@ int mk_count_chapters(mk_doc *d)
     return r;
 }
 
+int mk_count_chapter_pages(mk_doc *d, int chapter)
+{
+    int r = -1;
+    fz_try(g_ctx)
+        r = fz_count_chapter_pages(g_ctx, d->doc, chapter);
+    fz_catch(g_ctx)
+        r = -1;
+    return r;
+}
+
 int mk_chapter_first_page(mk_doc *d, int chapter)
 {
     int r = -1;

@@ -69,6 +69,8 @@ int mk_count_pages(mk_doc *doc);
 // Chapter of a page and page within it; chapter starts.
 int mk_count_chapters(mk_doc *doc);
 int mk_chapter_first_page(mk_doc *doc, int chapter);
+// Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
+int mk_count_chapter_pages(mk_doc *doc, int chapter);
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
 // Draws a page into 8-bit grey pixels: the rectangle (x, y, w, h) of the
 // target at samples (its first pixel), rows stride bytes apart; ctm maps page

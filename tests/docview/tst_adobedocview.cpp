@@ -2,6 +2,7 @@
 // type, the load states and errors of damaged ones, the password prompt,
 // titles and the vertical-text switch.
 #include "docview/kit/qadobedocview.h"
+#include "docview/kit/mupdfkit.h"
 #include "kitfixtures.h"
 #include "kittestsupport.h"
 
@@ -29,6 +30,8 @@ private slots:
     void vertical_data();
     void vertical();
     void failurePainted();
+    void layoutServesEvents_data();
+    void layoutServesEvents();
 
 private:
     QString write(const QString &name, const QByteArray &data);
@@ -64,6 +67,7 @@ void TestAdobeDocView::initTestCase()
     write(QStringLiteral("repaired.pdf"), pdf(pdfPages(3), damaged));
     write(QStringLiteral("truncated.pdf"), m_plainPdf.left(120));
     write(QStringLiteral("book2.epub"), epub2(chapters(3, 200)));
+    write(QStringLiteral("chapters.epub"), epub2(chapters(12, 300)));
     write(QStringLiteral("book3.epub"), epub3(chapters(3, 200)));
     write(QStringLiteral("broken.epub"), epubWithBrokenReferences(chapters(2, 100)));
     write(QStringLiteral("garbage.epub"), QByteArray(4000, 'x'));
@@ -288,4 +292,59 @@ void TestAdobeDocView::failurePainted()
 }
 
 QTEST_MAIN(TestAdobeDocView)
+// A book is laid out a chapter at a time while it loads: the event loop
+// runs in between, and a view closed meanwhile (Back) stops the layout.
+void TestAdobeDocView::layoutServesEvents_data()
+{
+    QTest::addColumn<bool>("closeEarly");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("closed while laying out") << true;
+}
+
+void TestAdobeDocView::layoutServesEvents()
+{
+    QFETCH(bool, closeEarly);
+    mukit::setLayoutStepBudget(0);   // one chapter a step
+    const auto restore = qScopeGuard([] { mukit::setLayoutStepBudget(30); });
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("chapters.epub")));
+    QVERIFY(o.view);
+    // Turns of the event loop while the book loads.
+    int turnsWhileLoading = 0;
+    bool closed = false;
+    std::function<void()> turn = [&]() {
+        if (closed || o.lastState() != 1)
+            return;
+        ++turnsWhileLoading;
+        if (closeEarly && turnsWhileLoading == 4) {
+            o.view.reset();
+            closed = true;
+            return;
+        }
+        QTimer::singleShot(0, this, turn);
+    };
+    connect(o.view.get(), &QDocView::stateChanged, this, [&](int state) {
+        if (state == 1 && turnsWhileLoading == 0)
+            QTimer::singleShot(0, this, turn);
+    });
+    if (closeEarly) {
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        // Nothing of the closed document runs any more.
+        QTRY_COMPARE_WITH_TIMEOUT(dptimer::timerProvider()->pending(), 0, 20000);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), 2);
+    // About one turn a chapter.
+    QVERIFY2(turnsWhileLoading >= 10, qPrintable(QString::number(turnsWhileLoading)));
+    // The same pages as a layout in one go.
+    mukit::setLayoutStepBudget(100000);
+    KitTest::Opened whole = KitTest::open(m_dir.filePath(QStringLiteral("chapters.epub")));
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(whole), 20000);
+    QCOMPARE(whole.lastState(), 2);
+    QVERIFY(o.view->pageCount() > 12);
+    QCOMPARE(o.view->pageCount(), whole.view->pageCount());
+    QVERIFY(o.view->gotoPage(o.view->pageCount() - 1));
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), o.view->pageCount() - 1);
+}
+
 #include "tst_adobedocview.moc"
