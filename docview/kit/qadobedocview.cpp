@@ -584,7 +584,8 @@ void QAdobeDocView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     QString message;
     if (m_failed)
-        message = tr("The document can't be opened.");
+        // Blank while the owner shows the failure in a box of its own.
+        message = property("velaFailureBoxShown").toBool() ? QStringLiteral(" ") : tr("The document can't be opened.");
     else if (!m_renderer || !m_surface)
         message = QStringLiteral(" ");
     if (!message.isEmpty()) {

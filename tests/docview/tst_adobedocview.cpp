@@ -289,9 +289,14 @@ void TestAdobeDocView::failurePainted()
             if (qGray(image.pixel(x, y)) < 128)
                 ++dark;
     QVERIFY(dark > 50);
+    // While the reader shows its own box, the view is blank under it.
+    o.view->setProperty("velaFailureBoxShown", true);
+    const QImage blank = o.view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage white(blank.size(), QImage::Format_Grayscale8);
+    white.fill(255);
+    QCOMPARE(blank, white);
 }
 
-QTEST_MAIN(TestAdobeDocView)
 // A book is laid out a chapter at a time while it loads: the event loop
 // runs in between, and a view closed meanwhile (Back) stops the layout.
 void TestAdobeDocView::layoutServesEvents_data()
@@ -347,4 +352,5 @@ void TestAdobeDocView::layoutServesEvents()
     QCOMPARE(o.view->pageNumberForScreen(nullptr), o.view->pageCount() - 1);
 }
 
+QTEST_MAIN(TestAdobeDocView)
 #include "tst_adobedocview.moc"

@@ -228,13 +228,20 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     const QString path = book("a.txt");
     open(path, QDocView::Loading);
     QString shown;
-    whenModal("VelaInfoDialog", [&shown](QWidget *w) {
+    bool viewQuiet = false;
+    QPointer<QDocView> view = m_reader->view();
+    whenModal("VelaInfoDialog", [&shown, &viewQuiet, view](QWidget *w) {
         shown = static_cast<VelaInfoDialog *>(w)->text();
+        // The view paints no failure text of its own under the box.
+        viewQuiet = view && view->property("velaFailureBoxShown").toBool();
         static_cast<QDialog *>(w)->reject();
     });
     m_fake->fail(QStringLiteral("Damaged book"), true);
     m_fake->report(QDocView::Error);
     QTRY_COMPARE(shown, QStringLiteral("Damaged book"));
+    QVERIFY(viewQuiet);
+    if (view)
+        QVERIFY(!view->property("velaFailureBoxShown").toBool());
     QTRY_VERIFY(!busyPopup());
     QVERIFY(m_reader->hasFatalError());
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Error"));
