@@ -3,6 +3,7 @@
 
 #include "devicetest.h"
 
+#include <QMap>
 #include <QSettings>
 
 #include <linux/input.h>
@@ -18,10 +19,14 @@ public:
     // The library's rows under its tool bar.
     static QRect libraryRows() { return QRect(0, 130, 600, 480); }
 
-    bool start(const QString &extraSettings = QString())
+    // books: more books for the library (device path, contents).
+    bool start(const QString &extraSettings = QString(), const QMap<QString, QByteArray> &books = {})
     {
         if (!makeDevice())
             return false;
+        for (auto it = books.cbegin(); it != books.cend(); ++it)
+            if (!root().writeFile(it.key(), it.value()))
+                return false;
         if (!extraSettings.isEmpty()) {
             QSettings s(root().host("/home/settings/velaapp.ini"), QSettings::IniFormat);
             for (const QString &pair : extraSettings.split(QLatin1Char(';'))) {
