@@ -76,6 +76,7 @@ void TestAdobeDocView::initTestCase()
     // Deflated packages; one whose chapter inflates beyond what a book may
     // hold, and a page of markup of that size.
     write(QStringLiteral("deflated.epub"), epubWithHugeChapter(64 * 1024));
+    write(QStringLiteral("fragments.epub"), epubWithFragmentLinks(chapters(2, 100)));
     write(QStringLiteral("huge.epub"), epubWithHugeChapter(9 * 1024 * 1024));
     {
         QByteArray page = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n";
@@ -108,6 +109,7 @@ void TestAdobeDocView::open_data()
     QTest::newRow("cut epub") << "cut.epub" << "" << 3 << false;
     QTest::newRow("missing file") << "none.pdf" << "" << 3 << false;
     QTest::newRow("deflated epub") << "deflated.epub" << "" << 2 << true;
+    QTest::newRow("epub with places in its spine links") << "fragments.epub" << "" << 2 << true;
     QTest::newRow("epub with a chapter too large") << "huge.epub" << "" << 3 << false;
     QTest::newRow("xhtml too large") << "huge.xhtml" << "application/xhtml+xml" << 3 << false;
 }
