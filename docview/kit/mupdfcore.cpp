@@ -482,6 +482,76 @@ void dropUnusedState(StreamState *state)
     fz_free(g_ctx, state);
 }
 
+// What MuPDF makes of a stream: a document or an archive. Inside fz_try
+// only. drop releases what open made.
+struct StreamOpener
+{
+    void *(*open)(fz_stream *stm, const char *magic);
+    void (*drop)(void *made);
+    const char *nothing;   // the message when open makes nothing
+};
+
+void *openDocumentStream(fz_stream *stm, const char *magic)
+{
+    return fz_open_document_with_stream(g_ctx, magic, stm);
+}
+
+void dropDocument(void *made)
+{
+    fz_drop_document(g_ctx, static_cast<fz_document *>(made));
+}
+
+void *openZipStream(fz_stream *stm, const char *)
+{
+    return fz_open_zip_archive_with_stream(g_ctx, stm);
+}
+
+void dropArchive(void *made)
+{
+    fz_drop_archive(g_ctx, static_cast<fz_archive *>(made));
+}
+
+const StreamOpener openDocument = {&openDocumentStream, &dropDocument, "no document"};
+const StreamOpener openZip = {&openZipStream, &dropArchive, "no archive"};
+
+// Opens what the opener makes of the host's bytes; null on failure (the
+// message in err; the source is dropped then).
+void *openOverHost(mk_source *source, const char *magic, const StreamOpener *opener, char *err, size_t errlen)
+{
+    if (!g_ctx) {
+        copyText(err, errlen, "kit not started");
+        if (source->drop)
+            source->drop(source->opaque);
+        return nullptr;
+    }
+    fz_stream *stm = nullptr;
+    void *made = nullptr;
+    StreamState *state = nullptr;
+    int failed = 0;
+    fz_var(stm);
+    fz_var(made);
+    fz_var(state);
+    fz_try(g_ctx) {
+        stm = newHostStream(source, &state);
+        made = opener->open(stm, magic);
+    }
+    fz_always(g_ctx)
+        fz_drop_stream(g_ctx, stm);
+    fz_catch(g_ctx) {
+        copyText(err, errlen, fz_caught_message(g_ctx));
+        failed = 1;
+    }
+    dropUnusedState(state);   // the stream was never made
+    if (failed || !made) {
+        if (made)
+            opener->drop(made);
+        if (!failed)
+            copyText(err, errlen, opener->nothing);
+        return nullptr;
+    }
+    return made;
+}
+
 } // namespace
 
 bool mk_init()
@@ -520,37 +590,9 @@ void mk_take_messages(char *buffer, size_t size)
 
 mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen)
 {
-    if (!g_ctx) {
-        copyText(err, errlen, "kit not started");
-        if (source->drop)
-            source->drop(source->opaque);
+    fz_document *doc = static_cast<fz_document *>(openOverHost(source, magic, &openDocument, err, errlen));
+    if (!doc)
         return nullptr;
-    }
-    fz_stream *stm = nullptr;
-    fz_document *doc = nullptr;
-    StreamState *state = nullptr;
-    int failed = 0;
-    fz_var(stm);
-    fz_var(doc);
-    fz_var(state);
-    fz_try(g_ctx) {
-        stm = newHostStream(source, &state);
-        doc = fz_open_document_with_stream(g_ctx, magic, stm);
-    }
-    fz_always(g_ctx)
-        fz_drop_stream(g_ctx, stm);
-    fz_catch(g_ctx) {
-        copyText(err, errlen, fz_caught_message(g_ctx));
-        failed = 1;
-    }
-    dropUnusedState(state);   // the stream was never made
-    if (failed || !doc) {
-        if (doc)
-            fz_drop_document(g_ctx, doc);
-        if (!failed)
-            copyText(err, errlen, "no document");
-        return nullptr;
-    }
     mk_doc *d = static_cast<mk_doc *>(calloc(1, sizeof(mk_doc)));
     if (!d) {
         fz_drop_document(g_ctx, doc);
@@ -1001,36 +1043,9 @@ struct mk_archive
 
 mk_archive *mk_open_zip(mk_source *source, char *err, size_t errlen)
 {
-    if (!g_ctx) {
-        copyText(err, errlen, "kit not started");
-        if (source->drop)
-            source->drop(source->opaque);
+    fz_archive *archive = static_cast<fz_archive *>(openOverHost(source, nullptr, &openZip, err, errlen));
+    if (!archive)
         return nullptr;
-    }
-    fz_stream *stm = nullptr;
-    fz_archive *archive = nullptr;
-    StreamState *state = nullptr;
-    int failed = 0;
-    fz_var(stm);
-    fz_var(archive);
-    fz_var(state);
-    fz_try(g_ctx) {
-        stm = newHostStream(source, &state);
-        archive = fz_open_zip_archive_with_stream(g_ctx, stm);
-    }
-    fz_always(g_ctx)
-        fz_drop_stream(g_ctx, stm);
-    fz_catch(g_ctx) {
-        copyText(err, errlen, fz_caught_message(g_ctx));
-        failed = 1;
-    }
-    dropUnusedState(state);
-    if (failed || !archive) {
-        fz_drop_archive(g_ctx, archive);
-        if (!failed)
-            copyText(err, errlen, "no archive");
-        return nullptr;
-    }
     mk_archive *a = static_cast<mk_archive *>(calloc(1, sizeof(mk_archive)));
     if (!a) {
         fz_drop_archive(g_ctx, archive);

@@ -62,17 +62,6 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-// The device root the FB2 view needs: its fonts and style sheet.
-void prepareFb2(TestRoot &root)
-{
-    const QString fonts = root.host(QStringLiteral("/usr/local/astrel/fonts"));
-    QDir().mkpath(fonts);
-    QFile::link(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"), fonts + QStringLiteral("/DejaVuSerif.ttf"));
-    QFile css(QStringLiteral(VELA_SOURCE_DIR "/resources/fb2/fb2.css"));
-    css.open(QIODevice::ReadOnly);
-    root.writeFile(QStringLiteral("/usr/local/astrel/etc/fb2.css"), css.readAll());
-}
-
 int lastState(const QSignalSpy &states)
 {
     return states.isEmpty() ? 0 : states.last().at(0).toInt();
@@ -99,7 +88,7 @@ int childOpen(const QString &path)
     main.resize(600, 800);
     VelaHelper::instance()->mainWidget = &main;
     if (path.endsWith(QLatin1String(".fb2"))) {
-        prepareFb2(root);
+        Fb2Fixtures::installResources(root);
         clock.start();
         QCREngineDocView view;
         QSignalSpy states(&view, &QDocView::stateChanged);

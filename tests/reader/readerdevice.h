@@ -8,6 +8,15 @@
 
 #include <linux/input.h>
 
+// The keyword dialog of the reading screen's search, over the bottom half,
+// its keyboard under it: the typed word's line, OK, and the keys of "pen".
+namespace KeywordDialog {
+const QRect Keyboard(0, 620, 600, 180);
+const QRect Line(12, 402, 300, 34);
+const QPoint Ok(443, 375);
+const QList<QPoint> PenKeys{{552, 640}, {160, 640}, {387, 731}};
+} // namespace KeywordDialog
+
 // The program on a simulated device for the reading screen's device check
 // and its benchmark, with the library's sample books.
 class ReaderDevice : public DeviceTest

@@ -11,11 +11,10 @@ namespace {
 
 const QRect PageArea(0, 60, 600, 560);
 const QRect PageBar(240, 728, 120, 22);
-// The keyword dialog, its keyboard, OK and the keys of "pen".
-const QRect Keyboard(0, 620, 600, 180);
-const QRect KeywordLine(12, 402, 300, 34);
-const QPoint KeywordOk(443, 375);
-const QList<QPoint> PenKeys{{552, 640}, {160, 640}, {387, 731}};
+using KeywordDialog::Keyboard;
+using KeywordDialog::PenKeys;
+const QRect KeywordLine = KeywordDialog::Line;
+const QPoint KeywordOk = KeywordDialog::Ok;
 // The first result's excerpt, two lines under its page badge.
 const QRect FirstExcerpt(36, 62, 540, 60);
 
