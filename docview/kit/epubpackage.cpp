@@ -23,8 +23,9 @@ int64_t readHost(void *opaque, int64_t offset, unsigned char *buffer, size_t len
     try {
         const ZipReader::ReadFn &read = *static_cast<ZipReader::ReadFn *>(opaque);
         const QByteArray bytes = read(offset, int(qMin<size_t>(length, 1 << 30)));
-        memcpy(buffer, bytes.constData(), size_t(bytes.size()));
-        return bytes.size();
+        const size_t n = qMin(size_t(bytes.size()), length);
+        memcpy(buffer, bytes.constData(), n);
+        return int64_t(n);
     } catch (...) {
         return -1;
     }
