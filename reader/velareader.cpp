@@ -447,9 +447,20 @@ void VelaReader::checkError()
 
 void VelaReader::showErrorDialog()
 {
+    // The box says why the book did not open: the view paints no failure
+    // text of its own under it (a wider text would stick out beside it).
+    QPointer<QDocView> view = m_view;
+    if (view) {
+        view->setProperty("velaFailureBoxShown", true);
+        view->repaint();
+    }
     QPointer<VelaInfoDialog> dialog = new VelaInfoDialog(this);
     dialog->showOpenError(m_errorMessage);
     delete dialog.data();
+    if (view) {
+        view->setProperty("velaFailureBoxShown", false);
+        view->update();
+    }
 }
 
 int VelaReader::execDialog(QDialog *dialog, int alignment)

@@ -5,123 +5,113 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
+#include "docview/kit/mupdfcore.h"
+
+#include <cstring>
 
 namespace mukit {
 
 namespace {
-
-quint16 le16(const QByteArray &b, int at)
-{
-    if (at < 0 || at + 2 > b.size())
-        return 0;
-    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
-}
-
-quint32 le32(const QByteArray &b, int at)
-{
-    return quint32(le16(b, at)) | (quint32(le16(b, at + 2)) << 16);
-}
-
-void put16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char(v >> 8));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
-}
 
 QString esc(const QString &s)
 {
     return s.toHtmlEscaped();
 }
 
+int64_t readHost(void *opaque, int64_t offset, unsigned char *buffer, size_t length)
+{
+    try {
+        const ZipReader::ReadFn &read = *static_cast<ZipReader::ReadFn *>(opaque);
+        const QByteArray bytes = read(offset, int(qMin<size_t>(length, 1 << 30)));
+        const size_t n = qMin(size_t(bytes.size()), length);
+        memcpy(buffer, bytes.constData(), n);
+        return int64_t(n);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void dropHost(void *opaque)
+{
+    delete static_cast<ZipReader::ReadFn *>(opaque);
+}
+
 } // namespace
+
+ZipReader::~ZipReader()
+{
+    mk_close_archive(m_archive);
+}
 
 bool ZipReader::open(const ReadFn &read, qint64 size)
 {
-    m_read = read;
-    m_size = size;
-    m_entries.clear();
+    mk_close_archive(m_archive);
+    m_archive = nullptr;
+    m_names.clear();
     m_order.clear();
     if (size < 22)
         return false;
-    const int tailSize = int(qMin<qint64>(size, 65557));
-    const QByteArray tail = read(size - tailSize, tailSize);
-    int eocd = -1;
-    for (int i = tail.size() - 22; i >= 0; --i) {
-        if (le32(tail, i) == 0x06054b50) {
-            eocd = i;
-            break;
+    mk_source source;
+    source.opaque = new ReadFn(read);
+    source.length = size;
+    source.read = &readHost;
+    source.drop = &dropHost;
+    char err[256];
+    m_archive = mk_open_zip(&source, err, sizeof(err));
+    if (!m_archive)
+        return false;
+    const int count = mk_archive_count(m_archive);
+    char name[4096];
+    for (int i = 0; i < count; ++i) {
+        if (!mk_archive_name(m_archive, i, name, sizeof(name)))
+            continue;
+        const QString n = QString::fromUtf8(name);
+        if (!n.isEmpty() && !n.endsWith(QLatin1Char('/')) && !m_names.contains(n)) {
+            m_names.insert(n);
+            m_order.append(n);
         }
     }
-    if (eocd < 0)
-        return false;
-    const quint32 dirSize = le32(tail, eocd + 12);
-    const quint32 dirOffset = le32(tail, eocd + 16);
-    if (dirOffset >= quint64(size) || dirSize > 64u * 1024 * 1024 || dirOffset + quint64(dirSize) > quint64(size))
-        return false;
-    const QByteArray dir = read(dirOffset, int(dirSize));
-    int at = 0;
-    while (at + 46 <= dir.size() && le32(dir, at) == 0x02014b50) {
-        Entry e;
-        e.method = le16(dir, at + 10);
-        e.compressed = le32(dir, at + 20);
-        e.size = le32(dir, at + 24);
-        const int nameLength = le16(dir, at + 28);
-        const int extra = le16(dir, at + 30);
-        const int comment = le16(dir, at + 32);
-        e.offset = le32(dir, at + 42);
-        const QString name = QString::fromUtf8(dir.mid(at + 46, nameLength));
-        if (!name.isEmpty() && !name.endsWith(QLatin1Char('/')) && !m_entries.contains(name)) {
-            m_entries.insert(name, e);
-            m_order.append(name);
-        }
-        at += 46 + nameLength + extra + comment;
-    }
-    return !m_entries.isEmpty();
+    return !m_order.isEmpty();
 }
 
-QByteArray ZipReader::file(const QString &name, int limit) const
+QByteArray ZipReader::file(const QString &name, qint64 limit) const
 {
-    const auto it = m_entries.constFind(name);
-    if (it == m_entries.constEnd())
+    if (!m_archive || !m_names.contains(name))
         return QByteArray();
-    const Entry &e = it.value();
-    if (e.size > quint32(limit) || e.compressed > quint32(limit))
-        return QByteArray();
-    const QByteArray local = m_read(e.offset, 30);
-    if (le32(local, 0) != 0x04034b50)
-        return QByteArray();
-    const qint64 data = qint64(e.offset) + 30 + le16(local, 26) + le16(local, 28);
-    const QByteArray raw = m_read(data, int(e.compressed));
-    if (raw.size() != int(e.compressed))
-        return QByteArray();
-    if (e.method == 0)
-        return raw;
-    if (e.method != 8)
-        return QByteArray();
+    unsigned char *data = nullptr;
+    const int64_t length = mk_archive_read(m_archive, name.toUtf8().constData(), qMin(limit, kMaxEntry), true, &data);
     QByteArray out;
-    out.resize(int(e.size));
-    z_stream s {};
-    if (inflateInit2(&s, -MAX_WBITS) != Z_OK)
-        return QByteArray();
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
-    s.avail_in = uInt(raw.size());
-    s.next_out = reinterpret_cast<Bytef *>(out.data());
-    s.avail_out = uInt(out.size());
-    const int r = inflate(&s, Z_FINISH);
-    inflateEnd(&s);
-    if (r != Z_STREAM_END && r != Z_OK && r != Z_BUF_ERROR)
-        return QByteArray();
-    out.resize(int(s.total_out));
-    if (out.isNull())
-        out = QByteArray("");
+    if (length >= 0 && length <= qMin(limit, kMaxEntry))
+        out = length == 0 ? QByteArray("") : QByteArray(reinterpret_cast<const char *>(data), int(length));
+    mk_free(data);
     return out;
+}
+
+bool ZipReader::isMarkup(const QString &name)
+{
+    static const char *const binary[] = {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".tif", ".tiff",
+                                         ".ttf", ".otf", ".woff", ".woff2", ".mp3", ".mp4", ".m4a", ".ogg",
+                                         ".jxr", ".jp2", ".pdf", ".zip"};
+    for (const char *ext : binary)
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool ZipReader::sizesAllowed(QString *what) const
+{
+    qint64 total = 0;
+    for (const QString &name : m_order) {
+        const qint64 limit = isMarkup(name) ? kMaxMarkup : kMaxEntry;
+        const int64_t length = mk_archive_read(m_archive, name.toUtf8().constData(), limit, false, nullptr);
+        total += qMax<int64_t>(0, length);
+        if (length > limit || total > kMaxTotal) {
+            if (what)
+                *what = name;
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -316,53 +306,24 @@ bool readEpubPackage(const ZipReader &zip, EpubPackage *package)
 
 QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &entries)
 {
-    QByteArray out;
-    QByteArray central;
-    for (const auto &e : entries) {
-        const QByteArray name = e.first.toUtf8();
-        const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(e.second.constData()), uInt(e.second.size())));
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50);
-        put16(out, 10);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, quint32(e.second.size()));
-        put32(out, quint32(e.second.size()));
-        put16(out, quint16(name.size()));
-        put16(out, 0);
-        out += name;
-        out += e.second;
-        put32(central, 0x02014b50);
-        put16(central, 20);
-        put16(central, 10);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, crc);
-        put32(central, quint32(e.second.size()));
-        put32(central, quint32(e.second.size()));
-        put16(central, quint16(name.size()));
-        for (int i = 0; i < 4; ++i)
-            put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central += name;
+    QVector<QByteArray> names;
+    QVector<const char *> namePointers;
+    QVector<const unsigned char *> data;
+    QVector<size_t> lengths;
+    for (const auto &e : entries)
+        names.append(e.first.toUtf8());
+    for (int i = 0; i < entries.size(); ++i) {
+        namePointers.append(names.at(i).constData());
+        data.append(reinterpret_cast<const unsigned char *>(entries.at(i).second.constData()));
+        lengths.append(size_t(entries.at(i).second.size()));
     }
-    const quint32 at = quint32(out.size());
-    out += central;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint16(entries.size()));
-    put16(out, quint16(entries.size()));
-    put32(out, quint32(central.size()));
-    put32(out, at);
-    put16(out, 0);
-    return out;
+    unsigned char *out = nullptr;
+    size_t length = 0;
+    QByteArray zip;
+    if (mk_write_zip(entries.size(), namePointers.constData(), data.constData(), lengths.constData(), &out, &length) == 0)
+        zip = QByteArray(reinterpret_cast<const char *>(out), int(length));
+    mk_free(out);
+    return zip;
 }
 
 QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -16,31 +17,44 @@
 
 #include <functional>
 
+struct mk_archive;
+
 namespace mukit {
 
+// A ZIP archive read through MuPDF's archive reader.
 class ZipReader
 {
 public:
     // read(offset, length) answers the bytes there (fewer at the end).
     using ReadFn = std::function<QByteArray(qint64, int)>;
 
+    // The largest entries and package that a book may have: a chapter or a
+    // style sheet is parsed and laid out whole, at many times its size in
+    // memory; pictures and fonts are decoded as they are drawn.
+    static constexpr qint64 kMaxMarkup = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxEntry = 32 * 1024 * 1024;
+    static constexpr qint64 kMaxTotal = 256 * 1024 * 1024;
+
+    ZipReader() = default;
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
     bool open(const ReadFn &read, qint64 size);
     QStringList names() const { return m_order; }
-    bool contains(const QString &name) const { return m_entries.contains(name); }
-    // The inflated contents, or a null array.
-    QByteArray file(const QString &name, int limit = 64 * 1024 * 1024) const;
+    bool contains(const QString &name) const { return m_names.contains(name); }
+    // The inflated contents, or a null array when the entry is missing,
+    // damaged or longer than limit.
+    QByteArray file(const QString &name, qint64 limit = kMaxEntry) const;
+    // Inflates every entry without keeping it: false, with the entry named
+    // in *what, when one is above its limit or all of them together are
+    // above kMaxTotal.
+    bool sizesAllowed(QString *what) const;
+    static bool isMarkup(const QString &name);
 
 private:
-    struct Entry
-    {
-        quint16 method = 0;
-        quint32 compressed = 0;
-        quint32 size = 0;
-        quint32 offset = 0;
-    };
-    ReadFn m_read;
-    qint64 m_size = 0;
-    QHash<QString, Entry> m_entries;
+    ::mk_archive *m_archive = nullptr;
+    QSet<QString> m_names;
     QStringList m_order;
 };
 
@@ -71,7 +85,7 @@ bool readEpubPackage(const ZipReader &zip, EpubPackage *package);
 // no readable chapter.
 QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package);
 
-// A ZIP archive of stored entries.
+// A ZIP archive of stored entries, written by MuPDF's ZIP writer.
 QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &entries);
 
 } // namespace mukit

@@ -3,6 +3,7 @@
 #include "docview/kit/mupdfkit.h"
 
 #include <QChar>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -30,14 +31,14 @@ void DocCore::invalidate()
     m_unitOfPage = QVector<int>(pageCount, -1);
     m_firstOffset = QVector<int>(pageCount, -1);
     m_unitFirstPage.clear();
-    if (reflowable) {
-        const int chapters = qMax(1, mk_count_chapters(doc));
-        for (int c = 0; c < chapters; ++c) {
-            int first = mk_chapter_first_page(doc, c);
-            if (first < 0)
-                first = pageCount;
+    if (reflowable && !counting) {
+        int first = 0;
+        for (int c = 0; c < m_chapterPages.size(); ++c) {
             m_unitFirstPage.append(qBound(0, first, pageCount));
+            first += m_chapterPages.at(c);
         }
+        if (m_unitFirstPage.isEmpty())
+            m_unitFirstPage.append(0);
     }
     ++layoutStamp;
 }
@@ -48,7 +49,8 @@ void DocCore::relayout(float w, float h, float em)
         return;
     if (w < 1 || h < 1 || em < 1)
         return;
-    if (qFuzzyCompare(w, layoutW) && qFuzzyCompare(h, layoutH) && qFuzzyCompare(em, layoutEm) && pageCount > 0)
+    if (qFuzzyCompare(w, layoutW) && qFuzzyCompare(h, layoutH) && qFuzzyCompare(em, layoutEm)
+        && (pageCount > 0 || counting))
         return;
     char err[256];
     if (mk_layout(doc, w, h, em, err, sizeof(err)) == 0) {
@@ -56,8 +58,46 @@ void DocCore::relayout(float w, float h, float em)
         layoutH = h;
         layoutEm = em;
     }
-    pageCount = qMax(0, mk_count_pages(doc));
+    m_chapterPages.clear();
+    pageCount = 0;
+    counting = true;
+    if (!stepped) {
+        while (countChapter()) {
+        }
+    }
     invalidate();
+}
+
+// Lays the next chapter out and counts its pages; false when every chapter
+// is counted (counting is then cleared and the page count set).
+bool DocCore::countChapter()
+{
+    const int chapters = qMax(1, mk_count_chapters(doc));
+    if (m_chapterPages.size() < chapters) {
+        m_chapterPages.append(qMax(0, mk_count_chapter_pages(doc, m_chapterPages.size())));
+        if (m_chapterPages.size() < chapters)
+            return true;
+    }
+    int total = 0;
+    for (int n : m_chapterPages)
+        total += n;
+    pageCount = total;
+    counting = false;
+    return false;
+}
+
+bool DocCore::layoutStep(int budgetMs)
+{
+    if (!counting)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (countChapter()) {
+        if (clock.elapsed() >= budgetMs)
+            return false;
+    }
+    invalidate();
+    return true;
 }
 
 int DocCore::unitCount()

@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 #include <mupdf/ucdn.h>
 }
 
@@ -457,6 +458,102 @@ fz_device *newFontDevice(fz_context *ctx, fz_device *target, int reflowable)
 
 } // namespace
 
+namespace {
+
+// A MuPDF stream over the host's bytes. Inside fz_try only; *state holds
+// the state while no stream owns it yet (the caller frees it and drops the
+// source when the call throws before that).
+fz_stream *newHostStream(mk_source *source, StreamState **state)
+{
+    *state = static_cast<StreamState *>(fz_malloc(g_ctx, sizeof(StreamState)));
+    (*state)->source = *source;
+    fz_stream *stm = fz_new_stream(g_ctx, *state, streamNext, streamDrop);
+    *state = nullptr;   // the stream owns it now
+    stm->seek = streamSeek;
+    return stm;
+}
+
+void dropUnusedState(StreamState *state)
+{
+    if (!state)
+        return;
+    if (state->source.drop)
+        state->source.drop(state->source.opaque);
+    fz_free(g_ctx, state);
+}
+
+// What MuPDF makes of a stream: a document or an archive. Inside fz_try
+// only. drop releases what open made.
+struct StreamOpener
+{
+    void *(*open)(fz_stream *stm, const char *magic);
+    void (*drop)(void *made);
+    const char *nothing;   // the message when open makes nothing
+};
+
+void *openDocumentStream(fz_stream *stm, const char *magic)
+{
+    return fz_open_document_with_stream(g_ctx, magic, stm);
+}
+
+void dropDocument(void *made)
+{
+    fz_drop_document(g_ctx, static_cast<fz_document *>(made));
+}
+
+void *openZipStream(fz_stream *stm, const char *)
+{
+    return fz_open_zip_archive_with_stream(g_ctx, stm);
+}
+
+void dropArchive(void *made)
+{
+    fz_drop_archive(g_ctx, static_cast<fz_archive *>(made));
+}
+
+const StreamOpener openDocument = {&openDocumentStream, &dropDocument, "no document"};
+const StreamOpener openZip = {&openZipStream, &dropArchive, "no archive"};
+
+// Opens what the opener makes of the host's bytes; null on failure (the
+// message in err; the source is dropped then).
+void *openOverHost(mk_source *source, const char *magic, const StreamOpener *opener, char *err, size_t errlen)
+{
+    if (!g_ctx) {
+        copyText(err, errlen, "kit not started");
+        if (source->drop)
+            source->drop(source->opaque);
+        return nullptr;
+    }
+    fz_stream *stm = nullptr;
+    void *made = nullptr;
+    StreamState *state = nullptr;
+    int failed = 0;
+    fz_var(stm);
+    fz_var(made);
+    fz_var(state);
+    fz_try(g_ctx) {
+        stm = newHostStream(source, &state);
+        made = opener->open(stm, magic);
+    }
+    fz_always(g_ctx)
+        fz_drop_stream(g_ctx, stm);
+    fz_catch(g_ctx) {
+        copyText(err, errlen, fz_caught_message(g_ctx));
+        failed = 1;
+    }
+    dropUnusedState(state);   // the stream was never made
+    if (failed || !made) {
+        if (made)
+            opener->drop(made);
+        if (!failed)
+            copyText(err, errlen, opener->nothing);
+        return nullptr;
+    }
+    return made;
+}
+
+} // namespace
+
 bool mk_init()
 {
     if (g_ctx)
@@ -493,46 +590,9 @@ void mk_take_messages(char *buffer, size_t size)
 
 mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen)
 {
-    if (!g_ctx) {
-        copyText(err, errlen, "kit not started");
-        if (source->drop)
-            source->drop(source->opaque);
+    fz_document *doc = static_cast<fz_document *>(openOverHost(source, magic, &openDocument, err, errlen));
+    if (!doc)
         return nullptr;
-    }
-    fz_stream *stm = nullptr;
-    fz_document *doc = nullptr;
-    StreamState *state = nullptr;
-    int failed = 0;
-    fz_var(stm);
-    fz_var(doc);
-    fz_var(state);
-    fz_try(g_ctx) {
-        state = static_cast<StreamState *>(fz_malloc(g_ctx, sizeof(StreamState)));
-        state->source = *source;
-        stm = fz_new_stream(g_ctx, state, streamNext, streamDrop);
-        state = nullptr;   // the stream owns it now
-        stm->seek = streamSeek;
-        doc = fz_open_document_with_stream(g_ctx, magic, stm);
-    }
-    fz_always(g_ctx)
-        fz_drop_stream(g_ctx, stm);
-    fz_catch(g_ctx) {
-        copyText(err, errlen, fz_caught_message(g_ctx));
-        failed = 1;
-    }
-    if (state) {
-        // The stream was never made: drop the host's source here.
-        if (state->source.drop)
-            state->source.drop(state->source.opaque);
-        fz_free(g_ctx, state);
-    }
-    if (failed || !doc) {
-        if (doc)
-            fz_drop_document(g_ctx, doc);
-        if (!failed)
-            copyText(err, errlen, "no document");
-        return nullptr;
-    }
     mk_doc *d = static_cast<mk_doc *>(calloc(1, sizeof(mk_doc)));
     if (!d) {
         fz_drop_document(g_ctx, doc);
@@ -665,6 +725,16 @@ int mk_count_chapters(mk_doc *d)
         r = fz_count_chapters(g_ctx, d->doc);
     fz_catch(g_ctx)
         r = 0;
+    return r;
+}
+
+int mk_count_chapter_pages(mk_doc *d, int chapter)
+{
+    int r = -1;
+    fz_try(g_ctx)
+        r = fz_count_chapter_pages(g_ctx, d->doc, chapter);
+    fz_catch(g_ctx)
+        r = -1;
     return r;
 }
 
@@ -934,8 +1004,19 @@ int mk_metadata(mk_doc *d, const char *key, char *buffer, int size)
     int r = -1;
     if (size > 0)
         buffer[0] = 0;
-    fz_try(g_ctx)
+    fz_try(g_ctx) {
+        // A repaired PDF's information dictionary is a guess of the repair
+        // (the first dictionary that looks like one, often an embedded
+        // figure's): only an intact file's trailer names it for sure.
+        // (Reading it may be what makes the repair happen: asked after.)
         r = fz_lookup_metadata(g_ctx, d->doc, key, buffer, size);
+        pdf_document *pdf = pdf_specifics(g_ctx, d->doc);
+        if (pdf && strncmp(key, "info:", 5) == 0 && pdf_was_repaired(g_ctx, pdf)) {
+            r = -1;
+            if (size > 0)
+                buffer[0] = 0;
+        }
+    }
     fz_catch(g_ctx)
         r = -1;
     return r;
@@ -952,6 +1033,170 @@ int mk_resolve_page(mk_doc *d, const char *uri)
     }
     fz_catch(g_ctx)
         r = -1;
+    return r;
+}
+
+struct mk_archive
+{
+    fz_archive *archive;
+};
+
+mk_archive *mk_open_zip(mk_source *source, char *err, size_t errlen)
+{
+    fz_archive *archive = static_cast<fz_archive *>(openOverHost(source, nullptr, &openZip, err, errlen));
+    if (!archive)
+        return nullptr;
+    mk_archive *a = static_cast<mk_archive *>(calloc(1, sizeof(mk_archive)));
+    if (!a) {
+        fz_drop_archive(g_ctx, archive);
+        copyText(err, errlen, "out of memory");
+        return nullptr;
+    }
+    a->archive = archive;
+    return a;
+}
+
+void mk_close_archive(mk_archive *a)
+{
+    if (!a)
+        return;
+    fz_drop_archive(g_ctx, a->archive);
+    free(a);
+}
+
+int mk_archive_count(mk_archive *a)
+{
+    int r = 0;
+    fz_try(g_ctx)
+        r = fz_count_archive_entries(g_ctx, a->archive);
+    fz_catch(g_ctx)
+        r = 0;
+    return r;
+}
+
+bool mk_archive_name(mk_archive *a, int i, char *buffer, size_t size)
+{
+    const char *name = nullptr;
+    fz_try(g_ctx)
+        name = fz_list_archive_entry(g_ctx, a->archive, i);
+    fz_catch(g_ctx)
+        name = nullptr;
+    if (!name)
+        return false;
+    copyText(buffer, size, name);
+    return true;
+}
+
+int64_t mk_archive_read(mk_archive *a, const char *name, int64_t limit, bool keep, unsigned char **data)
+{
+    if (data)
+        *data = nullptr;
+    fz_stream *stm = nullptr;
+    unsigned char *out = nullptr;
+    int64_t total = 0;
+    int64_t capacity = 0;
+    fz_var(stm);
+    fz_var(out);
+    fz_var(total);
+    fz_var(capacity);
+    fz_try(g_ctx) {
+        if (!fz_has_archive_entry(g_ctx, a->archive, name))
+            fz_throw(g_ctx, FZ_ERROR_GENERIC, "no entry %s", name);
+        stm = fz_open_archive_entry(g_ctx, a->archive, name);
+        if (!stm)
+            fz_throw(g_ctx, FZ_ERROR_GENERIC, "no entry %s", name);
+        unsigned char chunk[16384];
+        while (total <= limit) {
+            const size_t n = fz_read(g_ctx, stm, chunk, sizeof(chunk));
+            if (n == 0)
+                break;
+            if (keep && total + int64_t(n) <= limit) {
+                if (total + int64_t(n) > capacity) {
+                    int64_t grown = capacity ? capacity * 2 : 65536;
+                    while (grown < total + int64_t(n))
+                        grown *= 2;
+                    if (grown > limit)
+                        grown = limit;
+                    unsigned char *bigger = static_cast<unsigned char *>(realloc(out, size_t(grown) + 1));
+                    if (!bigger)
+                        fz_throw(g_ctx, FZ_ERROR_MEMORY, "out of memory");
+                    out = bigger;
+                    capacity = grown;
+                }
+                memcpy(out + total, chunk, n);
+            }
+            total += int64_t(n);
+        }
+    }
+    fz_always(g_ctx)
+        fz_drop_stream(g_ctx, stm);
+    fz_catch(g_ctx) {
+        free(out);
+        return -1;
+    }
+    if (total > limit) {
+        free(out);
+        return limit + 1;
+    }
+    if (keep && data) {
+        if (!out)
+            out = static_cast<unsigned char *>(malloc(1));
+        *data = out;
+    } else {
+        free(out);
+    }
+    return total;
+}
+
+int mk_write_zip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
+                 unsigned char **out, size_t *outLength)
+{
+    *out = nullptr;
+    *outLength = 0;
+    if (!g_ctx)
+        return -1;
+    fz_buffer *buffer = nullptr;
+    fz_output *output = nullptr;
+    fz_zip_writer *zip = nullptr;
+    fz_buffer *entry = nullptr;
+    int r = 0;
+    fz_var(buffer);
+    fz_var(output);
+    fz_var(zip);
+    fz_var(entry);
+    fz_try(g_ctx) {
+        buffer = fz_new_buffer(g_ctx, 65536);
+        output = fz_new_output_with_buffer(g_ctx, buffer);
+        zip = fz_new_zip_writer_with_output(g_ctx, output);
+        output = nullptr;   // the writer owns it now
+        for (int i = 0; i < count; ++i) {
+            entry = fz_new_buffer_from_shared_data(g_ctx, data[i], lengths[i]);
+            fz_write_zip_entry(g_ctx, zip, names[i], entry, 0);
+            fz_drop_buffer(g_ctx, entry);
+            entry = nullptr;
+        }
+        fz_close_zip_writer(g_ctx, zip);
+        unsigned char *bytes = nullptr;
+        const size_t length = fz_buffer_storage(g_ctx, buffer, &bytes);
+        *out = static_cast<unsigned char *>(malloc(length ? length : 1));
+        if (!*out)
+            fz_throw(g_ctx, FZ_ERROR_MEMORY, "out of memory");
+        if (length)
+            memcpy(*out, bytes, length);
+        *outLength = length;
+    }
+    fz_always(g_ctx) {
+        fz_drop_buffer(g_ctx, entry);
+        fz_drop_zip_writer(g_ctx, zip);
+        fz_drop_output(g_ctx, output);
+        fz_drop_buffer(g_ctx, buffer);
+    }
+    fz_catch(g_ctx) {
+        free(*out);
+        *out = nullptr;
+        *outLength = 0;
+        r = -1;
+    }
     return r;
 }
 

@@ -69,6 +69,8 @@ int mk_count_pages(mk_doc *doc);
 // Chapter of a page and page within it; chapter starts.
 int mk_count_chapters(mk_doc *doc);
 int mk_chapter_first_page(mk_doc *doc, int chapter);
+// Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
+int mk_count_chapter_pages(mk_doc *doc, int chapter);
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
 // Draws a page into 8-bit grey pixels: the rectangle (x, y, w, h) of the
 // target at samples (its first pixel), rows stride bytes apart; ctm maps page
@@ -84,6 +86,23 @@ void mk_free_outline(mk_outline *items, int count);
 int mk_metadata(mk_doc *doc, const char *key, char *buffer, int size);
 // The page a link inside the document leads to, or -1.
 int mk_resolve_page(mk_doc *doc, const char *uri);
+// ZIP archives (EPUB packages) through MuPDF's archive reader, over the
+// host's bytes; null on failure (the message in err; the source is dropped).
+struct mk_archive;
+mk_archive *mk_open_zip(mk_source *source, char *err, size_t errlen);
+void mk_close_archive(mk_archive *archive);
+int mk_archive_count(mk_archive *archive);
+// The name of entry i, copied into buffer; false when there is none.
+bool mk_archive_name(mk_archive *archive, int i, char *buffer, size_t size);
+// Reads an entry's inflated bytes, at most limit of them. keep: *data gets
+// them (malloc'd, mk_free), else they are only counted. Answers the entry's
+// length, limit + 1 when it is longer than limit (then nothing is kept), or
+// -1 when the entry is missing or damaged.
+int64_t mk_archive_read(mk_archive *archive, const char *name, int64_t limit, bool keep, unsigned char **data);
+// A ZIP archive of the entries, stored uncompressed in the given order,
+// written by MuPDF's ZIP writer (malloc'd, mk_free); 0 on success.
+int mk_write_zip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
+                 unsigned char **out, size_t *outLength);
 // Drops cached pages (after a relayout).
 void mk_drop_cache(mk_doc *doc);
 void mk_free(void *p);

@@ -217,6 +217,15 @@ private:
     dpio::StreamClient *m_client = nullptr;
 };
 
+// How long one step of a book's layout may run before the host's events
+// are served.
+int g_layoutStepMs = 30;
+
+bool isMarkupType(const QByteArray &mimeType)
+{
+    return mimeType == "application/xhtml+xml" || mimeType == "image/svg+xml";
+}
+
 // Where the kit's steps continue: a document's loading runs in steps on the
 // kit's timer, so the host sees its states from its event loop.
 class MuDocument : public dpdoc::Document, public dptimer::TimerTask
@@ -441,6 +450,9 @@ public:
         case Finish:
             finish();
             break;
+        case Count:
+            count();
+            break;
         case CheckPassword:
             checkPassword();
             break;
@@ -450,7 +462,7 @@ public:
     }
 
 private:
-    enum Phase { Idle, Start, AwaitPassword, CheckPassword, Finish, Loaded, Failed };
+    enum Phase { Idle, Start, AwaitPassword, CheckPassword, Finish, Count, Loaded, Failed };
 
     bool usable() const { return m_core && m_core->doc && m_core->pageCount > 0; }
 
@@ -531,6 +543,13 @@ private:
             fatal("E_IO_NO_LENGTH " + m_url);
             return;
         }
+        // A document that is parsed and laid out whole is refused above the
+        // size of the largest chapter a package may hold.
+        if (reader->totalLength > ZipReader::kMaxMarkup && isMarkupType(m_magic)) {
+            delete reader;
+            fatal("E_KIT_TOO_LARGE " + m_url);
+            return;
+        }
         char err[512];
         char messages[64];
         mk_take_messages(messages, sizeof(messages));   // drop older ones
@@ -547,7 +566,14 @@ private:
                 return bytes;
             };
             EpubPackage package;
-            if (zip.open(readFn, reader->totalLength) && readEpubPackage(zip, &package)) {
+            const bool opened = zip.open(readFn, reader->totalLength);
+            QString tooLarge;
+            if (opened && !zip.sizesAllowed(&tooLarge)) {
+                delete reader;
+                fatal("E_KIT_TOO_LARGE " + tooLarge.toUtf8());
+                return;
+            }
+            if (opened && readEpubPackage(zip, &package)) {
                 m_metadata = package.metadata;
                 m_isEpubPackage = true;
                 m_packageToc = package.toc;
@@ -580,6 +606,10 @@ private:
         m_core = std::make_shared<DocCore>();
         m_core->doc = doc;
         m_core->reflowable = mk_is_reflowable(doc) != 0;
+        // A reflowable book is laid out a few chapters at a time while it
+        // loads, so the host's events (its Back and power keys) are served
+        // in between.
+        m_core->stepped = m_core->reflowable;
         if (!m_core->reflowable) {
             m_core->pageCount = qMax(0, mk_count_pages(doc));
             m_core->invalidate();
@@ -641,8 +671,31 @@ private:
         m_client->reportLoadingState(1);
         if (m_phase != Finish)
             return;
-        if (m_core->reflowable && m_core->pageCount <= 0)
+        if (m_core->reflowable && m_core->pageCount <= 0 && !m_core->counting)
             m_core->relayout(600, 800, 16);
+        if (m_core->counting) {
+            m_phase = Count;
+            schedule();
+            return;
+        }
+        loaded();
+    }
+
+    // The next chapters of the layout; loaded when all are counted.
+    void count()
+    {
+        if (!mayContinue())
+            return;
+        if (!m_core->layoutStep(g_layoutStepMs)) {
+            schedule();
+            return;
+        }
+        m_core->stepped = false;
+        loaded();
+    }
+
+    void loaded()
+    {
         if (!m_core->reflowable) {
             m_core->pageCount = qMax(0, mk_count_pages(m_core->doc));
             m_core->invalidate();
@@ -827,6 +880,11 @@ private:
 dpkit::Host *g_installed = nullptr;
 
 } // namespace
+
+void setLayoutStepBudget(int ms)
+{
+    g_layoutStepMs = qMax(0, ms);
+}
 
 dpdoc::DocumentProvider *newProvider(int kind)
 {

@@ -57,7 +57,15 @@ public:
     int layoutStamp = 0;
     float layoutW = 0, layoutH = 0, layoutEm = 0;
 
+    // Lays a reflowable document out anew. While stepped is set, only the
+    // new size is taken and the chapters are counted later, one
+    // layoutStep() at a time (counting is set meanwhile, with no pages).
     void relayout(float w, float h, float em);
+    bool stepped = false;
+    bool counting = false;
+    // Counts the next chapters for at most about budgetMs; true when the
+    // whole document is counted.
+    bool layoutStep(int budgetMs);
     void invalidate();
     // Text of one page (cached).
     const PageText &pageText(int page);
@@ -93,7 +101,9 @@ private:
     QVector<int> m_unitOfPage;      // per page, -1 unknown
     QVector<int> m_firstOffset;     // per page, -1 unknown
     QVector<int> m_unitFirstPage;
+    QVector<int> m_chapterPages;    // pages of each chapter counted so far
     const PageText *cachedText(int page);
+    bool countChapter();
 };
 
 class MuLocation : public dpdoc::Location
@@ -113,6 +123,10 @@ private:
 
 // How many times the kit's renderers drew into a surface (tests count it).
 int paintCount();
+
+// How long one step of a reflowable book's layout may run while it loads
+// (milliseconds; 0: one chapter a step).
+void setLayoutStepBudget(int ms);
 
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);

@@ -36,6 +36,14 @@ void QAdobeDocView::restartPrerender()
     m_prerenderTimer.start(prerenderDelay, this);
 }
 
+// A fixed-layout page shown larger than the screen: turns first move over
+// the page. A reflowable book's scale is its font size, laid out to the
+// screen, so its turns always go by whole screens.
+bool QAdobeDocView::zoomedPage()
+{
+    return isPaged() && !m_reflowable && m_scale > fitScaleFactor(2);
+}
+
 bool QAdobeDocView::nextScreen()
 {
     if (!m_renderer)
@@ -43,7 +51,7 @@ bool QAdobeDocView::nextScreen()
     if (m_pageMode == 2)
         return setScaleFactor(m_scale, 0, 0.9);
     bool zoomedTurn = false;
-    if (isPaged() && m_scale > fitScaleFactor(2)) {
+    if (zoomedPage()) {
         if (setScaleFactor(m_scale, 0, 0.9))
             return true;
         zoomedTurn = true;
@@ -72,7 +80,7 @@ bool QAdobeDocView::previousScreen()
     if (m_pageMode == 2)
         return setScaleFactor(m_scale, 0, -0.9);
     bool zoomedTurn = false;
-    if (isPaged() && m_scale > fitScaleFactor(2)) {
+    if (zoomedPage()) {
         if (setScaleFactor(m_scale, 0, -0.9))
             return true;
         zoomedTurn = true;

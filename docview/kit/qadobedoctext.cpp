@@ -23,6 +23,54 @@ QString simplifiedExcerpt(const QString &text)
     return text.simplified();
 }
 
+// Document text as a reader sees it: every run of white space becomes one
+// blank, except a line break between two CJK characters, which joins them
+// (such text has no blanks between words). before and after are the
+// characters next to the text outside it; white space at an end with none
+// there is dropped.
+QString readableText(const QString &text, QChar before = QChar(), QChar after = QChar())
+{
+    QString out;
+    out.reserve(text.size());
+    QChar last = before;
+    for (int i = 0; i < text.size();) {
+        if (!text.at(i).isSpace()) {
+            last = text.at(i);
+            out += last;
+            ++i;
+            continue;
+        }
+        bool lineBreak = false;
+        int j = i;
+        for (; j < text.size() && text.at(j).isSpace(); ++j)
+            lineBreak = lineBreak || text.at(j) == QLatin1Char('\n') || text.at(j) == QLatin1Char('\r');
+        const QChar next = j < text.size() ? text.at(j) : after;
+        if (!last.isNull() && !next.isNull() && !(lineBreak && QDocView::isCjk(last) && QDocView::isCjk(next)))
+            out += QLatin1Char(' ');
+        i = j;
+    }
+    return out;
+}
+
+// The text of [a, c) with b inside it, as the two parts [a, b) and [b, c)
+// plus the white space at b, which text between locations leaves out at
+// either end: the blanks are added to the end of the first part (partFirst)
+// or to the start of the second.
+QString withBlanksAt(const QString &part, const QString &other, const QString &whole, bool partFirst)
+{
+    const int gap = whole.size() - part.size() - other.size();
+    if (gap <= 0)
+        return part;
+    if (partFirst) {
+        if (!whole.startsWith(part) || !whole.endsWith(other))
+            return part;
+        return part + whole.mid(part.size(), gap);
+    }
+    if (!whole.startsWith(other) || !whole.endsWith(part))
+        return part;
+    return whole.mid(other.size(), gap) + part;
+}
+
 class QAdobeTOC : public QDocView::TableOfContent
 {
 public:
@@ -114,21 +162,31 @@ private:
         hit->pos = n > 0 ? s / n : 0.0;
         hit->bookmark = QString::fromUtf8(start->getBookmark());
 
+        // The context keeps the document's white space next to the hit.
+        const QString hitText = QString::fromUtf8(m_document->getText(start, end));
+        const QChar hitFirst = m_text.isEmpty() ? QChar() : m_text.at(0);
+        const QChar hitLast = m_text.isEmpty() ? QChar() : m_text.at(m_text.size() - 1);
         QString excerpt;
         if (dpdoc::Location *before = m_document->getLocationFromPagePosition(qMax(s - 0.25, 0.0))) {
             QString text;
-            if (before->compare(start) < 0)
+            if (before->compare(start) < 0) {
                 text = QString::fromUtf8(m_document->getText(before, start));
+                text = withBlanksAt(text, hitText, QString::fromUtf8(m_document->getText(before, end)), true);
+            }
             before->release();
+            text = readableText(text, QChar(), hitFirst);
             if (!text.isEmpty())
                 excerpt += QCoreApplication::translate("QAdobeDocView", "...") + frame(text.right(50));
         }
         excerpt += m_markup.isEmpty() ? m_text : QString(m_markup).replace(QLatin1String("%1"), frame(m_text));
         if (dpdoc::Location *after = m_document->getLocationFromPagePosition(qMin(e + 0.25, n))) {
             QString text;
-            if (end->compare(after) < 0)
+            if (end->compare(after) < 0) {
                 text = QString::fromUtf8(m_document->getText(end, after));
+                text = withBlanksAt(text, hitText, QString::fromUtf8(m_document->getText(start, after)), false);
+            }
             after->release();
+            text = readableText(text, hitLast, QChar());
             if (!text.isEmpty())
                 excerpt += frame(text.left(50)) + QCoreApplication::translate("QAdobeDocView", "...");
         }

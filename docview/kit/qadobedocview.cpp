@@ -191,10 +191,11 @@ void QAdobeDocView::updateError(const QString &msg)
     dpdoc::ErrorList *list = m_document->getErrorList();
     if (!list)
         return;
-    const bool fatal = list->hasFatalErrors();
+    bool fatal = list->hasFatalErrors();
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i).startsWith("E_PDF_STD_SECURITY_PASSWORD")) {
             m_lastError = tr("Wrong password.");
+            fatal = true;
             break;
         }
     }
@@ -583,7 +584,8 @@ void QAdobeDocView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     QString message;
     if (m_failed)
-        message = tr("The document can't be opened.");
+        // Blank while the owner shows the failure in a box of its own.
+        message = property("velaFailureBoxShown").toBool() ? QStringLiteral(" ") : tr("The document can't be opened.");
     else if (!m_renderer || !m_surface)
         message = QStringLiteral(" ");
     if (!message.isEmpty()) {

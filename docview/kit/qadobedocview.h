@@ -141,6 +141,7 @@ private:
     QString metaValue(const char *name);
     QString kitText(dpdoc::Location *start, dpdoc::Location *end);
     bool isPaged() const { return m_pageMode == 0 || m_pageMode == 1; }
+    bool zoomedPage();
     void restartPrerender();
 
     QAdobeClient *m_client;

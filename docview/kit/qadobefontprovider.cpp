@@ -97,6 +97,11 @@ QAdobeFontProvider *QAdobeFontProvider::instance()
     return g_provider.loadAcquire();
 }
 
+bool QAdobeFontProvider::isMade()
+{
+    return g_provider.loadAcquire() != nullptr;
+}
+
 QAdobeFontProvider::QAdobeFontProvider()
     : m_font(deviceFont()), m_emMetrics(deviceFont())
 {

@@ -1,8 +1,10 @@
 // Start-up of the document kit, its host timer and its events.
 #include "docview/kit/qadobekit.h"
 #include "docview/kit/qadobedocview.h"
+#include "docview/kit/qfontprovider.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimerEvent>
 
 namespace {
@@ -104,6 +106,10 @@ bool QAdobeDocView::initKit()
     provider = new dptimer::MultiplexedTimerProvider(timer);
     timer->setProvider(provider);
     host->setTimerProvider(provider);
+    // The device font is made now, so the first document does not wait
+    // for the font database.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QAdobeFontProvider::instance();
     started = true;
     return true;
 }

@@ -44,6 +44,8 @@ public:
     // The one provider of the process, made on first use; null once the
     // application has ended.
     static QAdobeFontProvider *instance();
+    // Whether the provider has been made (without making it).
+    static bool isMade();
 
     void setVertical(bool on) { m_vertical = on; }
     bool isVertical() const { return m_vertical; }

@@ -24,12 +24,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
     TestRoot root;
-    const QString fonts = root.host(QStringLiteral("/usr/local/astrel/fonts"));
-    QDir().mkpath(fonts);
-    QFile::link(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"), fonts + QStringLiteral("/DejaVuSerif.ttf"));
-    QFile css(QStringLiteral(VELA_SOURCE_DIR "/resources/fb2/fb2.css"));
-    css.open(QIODevice::ReadOnly);
-    root.writeFile(QStringLiteral("/usr/local/astrel/etc/fb2.css"), css.readAll());
+    Fb2Fixtures::installResources(root);
     QWidget main;
     main.resize(600, 800);
     VelaHelper::instance()->mainWidget = &main;

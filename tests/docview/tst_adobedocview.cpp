@@ -2,6 +2,7 @@
 // type, the load states and errors of damaged ones, the password prompt,
 // titles and the vertical-text switch.
 #include "docview/kit/qadobedocview.h"
+#include "docview/kit/mupdfkit.h"
 #include "kitfixtures.h"
 #include "kittestsupport.h"
 
@@ -29,6 +30,8 @@ private slots:
     void vertical_data();
     void vertical();
     void failurePainted();
+    void layoutServesEvents_data();
+    void layoutServesEvents();
 
 private:
     QString write(const QString &name, const QByteArray &data);
@@ -64,11 +67,23 @@ void TestAdobeDocView::initTestCase()
     write(QStringLiteral("repaired.pdf"), pdf(pdfPages(3), damaged));
     write(QStringLiteral("truncated.pdf"), m_plainPdf.left(120));
     write(QStringLiteral("book2.epub"), epub2(chapters(3, 200)));
+    write(QStringLiteral("chapters.epub"), epub2(chapters(12, 300)));
     write(QStringLiteral("book3.epub"), epub3(chapters(3, 200)));
     write(QStringLiteral("broken.epub"), epubWithBrokenReferences(chapters(2, 100)));
     write(QStringLiteral("garbage.epub"), QByteArray(4000, 'x'));
     write(QStringLiteral("cut.epub"), epub2(chapters(2, 100)).left(300));
     write(QStringLiteral("comic.cbz"), cbz(3));
+    // Deflated packages; one whose chapter inflates beyond what a book may
+    // hold, and a page of markup of that size.
+    write(QStringLiteral("deflated.epub"), epubWithHugeChapter(64 * 1024));
+    write(QStringLiteral("fragments.epub"), epubWithFragmentLinks(chapters(2, 100)));
+    write(QStringLiteral("huge.epub"), epubWithHugeChapter(9 * 1024 * 1024));
+    {
+        QByteArray page = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>\n";
+        while (page.size() < 9 * 1024 * 1024)
+            page += "<p>All work and no play makes a dull page.</p>\n";
+        write(QStringLiteral("huge.xhtml"), page + "</body></html>\n");
+    }
     write(QStringLiteral("picture.svg"), svg());
     write(QStringLiteral("untitled.pdf"), pdf(pdfPages(2)));
     write(QStringLiteral("tale.V.epub"), epub2(chapters(1, 50)));
@@ -93,6 +108,10 @@ void TestAdobeDocView::open_data()
     QTest::newRow("garbage epub") << "garbage.epub" << "" << 3 << false;
     QTest::newRow("cut epub") << "cut.epub" << "" << 3 << false;
     QTest::newRow("missing file") << "none.pdf" << "" << 3 << false;
+    QTest::newRow("deflated epub") << "deflated.epub" << "" << 2 << true;
+    QTest::newRow("epub with places in its spine links") << "fragments.epub" << "" << 2 << true;
+    QTest::newRow("epub with a chapter too large") << "huge.epub" << "" << 3 << false;
+    QTest::newRow("xhtml too large") << "huge.xhtml" << "application/xhtml+xml" << 3 << false;
 }
 
 void TestAdobeDocView::open()
@@ -272,6 +291,67 @@ void TestAdobeDocView::failurePainted()
             if (qGray(image.pixel(x, y)) < 128)
                 ++dark;
     QVERIFY(dark > 50);
+    // While the reader shows its own box, the view is blank under it.
+    o.view->setProperty("velaFailureBoxShown", true);
+    const QImage blank = o.view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage white(blank.size(), QImage::Format_Grayscale8);
+    white.fill(255);
+    QCOMPARE(blank, white);
+}
+
+// A book is laid out a chapter at a time while it loads: the event loop
+// runs in between, and a view closed meanwhile (Back) stops the layout.
+void TestAdobeDocView::layoutServesEvents_data()
+{
+    QTest::addColumn<bool>("closeEarly");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("closed while laying out") << true;
+}
+
+void TestAdobeDocView::layoutServesEvents()
+{
+    QFETCH(bool, closeEarly);
+    mukit::setLayoutStepBudget(0);   // one chapter a step
+    const auto restore = qScopeGuard([] { mukit::setLayoutStepBudget(30); });
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("chapters.epub")));
+    QVERIFY(o.view);
+    // Turns of the event loop while the book loads.
+    int turnsWhileLoading = 0;
+    bool closed = false;
+    std::function<void()> turn = [&]() {
+        if (closed || o.lastState() != 1)
+            return;
+        ++turnsWhileLoading;
+        if (closeEarly && turnsWhileLoading == 4) {
+            o.view.reset();
+            closed = true;
+            return;
+        }
+        QTimer::singleShot(0, this, turn);
+    };
+    connect(o.view.get(), &QDocView::stateChanged, this, [&](int state) {
+        if (state == 1 && turnsWhileLoading == 0)
+            QTimer::singleShot(0, this, turn);
+    });
+    if (closeEarly) {
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        // Nothing of the closed document runs any more.
+        QTRY_COMPARE_WITH_TIMEOUT(dptimer::timerProvider()->pending(), 0, 20000);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), 2);
+    // About one turn a chapter.
+    QVERIFY2(turnsWhileLoading >= 10, qPrintable(QString::number(turnsWhileLoading)));
+    // The same pages as a layout in one go.
+    mukit::setLayoutStepBudget(100000);
+    KitTest::Opened whole = KitTest::open(m_dir.filePath(QStringLiteral("chapters.epub")));
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(whole), 20000);
+    QCOMPARE(whole.lastState(), 2);
+    QVERIFY(o.view->pageCount() > 12);
+    QCOMPARE(o.view->pageCount(), whole.view->pageCount());
+    QVERIFY(o.view->gotoPage(o.view->pageCount() - 1));
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), o.view->pageCount() - 1);
 }
 
 QTEST_MAIN(TestAdobeDocView)

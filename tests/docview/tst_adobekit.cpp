@@ -5,6 +5,7 @@
 #include "docview/kit/qadobedocview.h"
 #include "docview/kit/qadobeclient.h"
 #include "docview/kit/qadobekit.h"
+#include "docview/kit/qfontprovider.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -162,7 +163,7 @@ void TestAdobeKit::startUp()
     QCOMPARE(child.exitCode(), 0);
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The second start registers nothing again.
-    QCOMPARE(out, calls + QStringList {QStringLiteral("again 1")});
+    QCOMPARE(out, calls + (QStringList {QStringLiteral("again 1"), QStringLiteral("font provider 1")}));
 }
 
 void TestAdobeKit::brokenStart()
@@ -229,15 +230,20 @@ void TestAdobeKit::events()
 void TestAdobeKit::fatalErrorList_data()
 {
     QTest::addColumn<QList<QByteArray>>("errors");
+    QTest::addColumn<bool>("listFatal");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no password entry") << QList<QByteArray> {"E_PDF_BROKEN"} << QString();
-    QTest::newRow("password entry") << QList<QByteArray> {"W_X", "E_PDF_STD_SECURITY_PASSWORD 3", "E_Y"}
+    QTest::newRow("no password entry") << QList<QByteArray> {"E_PDF_BROKEN"} << true << QString();
+    QTest::newRow("password entry") << QList<QByteArray> {"W_X", "E_PDF_STD_SECURITY_PASSWORD 3", "E_Y"} << true
                                     << QStringLiteral("Wrong password.");
+    // A password entry ends the load even when the list calls itself not fatal.
+    QTest::newRow("password entry, list not fatal") << QList<QByteArray> {"W_X", "E_PDF_STD_SECURITY_PASSWORD"}
+                                                    << false << QStringLiteral("Wrong password.");
 }
 
 void TestAdobeKit::fatalErrorList()
 {
     QFETCH(QList<QByteArray>, errors);
+    QFETCH(bool, listFatal);
     QFETCH(QString, message);
     std::unique_ptr<QDocView> view(QAdobeDocView::createView(QStringLiteral("application/pdf"), nullptr));
     QVERIFY(view);
@@ -246,7 +252,7 @@ void TestAdobeKit::fatalErrorList()
     view->setUrl(QUrl::fromLocalFile(QStringLiteral("/books/Tale.pdf")));
     QCOMPARE(doc->url, QByteArray("file:///books/Tale.pdf"));
     doc->errors = errors;
-    doc->fatal = true;
+    doc->fatal = listFatal;
     doc->client->reportErrorListChange();
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.at(0).at(0).toString(), message);
@@ -330,6 +336,8 @@ static int probe(const char *mode)
     } else {
         out.removeAll(QStringLiteral("first 1"));
         out << QStringLiteral("again %1").arg(again);
+        // The device font is ready before the first document opens.
+        out << QStringLiteral("font provider %1").arg(QAdobeFontProvider::isMade());
     }
     printf("%s\n", qPrintable(out.join(QLatin1Char('\n'))));
     dpkit::setHost(nullptr);

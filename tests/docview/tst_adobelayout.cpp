@@ -50,6 +50,7 @@ private slots:
     void epubThereAndBack();
     void pdfScrollMode();
     void zoomedTurns();
+    void prerenderedTurn_data();
     void prerenderedTurn();
     void screensLeftAreKept();
     void fontSizeDropsCache();
@@ -280,9 +281,19 @@ void TestAdobeLayout::zoomedTurns()
     QVERIFY(matrix(o).f < -700);
 }
 
+void TestAdobeLayout::prerenderedTurn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pdf") << "letter.pdf";
+    // A reflowable book's font size is above the page-fit scale: its turns
+    // still take the screen drawn ahead.
+    QTest::newRow("epub") << "book.epub";
+}
+
 void TestAdobeLayout::prerenderedTurn()
 {
-    KitTest::Opened o = openLoaded(QStringLiteral("letter.pdf"));
+    QFETCH(QString, name);
+    KitTest::Opened o = openLoaded(name);
     o.view->grab();   // the first paint starts the pre-render timer
     QTRY_VERIFY(kit(o)->hasCachedScreen(true));
     QTRY_VERIFY(kit(o)->hasCachedScreen(false) || o.view->pageNumberForScreen(nullptr) == 0);

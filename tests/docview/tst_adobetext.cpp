@@ -2,6 +2,7 @@
 // selection and highlights, over the MuPDF kit.
 #include "docview/kit/qadobedocview.h"
 #include "docview/kit/qadobesurface.h"
+#include "cjkfixtures.h"
 #include "kitfixtures.h"
 #include "kittestsupport.h"
 
@@ -53,10 +54,14 @@ private slots:
     void search_data();
     void search();
     void excerpts();
+    void excerptStrings_data();
+    void excerptStrings();
     void contents_data();
     void contents();
     void metadata_data();
     void metadata();
+    void damagedPdfMetadata_data();
+    void damagedPdfMetadata();
     void pdfDates_data();
     void pdfDates();
     void pageText();
@@ -76,6 +81,18 @@ KitTest::Opened TestAdobeText::openLoaded(const QString &name)
         QTest::qWait(5);
     return o;
 }
+
+namespace {
+// A Chinese paragraph of 240 characters without a blank, running over many
+// lines; no two characters in it are the same, so every pair is found once.
+QString cjkParagraph()
+{
+    QString text;
+    for (int i = 0; i < 240; ++i)
+        text += QChar(0x4E00 + 37 * i);
+    return text;
+}
+} // namespace
 
 void TestAdobeText::initTestCase()
 {
@@ -97,6 +114,20 @@ void TestAdobeText::initTestCase()
     write(QStringLiteral("report.pdf"), pdf(pdfPages(6, 30), info));
     write(QStringLiteral("book.epub"), epub2(chapters(3, 1500)));
     write(QStringLiteral("book3.epub"), epub3(chapters(3, 300)));
+    // Text that must be escaped in markup, and words with blanks around them.
+    PdfPage market;
+    market.lines = QStringList {QStringLiteral("Fish & chips cost < 5 euros at the harbour"),
+                                QStringLiteral("and the market opens at nine")};
+    PdfPage guide;
+    guide.lines = QStringList {QStringLiteral("Welcome to the Ubuntu Packaging Guide")};
+    write(QStringLiteral("market.pdf"), pdf({guide, market}));
+    const QByteArray figure = pdfWithFigureInfo();
+    write(QStringLiteral("figure.pdf"), figure);
+    write(QStringLiteral("figure-cut.pdf"), figure.left(figure.indexOf("xref\n")));
+    // Chinese text has no blanks between words: its lines join without one.
+    CjkFixtures::CjkEpub cjk;
+    cjk.paragraphs << cjkParagraph();
+    write(QStringLiteral("lake.epub"), CjkFixtures::cjkEpub(cjk));
 }
 
 void TestAdobeText::bookmarkAfterRelayout_data()
@@ -282,9 +313,41 @@ void TestAdobeText::excerpts()
     QVERIFY(middle);
     QVERIFY2(middle->text.startsWith(QStringLiteral("...")), qPrintable(middle->text));
     QVERIFY(middle->text.contains(QStringLiteral("<b><i><u>of page 3</u></i></b>")));
-    // Document text framed in markup is escaped.
-    std::unique_ptr<QDocView::SearchResult> escaped(o.view->search(QStringLiteral("<script>"), markup, false));
-    QVERIFY(!escaped->hasNext());
+}
+
+// Whole excerpt strings: the blanks next to the hit are the document's, text
+// framed in markup is escaped, Chinese lines join without a blank.
+void TestAdobeText::excerptStrings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<QString>("excerpt");
+    const QString b = QStringLiteral("<b>%1</b>");
+    QTest::newRow("word inside a line") << "market.pdf" << "the" << true
+        << "...Welcome to " + b.arg(QStringLiteral("the")) + " Ubuntu Packaging Guide...";
+    QTest::newRow("escaped neighbours") << "market.pdf" << "chips" << false
+        << "...Fish &amp; " + b.arg(QStringLiteral("chips")) + " cost &lt; 5 euros at the harbour and the market open...";
+    QTest::newRow("escaped hit") << "market.pdf" << "< 5" << false
+        << "...Fish &amp; chips cost " + b.arg(QStringLiteral("&lt; 5")) + " euros at the harbour and the market opens at nine...";
+    const QString lake = cjkParagraph();
+    const int at = 120;
+    QTest::newRow("chinese lines") << "lake.epub" << lake.mid(at, 2) << false
+        << "..." + lake.mid(at - 50, 50) + b.arg(lake.mid(at, 2)) + lake.mid(at + 2, 50) + "...";
+}
+
+void TestAdobeText::excerptStrings()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, wholeWord);
+    QFETCH(QString, excerpt);
+    KitTest::Opened o = openLoaded(name);
+    QCOMPARE(o.lastState(), 2);
+    std::unique_ptr<QDocView::SearchResult> result(o.view->search(text, QStringLiteral("<b>%1</b>"), wholeWord));
+    std::unique_ptr<DocLocation> hit(result->next());
+    QVERIFY(hit);
+    QCOMPARE(hit->text, excerpt);
 }
 
 void TestAdobeText::contents_data()
@@ -369,6 +432,38 @@ void TestAdobeText::metadata()
         QCOMPARE(data->creator, QStringLiteral("Ada Writer"));
         QCOMPARE(data->subject, QStringLiteral("Testing"));
         QCOMPARE(data->date, QStringLiteral("2009-01-01T19:04:05Z"));
+    }
+}
+
+// A PDF cut before its cross-reference table is repaired by guessing its
+// information dictionary: a guess is not the book's author.
+void TestAdobeText::damagedPdfMetadata_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("creator");
+    QTest::newRow("intact") << "figure.pdf" << "The Report" << "Ada Writer";
+    QTest::newRow("cut") << "figure-cut.pdf" << "" << "";
+}
+
+void TestAdobeText::damagedPdfMetadata()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, creator);
+    for (bool viaView : {true, false}) {
+        std::unique_ptr<DocMetaData> data;
+        if (viaView) {
+            KitTest::Opened o = openLoaded(name);
+            QCOMPARE(o.lastState(), 2);
+            data.reset(o.view->metaData());
+        } else {
+            data.reset(QDocView::readMetaData(QUrl::fromLocalFile(m_dir.filePath(name)), QString()));
+        }
+        QVERIFY(data);
+        QCOMPARE(data->title, title);
+        QCOMPARE(data->creator, creator);
+        QVERIFY(!data->date.startsWith(QLatin1String("1999")));
     }
 }
 

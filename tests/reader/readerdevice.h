@@ -3,9 +3,21 @@
 
 #include "devicetest.h"
 
+#include <QMap>
 #include <QSettings>
 
 #include <linux/input.h>
+
+// The keyword dialog of the reading screen's search, over the bottom half,
+// its keyboard under it: the typed word's line, OK, and the keys of "pen".
+namespace KeywordDialog {
+// On the keyboard at the bottom, as tall as its field: the typed word's
+// line, OK, and the keys of "pen".
+const QRect Keyboard(0, 620, 600, 180);
+const QRect Line(12, 562, 300, 32);
+const QPoint Ok(443, 536);
+const QList<QPoint> PenKeys{{552, 640}, {160, 640}, {387, 731}};
+} // namespace KeywordDialog
 
 // The program on a simulated device for the reading screen's device check
 // and its benchmark, with the library's sample books.
@@ -18,10 +30,14 @@ public:
     // The library's rows under its tool bar.
     static QRect libraryRows() { return QRect(0, 130, 600, 480); }
 
-    bool start(const QString &extraSettings = QString())
+    // books: more books for the library (device path, contents).
+    bool start(const QString &extraSettings = QString(), const QMap<QString, QByteArray> &books = {})
     {
         if (!makeDevice())
             return false;
+        for (auto it = books.cbegin(); it != books.cend(); ++it)
+            if (!root().writeFile(it.key(), it.value()))
+                return false;
         if (!extraSettings.isEmpty()) {
             QSettings s(root().host("/home/settings/velaapp.ini"), QSettings::IniFormat);
             for (const QString &pair : extraSettings.split(QLatin1Char(';'))) {

@@ -232,13 +232,20 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     QSignalSpy finished(m_reader, &VelaReader::readingFinished);
     open(path, QDocView::Loading);
     QString shown;
-    whenModal("VelaInfoDialog", [&shown](QWidget *w) {
+    bool viewQuiet = false;
+    QPointer<QDocView> view = m_reader->view();
+    whenModal("VelaInfoDialog", [&shown, &viewQuiet, view](QWidget *w) {
         shown = static_cast<VelaInfoDialog *>(w)->text();
+        // The view paints no failure text of its own under the box.
+        viewQuiet = view && view->property("velaFailureBoxShown").toBool();
         static_cast<QDialog *>(w)->reject();
     });
     m_fake->fail(QStringLiteral("Damaged book"), true);
     m_fake->report(QDocView::Error);
     QTRY_COMPARE(shown, QStringLiteral("Damaged book"));
+    QVERIFY(viewQuiet);
+    if (view)
+        QVERIFY(!view->property("velaFailureBoxShown").toBool());
     QTRY_VERIFY(!busyPopup());
     QVERIFY(m_reader->hasFatalError());
     // A book that failed to open never becomes the one to continue.

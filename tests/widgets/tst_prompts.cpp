@@ -44,6 +44,7 @@ private slots:
     void messages();
     void batteryLowUnknownKindKeepsText();
     void untimedPromptWaitsForTapOrBack();
+    void frameLinesUnbroken();
     void tapWhileBrowserExists();
     void zeroTimeoutClosesAtOnce();
     void secondShowOnSameDialog();
@@ -181,6 +182,38 @@ void TestPrompts::untimedPromptWaitsForTapOrBack()
         VelaInfoDialog d(nullptr);
         watch(d, [&d]() { QTest::keyClick(&d, Qt::Key_Escape); });
         QCOMPARE(d.showOpenError(QString()), int(QDialog::Rejected));
+    }
+}
+
+// The frame's lines are even along their whole length: nothing inside the
+// box paints over their inner edge, and the text keeps clear of them.
+void TestPrompts::frameLinesUnbroken()
+{
+    VelaInfoDialog d(nullptr);
+    QImage shot;
+    watch(d, [&d, &shot]() {
+        shot = d.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        QTest::keyClick(&d, Qt::Key_Back);
+    });
+    d.showOpenError(QString());
+    QVERIFY(!shot.isNull());
+    const auto spread = [&shot](int x0, int y0, int x1, int y1) {
+        int low = 255, high = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                low = qMin(low, qGray(shot.pixel(x, y)));
+                high = qMax(high, qGray(shot.pixel(x, y)));
+            }
+        return high - low;
+    };
+    const int w = shot.width(), h = shot.height();
+    for (int row = 0; row < 10; ++row) {
+        QVERIFY2(spread(16, row, w - 16, row + 1) <= 8, qPrintable(QStringLiteral("top row %1").arg(row)));
+        QVERIFY2(spread(16, h - 1 - row, w - 16, h - row) <= 8, qPrintable(QStringLiteral("bottom row %1").arg(row)));
+    }
+    for (int column = 0; column < 10; ++column) {
+        QVERIFY2(spread(column, 16, column + 1, h - 16) <= 8, qPrintable(QStringLiteral("left column %1").arg(column)));
+        QVERIFY2(spread(w - 1 - column, 16, w - column, h - 16) <= 8, qPrintable(QStringLiteral("right column %1").arg(column)));
     }
 }
 

@@ -1,0 +1,343 @@
+// Cold speed figures of the document views beside MuPDF's own command-line
+// renderer (mutool, package mupdf-tools); run by hand, not by CTest:
+//   bench_kitcold [PDF...]
+// Every figure that counts comes from a fresh process (cold), and each run
+// of ours alternates with a run of mutool on the same file, which draws the
+// same page at the same size:
+// - a PDF opened to its first page drawn, median of 10 runs each, on the
+//   PDFs named (default: real PDFs from /usr/share/doc, the compressed ones
+//   unpacked into a temporary folder);
+// - page turns not drawn ahead, against mutool's time per page of the same
+//   pages, and turns to a screen drawn ahead (their maximum), for a PDF and
+//   an EPUB;
+// - an EPUB whose one chapter inflates to 64 MiB: the time to the failed
+//   state and the resident set;
+// - a large EPUB (about 1,000 pages) and a 2.5 MB FB2 opened to their first
+//   page, beside mutool drawing that page.
+// The child modes (--open, --turns) are what the fresh processes run.
+#include "docview/fb2/fb2engine.h"
+#include "docview/fb2/qcrenginedocview.h"
+#include "docview/kit/qadobedocview.h"
+#include "device/velahelper.h"
+#include "fb2fixtures.h"
+#include "kitfixtures.h"
+#include "testroot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+double median(QVector<double> v)
+{
+    if (v.isEmpty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
+double maximum(const QVector<double> &v)
+{
+    return v.isEmpty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+long peakRssKb()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int lastState(const QSignalSpy &states)
+{
+    return states.isEmpty() ? 0 : states.last().at(0).toInt();
+}
+
+// Serves events until the condition holds (QTest's waits sleep in steps of
+// 10 ms, which would count here).
+void serveUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!condition() && limit.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Child: opens the file as the reading screen does and draws its first
+// page; prints the time from the open request to the page drawn, the final
+// state and the peak resident set.
+int childOpen(const QString &path)
+{
+    QElapsedTimer clock;
+    TestRoot root;
+    QWidget main;
+    main.resize(600, 800);
+    VelaHelper::instance()->mainWidget = &main;
+    if (path.endsWith(QLatin1String(".fb2"))) {
+        Fb2Fixtures::installResources(root);
+        clock.start();
+        QCREngineDocView view;
+        QSignalSpy states(&view, &QDocView::stateChanged);
+        view.setUrl(QUrl::fromLocalFile(path));
+        serveUntil([&]() { return lastState(states) >= 2; });
+        view.endSearch();
+        view.resize(600, 800);
+        view.show();
+        serveUntil([&]() { return view.engine()->size() == QSize(600, 800); });
+        view.grab();
+        std::printf("open %.2f state %d rss %ld pages %d\n", clock.nsecsElapsed() / 1e6, lastState(states), peakRssKb(),
+                    view.pageCount());
+        return 0;
+    }
+    QDocView::init();   // at the program's start, before any tap
+    const QUrl url = QUrl::fromLocalFile(path);
+    clock.start();
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (!view)
+        return 1;
+    view->resize(600, 800);
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    view->setUrl(url);
+    serveUntil([&]() { return lastState(states) >= 2; });
+    if (lastState(states) == 2)
+        view->grab();   // the first page drawn
+    std::printf("open %.2f state %d rss %ld pages %d\n", clock.nsecsElapsed() / 1e6, lastState(states), peakRssKb(),
+                view->pageCount());
+    return 0;
+}
+
+// Child: turns of an open document, first page by page with nothing drawn
+// ahead, then to screens drawn ahead.
+int childTurns(const QString &path, int count)
+{
+    QDocView::init();
+    const QUrl url = QUrl::fromLocalFile(path);
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (!view)
+        return 1;
+    view->resize(600, 800);
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    QAdobeDocView::setPrerenderDelay(100000);
+    view->setUrl(url);
+    serveUntil([&]() { return lastState(states) >= 2; });
+    QAdobeDocView *kit = qobject_cast<QAdobeDocView *>(view.get());
+    if (!kit || lastState(states) != 2)
+        return 1;
+    kit->finishSurface();
+    QElapsedTimer timer;
+    QVector<double> plain, cached;
+    const int first = view->pageNumberForScreen(nullptr);
+    for (int i = 0; i < count; ++i) {
+        timer.start();
+        if (!view->nextScreen())
+            break;
+        kit->finishSurface();
+        plain << timer.nsecsElapsed() / 1e6;
+    }
+    QAdobeDocView::setPrerenderDelay(0);
+    view->nextScreen();   // starts drawing ahead
+    kit->finishSurface();
+    for (int i = 0; i < count; ++i) {
+        serveUntil([&]() { return kit->hasCachedScreen(true); });
+        if (!kit->hasCachedScreen(true))
+            break;
+        timer.start();
+        if (!view->nextScreen())
+            break;
+        kit->finishSurface();
+        cached << timer.nsecsElapsed() / 1e6;
+    }
+    std::printf("turns from %d plain %.3f max %.3f cached %.3f max %.3f n %d\n", first + 1, median(plain), maximum(plain),
+                median(cached), maximum(cached), int(cached.size()));
+    return 0;
+}
+
+struct Run
+{
+    QString out;
+    double wallMs = -1;
+};
+
+Run runProcess(const QString &program, const QStringList &args)
+{
+    Run r;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, args);
+    if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return r;
+    r.wallMs = timer.nsecsElapsed() / 1e6;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+double field(const QString &out, const QString &name)
+{
+    const QStringList words = out.simplified().split(QLatin1Char(' '));
+    const int i = words.indexOf(name);
+    return i >= 0 && i + 1 < words.size() ? words.at(i + 1).toDouble() : -1;
+}
+
+QString mutool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("mutool"));
+}
+
+QStringList mutoolPage(const QString &file, const QString &pages, bool reflowable, const QString &out)
+{
+    QStringList args {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("png"), QStringLiteral("-o"), out,
+                      QStringLiteral("-w"), QStringLiteral("600"), QStringLiteral("-h"), QStringLiteral("800")};
+    if (reflowable)
+        args << QStringLiteral("-W") << QStringLiteral("600") << QStringLiteral("-H") << QStringLiteral("800")
+             << QStringLiteral("-S") << QStringLiteral("18");
+    return args << file << pages;
+}
+
+// Ten cold opens of ours and of mutool drawing the first page, alternating.
+void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10)
+{
+    QVector<double> ours, oursWall, theirs;
+    QString last;
+    for (int i = 0; i < runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (i % 2 == 0)) {
+                const Run r = runProcess(self, {QStringLiteral("--open"), file});
+                ours << field(r.out, QStringLiteral("open"));
+                oursWall << r.wallMs;
+                last = r.out.trimmed();
+            } else {
+                theirs << runProcess(mutool(), mutoolPage(file, QStringLiteral("1"), reflowable, scratch)).wallMs;
+            }
+        }
+    }
+    const double m = median(ours), t = median(theirs);
+    std::printf("%-40s ours %8.1f ms (whole process %7.1f)   mutool draw -F png p.1 %7.1f ms   ratio %.2f\n",
+                qPrintable(QFileInfo(file).fileName().left(40)), m, median(oursWall), t, t > 0 ? m / t : 0.0);
+    std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
+    std::fflush(stdout);
+}
+
+// Turns: ours in a fresh process; mutool's time per page of the same pages.
+void turns(const QString &self, const QString &file, bool reflowable, int count)
+{
+    const Run r = runProcess(self, {QStringLiteral("--turns"), file, QString::number(count)});
+    const int from = int(field(r.out, QStringLiteral("from")));
+    QVector<double> pages;
+    if (from > 0) {
+        QStringList args = mutoolPage(file, QStringLiteral("%1-%2").arg(from + 1).arg(from + count), reflowable,
+                                      QStringLiteral("/dev/null"));
+        args[2] = QStringLiteral("pgm");
+        args.insert(1, QStringLiteral("-s"));
+        args.insert(2, QStringLiteral("t"));
+        const Run t = runProcess(mutool(), args);
+        for (const QString &line : t.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("page ")) && line.endsWith(QLatin1String("ms")))
+                pages << line.section(QLatin1Char(' '), -1).chopped(2).toDouble();
+    }
+    std::printf("%-40s turn not drawn ahead: median %.2f ms (max %.2f)   mutool per page: median %.2f ms (max %.2f)\n",
+                qPrintable(QFileInfo(file).fileName().left(40)), field(r.out, QStringLiteral("plain")),
+                field(r.out, QStringLiteral("max")), median(pages), maximum(pages));
+    const QStringList words = r.out.simplified().split(QLatin1Char(' '));
+    const int c = words.indexOf(QStringLiteral("cached"));
+    std::printf("%-40s turn drawn ahead: median %.3f ms, maximum %.3f ms over %s turns\n", "",
+                c >= 0 ? words.value(c + 1).toDouble() : -1, c >= 0 ? words.value(c + 3).toDouble() : -1,
+                qPrintable(words.value(words.indexOf(QStringLiteral("n")) + 1)));
+    std::fflush(stdout);
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELA_DEBUG", "0");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--open"))
+        return childOpen(args.at(2));
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--turns"))
+        return childTurns(args.at(2), args.at(3).toInt());
+    if (mutool().isEmpty()) {
+        std::printf("mutool is not installed (package mupdf-tools): no peer to compare with\n");
+        return 1;
+    }
+    const QString self = app.applicationFilePath();
+    QTemporaryDir temp;
+    const QString scratch = temp.filePath(QStringLiteral("page.png"));
+
+    QStringList pdfs = args.mid(1);
+    if (pdfs.isEmpty()) {
+        for (const QString &p : {QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf"),
+                                 QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf")})
+            if (QFileInfo::exists(p))
+                pdfs << p;
+        for (const QString &p : {QStringLiteral("/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"),
+                                 QStringLiteral("/usr/share/doc/liblcms2-dev/LittleCMS2.14 API.pdf.gz")}) {
+            QProcess gunzip;
+            gunzip.start(QStringLiteral("gunzip"), {QStringLiteral("-c"), p});
+            if (!gunzip.waitForFinished(60000) || gunzip.exitCode() != 0)
+                continue;
+            const QString out = temp.filePath(QFileInfo(p).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_')));
+            writeFile(out, gunzip.readAllStandardOutput());
+            pdfs << out;
+        }
+    }
+
+    std::printf("== PDF opened to its first page drawn, cold (fresh process), median of 10 alternating runs\n");
+    for (const QString &pdf : pdfs)
+        coldOpens(self, pdf, false, scratch);
+
+    // Generated books: a large EPUB, one whose chapter inflates to 64 MiB,
+    // and a 2.5 MB FB2.
+    const QString bigEpub = temp.filePath(QStringLiteral("large.epub"));
+    writeFile(bigEpub, KitFixtures::epub2(KitFixtures::chapters(50, 6000)));
+    const QString hugeEpub = temp.filePath(QStringLiteral("chapter64mib.epub"));
+    writeFile(hugeEpub, KitFixtures::epubWithHugeChapter(64 * 1024 * 1024));
+    const QString fb2 = temp.filePath(QStringLiteral("large.fb2"));
+    writeFile(fb2, Fb2Fixtures::write(Fb2Fixtures::longBook(160, 110)));
+    std::printf("generated: %s %lld bytes, %s %lld bytes, %s %lld bytes\n", qPrintable(QFileInfo(bigEpub).fileName()),
+                QFileInfo(bigEpub).size(), qPrintable(QFileInfo(hugeEpub).fileName()), QFileInfo(hugeEpub).size(),
+                qPrintable(QFileInfo(fb2).fileName()), QFileInfo(fb2).size());
+
+    std::printf("== Page turns (fresh process, 30 turns)\n");
+    if (!pdfs.isEmpty())
+        turns(self, pdfs.first(), false, 30);
+    turns(self, bigEpub, true, 30);
+
+    std::printf("== EPUB whose chapter inflates to 64 MiB (fresh process; mutool not run: it lays the chapter out)\n");
+    {
+        const Run r = runProcess(self, {QStringLiteral("--open"), hugeEpub});
+        std::printf("%-40s state %d after %.1f ms, peak resident set %.1f MB (whole process %.1f ms)\n",
+                    "chapter64mib.epub", int(field(r.out, QStringLiteral("state"))), field(r.out, QStringLiteral("open")),
+                    field(r.out, QStringLiteral("rss")) / 1024.0, r.wallMs);
+    }
+
+    std::printf("== Large reflowable books opened to the first page, cold, median of 5 alternating runs\n");
+    coldOpens(self, bigEpub, true, scratch, 5);
+    coldOpens(self, fb2, true, scratch, 5);
+    return 0;
+}
