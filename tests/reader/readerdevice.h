@@ -8,11 +8,10 @@
 
 #include <linux/input.h>
 
-// The keyword dialog of the reading screen's search, over the bottom half,
-// its keyboard under it: the typed word's line, OK, and the keys of "pen".
+// The keyword dialog of the reading screen's search, on the keyboard at the
+// bottom and as tall as its field: the typed word's line, OK, and the keys
+// of "pen".
 namespace KeywordDialog {
-// On the keyboard at the bottom, as tall as its field: the typed word's
-// line, OK, and the keys of "pen".
 const QRect Keyboard(0, 620, 600, 180);
 const QRect Line(12, 562, 300, 32);
 const QPoint Ok(443, 536);
