@@ -18,11 +18,12 @@ class QIODevice;
 class PictureReader
 {
 public:
-    // About a 40-megapixel photograph. The decoders need up to 8 bytes for
-    // each pixel the header announces (a progressive CMYK JPEG keeps every
-    // coefficient), so no picture costs much more than 320 MB, whatever its
-    // header claims.
-    static const qint64 PixelBudget = 40000000;
+    // A 24-megapixel camera's photographs (6000 x 4000) and a little more.
+    // A decoder needs up to 8 bytes for each pixel the header announces (a
+    // progressive CMYK JPEG keeps every coefficient) besides the 4 of the
+    // picture itself, so no picture costs much more than 300 MB, whatever
+    // its header claims.
+    static const qint64 PixelBudget = 25000000;
 
     explicit PictureReader(const QString &path);
     // The device must stay open while the reader is used.

@@ -50,8 +50,10 @@ void TestPictureReader::header_data()
     QTest::newRow("PNG 30000 x 30000") << pngAnnouncing({30000, 30000}) << refused;
     QTest::newRow("BMP 10000 x 10000") << bmpAnnouncing({10000, 10000}) << refused;
     // The budget itself still decodes; one column more does not.
-    QTest::newRow("BMP at the budget") << bmpAnnouncing({8000, 5000}) << QSize(8000, 5000);
-    QTest::newRow("BMP above the budget") << bmpAnnouncing({8001, 5000}) << refused;
+    QTest::newRow("BMP at the budget") << bmpAnnouncing({5000, 5000}) << QSize(5000, 5000);
+    QTest::newRow("BMP above the budget") << bmpAnnouncing({5001, 5000}) << refused;
+    // A GIF whose screen has no height grows to hold its frame.
+    QTest::newRow("GIF canvas 520 x 61365") << gifAnnouncing({520, 0}, QRect(1, 35665, 25700, 25700)) << refused;
     QTest::newRow("PNG 300 x 200") << encoded({300, 200}, "png") << QSize(300, 200);
     QTest::newRow("JPEG 64 x 48") << encoded({64, 48}, "jpeg") << QSize(64, 48);
     QTest::newRow("BMP 5 x 7") << encoded({5, 7}, "bmp") << QSize(5, 7);
