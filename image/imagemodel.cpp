@@ -1,12 +1,12 @@
 #include "image/imagemodel.h"
 #include "image/imagestate.h"
+#include "image/picturereader.h"
 #include "device/vela.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -35,30 +35,15 @@ bool compareByName(const QImageInfo &a, const QImageInfo &b)
     return a.name < b.name;
 }
 
-// The picture scaled to fit the thumbnail size, keeping its aspect ratio.
-// The decoder is asked for the smaller size directly (JPEG decodes it much
-// faster than the whole picture); null when the file does not decode.
+// The picture scaled to fit the thumbnail size, keeping its aspect ratio;
+// null when the file does not decode or its header announces more than
+// the reading budget. A decoder that can scale while decoding (JPEG, PNG)
+// makes the small picture directly.
 QImage readThumbnail(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
-        QSize fit = full.scaled(ImageModel::ThumbnailWidth, ImageModel::ThumbnailHeight, Qt::KeepAspectRatio);
-        fit = fit.expandedTo(QSize(1, 1));
-        if (reader.supportsOption(QImageIOHandler::ScaledSize))
-            reader.setScaledSize(fit);
-        const QImage img = reader.read();
-        if (img.isNull())
-            return img;
-        if (img.size() == fit)
-            return img;
-        return img.scaled(fit, Qt::KeepAspectRatio, Qt::FastTransformation);
-    }
-    const QImage img = reader.read();
-    return img.isNull() ? img
-                        : img.scaled(ImageModel::ThumbnailWidth, ImageModel::ThumbnailHeight, Qt::KeepAspectRatio,
-                                     Qt::FastTransformation);
+    PictureReader reader(path);
+    return reader.readFitting(QSize(ImageModel::ThumbnailWidth, ImageModel::ThumbnailHeight),
+                              Qt::FastTransformation);
 }
 
 } // namespace

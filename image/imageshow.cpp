@@ -1,5 +1,6 @@
 #include "image/imageshow.h"
 #include "image/imagestate.h"
+#include "image/picturereader.h"
 #include "device/vela.h"
 #include "device/velaprocess.h"
 #include "power/velapowersaver.h"
@@ -38,6 +39,26 @@ const int PlayerStopWaitMs = 500;
 QString brokenLarge()
 {
     return QStringLiteral(":/VelaImage/res/icon_photo_broken file_large.png");
+}
+
+// The size a picture of its own size is shown at on a W x H screen at zoom
+// level 0: its own size when it fits, else scaled down to fit, keeping its
+// aspect ratio (never enlarged).
+QSizeF fittedSize(const QSize &own, int W, int H)
+{
+    const int w = own.width(), h = own.height();
+    if (w <= W && h <= H)
+        return QSizeF(w, h);
+    const long long k = static_cast<long long>(w) * H / qMax(1, h);
+    if (k > W)
+        return QSizeF(W, double(h) * W / w);
+    return QSizeF(double(w) * H / h, H);
+}
+
+// The pixels a display size takes up when drawn.
+QSize drawnSize(double width, double height)
+{
+    return QSize(qMax(1, int(width)), qMax(1, int(height)));
 }
 
 } // namespace
@@ -224,9 +245,19 @@ int QImageShow::screenH() const
     return h > 0 ? h : 800;
 }
 
-QPixmap *QImageShow::decode(const QString &path, int *valid) const
+QPixmap *QImageShow::decode(const QString &path, int *valid, QSize *own) const
 {
-    auto *p = new QPixmap(path);
+    // Decoded at the size it is first shown at; the zoom reads the file
+    // again at the size it then needs.
+    PictureReader reader(path);
+    QImage image;
+    if (reader.canRead()) {
+        const QSizeF shown = fittedSize(reader.size(), screenW(), screenH());
+        image = reader.read(drawnSize(shown.width(), shown.height()), Qt::SmoothTransformation);
+    }
+    auto *p = new QPixmap;
+    if (!image.isNull())
+        *p = QPixmap::fromImage(std::move(image));
     if (p->isNull()) {
         *p = QPixmap(brokenLarge());
         if (p->isNull()) {
@@ -234,8 +265,10 @@ QPixmap *QImageShow::decode(const QString &path, int *valid) const
             p->fill(Qt::lightGray);
         }
         *valid = 0;
+        *own = p->size();
     } else {
         *valid = 1;
+        *own = reader.size();
     }
     return p;
 }
@@ -255,6 +288,7 @@ void QImageShow::openImage(const QString &path, int direction)
     if (cached && *cached) {
         m_pixmap = *cached;
         *cached = nullptr;
+        m_ownSize = direction == 1 ? m_nextOwnSize : m_prevOwnSize;
         qDebug() << (direction == 1 ? "[QImageShow] Q_GO_NEXT: cache hit" : "[QImageShow] Q_GO_PREV: cache hit");
         m_currentValid = direction == 1 ? m_nextValid : m_prevValid;
         if (m_currentValid) {
@@ -263,7 +297,7 @@ void QImageShow::openImage(const QString &path, int direction)
             emit sigZoomOut(false);
         }
     } else {
-        m_pixmap = decode(path, &m_currentValid);
+        m_pixmap = decode(path, &m_currentValid, &m_ownSize);
         if (m_currentValid && direction != 1) {
             if (ui->iv_zoomInBtn->isHidden())
                 emit sigZoomIn(true);
@@ -277,19 +311,9 @@ void QImageShow::openImage(const QString &path, int direction)
     m_currentPath = path;
     fitWidth();
     imageReSize();
-
-    const int w = m_pixmap->width(), h = m_pixmap->height();
-    const int W = screenW(), H = screenH();
-    if (w > W || h > H) {
-        const long long k = static_cast<long long>(w) * H / qMax(1, h);
-        if (k > W) {
-            m_displayWidth = W;
-            m_displayHeight = double(h) * W / w;
-        } else {
-            m_displayWidth = double(w) * H / h;
-            m_displayHeight = H;
-        }
-    }
+    const QSizeF shown = fittedSize(m_ownSize, screenW(), screenH());
+    m_displayWidth = shown.width();
+    m_displayHeight = shown.height();
     m_baseWidth = int(m_displayWidth);
     m_baseHeight = int(m_displayHeight);
     calculateImagePosition();
@@ -323,9 +347,9 @@ void QImageShow::fitScreen()
 
 void QImageShow::imageReSize()
 {
-    if (m_pixmap && (m_pixmap->width() < m_displayWidth || m_pixmap->height() < m_displayHeight)) {
-        m_displayWidth = m_pixmap->width();
-        m_displayHeight = m_pixmap->height();
+    if (m_pixmap && (m_ownSize.width() < m_displayWidth || m_ownSize.height() < m_displayHeight)) {
+        m_displayWidth = m_ownSize.width();
+        m_displayHeight = m_ownSize.height();
     }
     m_posX = m_posY = 0;
     m_zoomLevel = 0;
@@ -379,15 +403,15 @@ void QImageShow::timerEvent(QTimerEvent *event)
         return;
     const int count = m_model->rowCount();
     if (m_currentIndex > 0 && !m_prevPixmap)
-        m_prevPixmap = decode(m_model->getPath(m_currentIndex - 1), &m_prevValid);
+        m_prevPixmap = decode(m_model->getPath(m_currentIndex - 1), &m_prevValid, &m_prevOwnSize);
     if (m_currentIndex + 1 < count && !m_nextPixmap)
-        m_nextPixmap = decode(m_model->getPath(m_currentIndex + 1), &m_nextValid);
+        m_nextPixmap = decode(m_model->getPath(m_currentIndex + 1), &m_nextValid, &m_nextOwnSize);
 }
 
 bool QImageShow::zoomInLimited() const
 {
     const double w = m_displayWidth * ZoomStep, h = m_displayHeight * ZoomStep;
-    return h > 8.0 * screenH() || w > 8.0 * screenW() || (m_pixmap && (h > 4.0 * m_pixmap->height() || w > 4.0 * m_pixmap->width()));
+    return h > 8.0 * screenH() || w > 8.0 * screenW() || (m_pixmap && (h > 4.0 * m_ownSize.height() || w > 4.0 * m_ownSize.width()));
 }
 
 void QImageShow::zoomIn()
@@ -644,12 +668,10 @@ void QImageShow::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     if (m_pixmap && m_drawEnabled) {
-        const QSize size(qMax(1, int(m_displayWidth)), qMax(1, int(m_displayHeight)));
+        const QSize size = drawnSize(m_displayWidth, m_displayHeight);
         if (!m_scaledValid || !m_scaledPixmap) {
             delete m_scaledPixmap;
-            m_scaledPixmap = new QPixmap(m_pixmap->size() == size
-                                             ? *m_pixmap
-                                             : m_pixmap->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaledPixmap = new QPixmap(m_pixmap->size() == size ? *m_pixmap : zoomedPixmap(size));
             m_scaledValid = true;
         }
         p.drawPixmap(int(m_posX), int(m_posY), *m_scaledPixmap);
@@ -658,6 +680,22 @@ void QImageShow::paintEvent(QPaintEvent *event)
     qDebug() << "[QImageShow::paintEvent] openImage MODE_AUTO";
     event->accept();
     qDebug("[QImageShow::paintEvent] elapsed: %d ms", int(clock.elapsed()));
+}
+
+QPixmap QImageShow::zoomedPixmap(const QSize &size) const
+{
+    // A zoomed picture is read again at the size shown (at most its own
+    // size), not scaled up from the small copy made for the screen.
+    QImage image;
+    if (m_currentValid) {
+        const QSize wanted = size.boundedTo(m_ownSize) == size ? size : m_ownSize;
+        image = PictureReader(m_currentPath).read(wanted, Qt::SmoothTransformation);
+    }
+    if (image.isNull())
+        return m_pixmap->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(std::move(image));
 }
 
 void QImageShow::activateForm()

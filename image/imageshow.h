@@ -78,6 +78,10 @@ public:
     QRect imageRect() const { return m_imageRect; }
     bool nextCached() const { return m_nextPixmap != nullptr; }
     QSizeF displaySize() const { return QSizeF(m_displayWidth, m_displayHeight); }
+    // The decoded pictures held: the one shown at zoom level 0 and its copy
+    // at the current zoom (invalid before the first paint).
+    QSize decodedSize() const { return m_pixmap ? m_pixmap->size() : QSize(); }
+    QSize zoomedSize() const { return m_scaledPixmap ? m_scaledPixmap->size() : QSize(); }
 
     void openImage(const QString &path, int direction);
 
@@ -136,7 +140,8 @@ private:
     void connectSlideTimer();
     void disconnectSlideTimer();
     void startSlideTimer();
-    QPixmap *decode(const QString &path, int *valid) const;
+    QPixmap *decode(const QString &path, int *valid, QSize *own) const;
+    QPixmap zoomedPixmap(const QSize &size) const;
     void imageReSize();
     void calculateImagePosition();
     void updateMoveBtnStatus();
@@ -158,6 +163,12 @@ private:
     QPixmap *m_scaledPixmap = nullptr;
     QPixmap *m_prevPixmap = nullptr;
     QPixmap *m_nextPixmap = nullptr;
+    // The pictures' own sizes (as their headers announce them; the broken
+    // icon's size for a picture that does not decode): the pixmaps hold
+    // them only as large as they are shown.
+    QSize m_ownSize;
+    QSize m_prevOwnSize;
+    QSize m_nextOwnSize;
     int m_prevValid = 0;
     int m_currentValid = 0;
     int m_nextValid = 0;

@@ -2,11 +2,13 @@
 
 #include <id3tag.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,32 @@ QByteArray utf8(const id3_ucs4_t *text)
     QByteArray result(reinterpret_cast<const char *>(converted));
     std::free(converted);
     return result;
+}
+
+// The genre as a name. Tags written as ID3v2.2 or 2.3 refer to the ID3v1
+// genre list as "(13)", optionally followed by a refinement, and escape a
+// leading parenthesis as "(("; libid3tag rewrites those frames to "13",
+// but leaves the same forms in an ID3v2.4 frame as they stand. Both give
+// the name of the first reference here ("(13)" and "(13)Britpop" give
+// "Pop", "(RX)" "Remix"), the way libid3tag reads the older tags.
+QByteArray genreText(const id3_ucs4_t *text)
+{
+    if (text[0] == '(' && text[1] == '(')
+        return utf8(text + 1);
+    if (text[0] == '(') {
+        std::vector<id3_ucs4_t> ref;
+        const id3_ucs4_t *p = text + 1;
+        while (*p && *p != ')' && ref.size() < 12)
+            ref.push_back(*p++);
+        const bool number = !ref.empty()
+                            && std::all_of(ref.begin(), ref.end(), [](id3_ucs4_t c) { return c >= '0' && c <= '9'; });
+        const bool remixOrCover = ref.size() == 2 && ((ref[0] == 'R' && ref[1] == 'X') || (ref[0] == 'C' && ref[1] == 'R'));
+        if (*p == ')' && (number || remixOrCover)) {
+            ref.push_back(0);
+            return utf8(id3_genre_name(ref.data()));
+        }
+    }
+    return utf8(id3_genre_name(text));
 }
 
 } // namespace
@@ -107,7 +135,7 @@ QByteArray QMusicTagReader::frameText(const char *id) const
         return QByteArray();
     const id3_ucs4_t *text = id3_field_getstrings(field, 0);
     if (text && std::strcmp(id, "TCON") == 0)
-        text = id3_genre_name(text);
+        return genreText(text);
     return utf8(text);
 }
 

@@ -20,10 +20,11 @@ const char MixerProgram[] = "/vexa/bin/amixer";
 const char SampleRateArg[] = "--sample-rate=48000";
 const char AudioNode[] = "/dev/audio_cmd";
 const unsigned long AmplifierRequest = 7;
-// A decoder that ends with an error this soon after its start failed at
-// once; after this many such ends in a row playback stops.
-const qint64 QuickFailureMs = 3000;
-const int QuickFailureLimit = 3;
+// A decoder that ends this soon after its start, whatever its exit code,
+// did not play the song (Debian's madplay exits 0 on an empty file or on
+// one that is not MP3); after this many such ends in a row playback ends.
+const qint64 QuickEndMs = 3000;
+const int QuickEndLimit = 3;
 
 QMusicUtil *instance = nullptr;
 bool serviceGone = false;
@@ -410,18 +411,32 @@ void QMusicUtil::next()
     emit infoRequest();
 }
 
+void QMusicUtil::endOfPlayback()
+{
+    // Shuffle and play-all end with the playback; listeners hear of each.
+    quickEnds = 0;
+    if (shuffleOn) {
+        setShuffle(false);
+        emit signalShuffle();
+    }
+    if (playAllOn) {
+        setPlayAll(false);
+        emit signalPlayall();
+    }
+    emit signalStop();
+}
+
 void QMusicUtil::playFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qDebug() << "[QMusicUtil playFinished] return:" << exitCode << ", status: " << exitStatus;
     if (playState != 1)
         return;
-    const bool failed = exitStatus != QProcess::NormalExit || exitCode != 0;
-    const bool quick = environment().clockMs() - playStartMs < QuickFailureMs;
-    quickFailures = failed && quick ? quickFailures + 1 : 0;
+    const bool quick = environment().clockMs() - playStartMs < QuickEndMs;
+    quickEnds = quick ? quickEnds + 1 : 0;
     stop();
-    if (quickFailures >= QuickFailureLimit) {
-        qWarning() << "[QMusicUtil playFinished] the decoder keeps failing; playback ends";
-        quickFailures = 0;
+    if (quickEnds >= QuickEndLimit) {
+        qWarning() << "[QMusicUtil playFinished] the decoder ends every song at once; playback ends";
+        endOfPlayback();
         return;
     }
     switch (repeatMode) {
@@ -430,32 +445,15 @@ void QMusicUtil::playFinished(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     case 0:
         if (!playAllOn) {
-            if (shuffleOn) {
-                setShuffle(false);
-                emit signalShuffle();
-            }
-            emit signalStop();
+            endOfPlayback();
             return;
         }
         qDebug() << "[QMusicUtil playFinished] index:" << currentIndex;
         qDebug() << "[QMusicUtil playFinished] playList.size():" << playList.size();
-        if (shuffleOn) {
-            if (randomCount < playList.size()) {
-                next();
-            } else {
-                setShuffle(false);
-                emit signalShuffle();
-                setPlayAll(false);
-                emit signalPlayall();
-                emit signalStop();
-            }
-        } else if (currentIndex >= playList.size() - 1) {
-            setPlayAll(false);
-            emit signalPlayall();
-            emit signalStop();
-        } else {
+        if (shuffleOn ? randomCount < playList.size() : currentIndex < playList.size() - 1)
             next();
-        }
+        else
+            endOfPlayback();
         return;
     default:
         next();

@@ -96,6 +96,7 @@ private:
     void startFailed();
     void runMixer(int value);
     void next();
+    void endOfPlayback();
 
     QProcess playerProc;
     QStringList playList;
@@ -111,8 +112,8 @@ private:
     qint64 playStartMs = 0;
     QString pausePosition;
     qint64 playedMs = 0;
-    // Decoder runs that ended with an error at once, one after the other.
-    int quickFailures = 0;
+    // Decoder runs that ended at once, one after the other.
+    int quickEnds = 0;
     bool waitingForStart = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -26,6 +27,7 @@ private slots:
 
     void rows_data();
     void rows();
+    void rowsOnOneGrid();
     void pressReportsRow();
     void paging_data();
     void paging();
@@ -135,6 +137,44 @@ void TestImageList::rows()
     }
     QCOMPARE(item.path(), info.path);
     QCOMPARE(item.row(), 7);
+}
+
+void TestImageList::rowsOnOneGrid()
+{
+    // Thumbnails of every shape, and a record without one.
+    fillLibrary(4);
+    ImageModel *m = ImageModel::getInstance();
+    const QList<QSize> shapes{{130, 100}, {130, 20}, {33, 100}, {}};
+    for (int row = 0; row < shapes.size(); ++row) {
+        QImageInfo info = m->recordAt(row);
+        if (!shapes.at(row).isEmpty()) {
+            info.thumbnail = QPixmap(shapes.at(row));
+            info.thumbnail.fill(Qt::black);
+        }
+        m->replaceAt(row, info);
+    }
+    ImageState::thumbnailReady = true;
+    auto list = makeList(4);
+    list->resetUi();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    // The dividers, seen left of the photos: one every 108 pixels.
+    const QImage shot = list->listView()->viewport()->grab().toImage();
+    QList<int> dividers;
+    for (int y = 0; y < qMin(shot.height(), 4 * 108); ++y) {
+        if (qGray(shot.pixel(3, y)) < 200 && (y == 0 || qGray(shot.pixel(3, y - 1)) >= 200))
+            dividers << y;
+    }
+    QCOMPARE(dividers.size(), 4);
+    for (int i = 1; i < dividers.size(); ++i)
+        QCOMPARE(dividers.at(i) - dividers.at(i - 1), 108);
+    // And the photo area keeps its full size in every row.
+    QImageItem item;
+    QLabel *photo = item.findChild<QLabel *>(QStringLiteral("photo"));
+    for (int row = 0; row < shapes.size(); ++row) {
+        item.setData(m->recordAt(row), row);
+        item.layout()->activate();
+        QCOMPARE(photo->size(), QSize(130, 100));
+    }
 }
 
 void TestImageList::pressReportsRow()

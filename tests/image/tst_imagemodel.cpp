@@ -2,7 +2,9 @@
 // thumbnails and the item-model roles, over generated picture trees.
 #include "image/imagemodel.h"
 #include "image/imagestate.h"
+#include "image/picturereader.h"
 #include "device/vela.h"
+#include "picturefixtures.h"
 #include "testroot.h"
 
 #include <QDir>
@@ -29,6 +31,8 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void brokenFileDecodedOnce();
+    void lyingHeaders_data();
+    void lyingHeaders();
     void roles();
 
 private:
@@ -284,6 +288,41 @@ void TestImageModel::brokenFileDecodedOnce()
     ImageModel::loadImages();
     m->thumbnailCreation(0, true);
     QCOMPARE(m->recordAt(0).thumbnail.size(), QSize(130, 65));
+}
+
+void TestImageModel::lyingHeaders_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("shown");
+    using namespace PictureFixtures;
+    QTest::newRow("GIF saved as .png, 10000 x 10000") << gifAnnouncing({10000, 10000}) << false;
+    QTest::newRow("progressive JPEG, 9000 x 9000") << jpegAnnouncing({9000, 9000}, true) << false;
+    QTest::newRow("PNG, 30000 x 30000") << pngAnnouncing({30000, 30000}) << false;
+    QTest::newRow("BMP, 10000 x 10000") << bmpAnnouncing({10000, 10000}) << false;
+    QTest::newRow("GIF saved as .png, 2000 x 1500") << gifAnnouncing({2000, 1500}) << true;
+}
+
+void TestImageModel::lyingHeaders()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, shown);
+    // Beside a file that is no picture at all, which gets the broken
+    // picture.
+    writeFile("/home/image/a.png", QSize(), QByteArray("not a picture"));
+    writeFile("/home/image/b.png", QSize(), content);
+    ImageModel::loadImages();
+    ImageModel *m = ImageModel::getInstance();
+    PictureReader::resetLargestDecoded();
+    m->thumbnailCreation(0, true);
+    const QPixmap broken = m->recordAt(0).thumbnail;
+    const QPixmap thumb = m->recordAt(1).thumbnail;
+    QVERIFY(!broken.isNull() && !thumb.isNull());
+    QCOMPARE(thumb.cacheKey() != broken.cacheKey(), shown);
+    // A picture above the budget is not decoded at all; one within it costs
+    // at most the budget.
+    QVERIFY(PictureReader::largestDecodedPixels() <= (shown ? PictureReader::PixelBudget : 0));
+    if (shown)
+        QCOMPARE(thumb.size(), QSize(130, 97));
 }
 
 void TestImageModel::roles()

@@ -3,9 +3,11 @@
 // card changes and the panel update mode.
 #include "image/imageshow.h"
 #include "image/imagestate.h"
+#include "image/picturereader.h"
 #include "device/vela.h"
 #include "device/velahelper.h"
 #include "widgets/velainfodialog.h"
+#include "picturefixtures.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -38,6 +40,9 @@ private slots:
     void back();
     void neighbourCache();
     void brokenPicture();
+    void decodedAtTheSizeShown();
+    void lyingHeaders_data();
+    void lyingHeaders();
     void tilt();
     void cardChange_data();
     void cardChange();
@@ -311,6 +316,68 @@ void TestImageShow::brokenPicture()
     press(Qt::Key_Menu);
     QVERIFY(!shown("ImageShowMenu"));
     QVERIFY(!shown("iv_zoomInBtn"));
+}
+
+void TestImageShow::decodedAtTheSizeShown()
+{
+    // Two 4000 x 3000 photographs.
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    QVERIFY(photo.save(m_root->host("/home/image/a.jpg"), "JPEG"));
+    QVERIFY(photo.save(m_root->host("/home/image/b.jpg"), "JPEG"));
+    ImageModel::loadImages();
+    PictureReader::resetLargestDecoded();
+    open(0);
+    const qint64 screen = 600 * 800;
+    QCOMPARE(m_show->imageRect(), QRect(0, 175, 600, 450));
+    QCOMPARE(m_show->decodedSize(), QSize(600, 450));
+    // The neighbour too is held at the size it will be shown at.
+    QTRY_VERIFY(m_show->nextCached());
+    QVERIFY2(PictureReader::largestDecodedPixels() <= screen,
+             qPrintable(QString::number(PictureReader::largestDecodedPixels())));
+    // Zoomed in as far as it goes: read again at the size shown, which
+    // stays within 8 times the screen.
+    for (int i = 0; i < 30 && shown("iv_zoomInBtn"); ++i)
+        invoke("zoomIn");
+    QVERIFY(!shown("iv_zoomInBtn"));
+    m_show->grab();
+    QCOMPARE(m_show->zoomedSize(), m_show->imageRect().size());
+    QVERIFY(m_show->zoomedSize().width() <= 8 * 600 && m_show->zoomedSize().height() <= 8 * 800);
+    QVERIFY(PictureReader::largestDecodedPixels() <= 64 * screen);
+    QCOMPARE(m_show->decodedSize(), QSize(600, 450));
+    // Back to level 0: the copy made for the screen serves again.
+    while (m_show->zoomLevel() > 0)
+        invoke("zoomOut");
+    m_show->grab();
+    QCOMPARE(m_show->zoomedSize(), QSize(600, 450));
+}
+
+void TestImageShow::lyingHeaders_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    using namespace PictureFixtures;
+    QTest::newRow("GIF saved as .png, 10000 x 10000") << gifAnnouncing({10000, 10000});
+    QTest::newRow("progressive JPEG, 9000 x 9000") << jpegAnnouncing({9000, 9000}, true);
+    QTest::newRow("BMP, 10000 x 10000") << bmpAnnouncing({10000, 10000});
+}
+
+void TestImageShow::lyingHeaders()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(m_root->writeFile("/home/image/a.png", content));
+    QVERIFY(m_root->writeFile("/home/image/b.png", content));
+    ImageModel::loadImages();
+    PictureReader::resetLargestDecoded();
+    open(0);
+    // The broken picture at once, nothing decoded, also for the neighbour.
+    QVERIFY(!m_show->currentValid());
+    QCOMPARE(m_show->decodedSize(), QPixmap(":/VelaImage/res/icon_photo_broken file_large.png").size());
+    QTRY_VERIFY(m_show->nextCached());
+    press(Qt::Key_PageDown);
+    QCOMPARE(m_show->currentIndex(), 1);
+    QVERIFY(!m_show->currentValid());
+    m_show->grab();
+    QCOMPARE(PictureReader::largestDecodedPixels(), qint64(0));
 }
 
 void TestImageShow::tilt()

@@ -116,6 +116,7 @@ private slots:
     void keywordDialogOverMenuBar();
     void search_data();
     void search();
+    void searchPageShowsAllRows();
     void searchPlaysByPath();
     void searchClosesOnDeviceChanges_data();
     void searchClosesOnDeviceChanges();
@@ -544,6 +545,36 @@ void TestMusicScreens::search()
     QTest::keyClick(s, Qt::Key_Back);
     QTRY_VERIFY(!guard);
     QCOMPARE(m_manager->top(), static_cast<VelaForm *>(m_browser));
+}
+
+void TestMusicScreens::searchPageShowsAllRows()
+{
+    makeLibrary(numbered(9));
+    auto *s = new QMusicSearch("s", m_browser->player(), m_browser);
+    m_manager->pushForm(s);
+    QPointer<QMusicSearch> guard(s);
+    // The height the screen has on the device, under the title bar.
+    s->resize(600, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager));
+    QListView *view = s->findChild<QListView *>("list");
+    QVERIFY(view && view->model());
+    // Every row of each page lies wholly inside the list's visible area.
+    auto rowsInside = [view](int first, int count) {
+        const QRect area = view->viewport()->rect();
+        for (int r = first; r < first + count; ++r) {
+            const QRect row = view->visualRect(view->model()->index(r, 0));
+            if (!row.isValid() || !area.contains(row))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2(rowsInside(0, 8), qPrintable(QStringLiteral("list %1 high").arg(view->viewport()->height())));
+    QTest::keyClick(s, Qt::Key_PageDown);
+    QCOMPARE(s->topRow(), 8);
+    QVERIFY(rowsInside(8, 1));
+    QCOMPARE(view->visualRect(view->model()->index(8, 0)).top(), 0);
+    QTest::keyClick(s, Qt::Key_Back);
+    QTRY_VERIFY(!guard);
 }
 
 void TestMusicScreens::searchPlaysByPath()

@@ -1,6 +1,6 @@
-// Song tags: the text form read back from generated ID3v1 and ID3v2.3/2.4
-// files, the announced tag size, a reader after a failed open, and files
-// tagged by lame.
+// Song tags: the text form read back from generated ID3v1 and
+// ID3v2.2/2.3/2.4 files (genre forms among them), the announced tag size,
+// a reader after a failed open, and files tagged by lame.
 #include "music/qmusictag.h"
 #include "mp3fixtures.h"
 
@@ -69,6 +69,31 @@ void TestMusicTag::textForm_data()
                               << QByteArray("Genre\t:\tPop\n");
     QTest::newRow("genre Trip-Hop") << id3v2(4, {textFrame("TCON", Utf8, {"Trip-Hop"})}) << QByteArray()
                                     << QByteArray("Genre\t:\tTrip-Hop\n");
+    // The older reference forms, as taggers still write them into v2.4
+    // tags, read as the older tags do.
+    QTest::newRow("v2.4 genre (13)") << id3v2(4, {textFrame("TCON", Latin1, {"(13)"})}) << QByteArray()
+                                     << QByteArray("Genre\t:\tPop\n");
+    QTest::newRow("v2.4 genre (13) utf16") << id3v2(4, {textFrame("TCON", Utf16, {"(13)"})}) << QByteArray()
+                                           << QByteArray("Genre\t:\tPop\n");
+    QTest::newRow("v2.4 genre (13) with a refinement")
+        << id3v2(4, {textFrame("TCON", Utf8, {"(13)Britpop"})}) << QByteArray() << QByteArray("Genre\t:\tPop\n");
+    QTest::newRow("v2.3 genre (13) with a refinement")
+        << id3v2(3, {textFrame("TCON", Latin1, {"(13)Britpop"})}) << QByteArray() << QByteArray("Genre\t:\tPop\n");
+    QTest::newRow("v2.4 genre (17)(13)") << id3v2(4, {textFrame("TCON", Utf8, {"(17)(13)"})}) << QByteArray()
+                                         << QByteArray("Genre\t:\tRock\n");
+    QTest::newRow("v2.4 genre (RX)") << id3v2(4, {textFrame("TCON", Utf8, {"(RX)"})}) << QByteArray()
+                                     << QByteArray("Genre\t:\tRemix\n");
+    QTest::newRow("v2.4 genre (200), not in the list") << id3v2(4, {textFrame("TCON", Utf8, {"(200)"})})
+                                                       << QByteArray() << QByteArray("Genre\t:\t200\n");
+    QTest::newRow("v2.4 genre ((escaped)") << id3v2(4, {textFrame("TCON", Utf8, {"((Live)"})}) << QByteArray()
+                                           << QByteArray("Genre\t:\t(Live)\n");
+    QTest::newRow("v2.4 genre (13 unclosed") << id3v2(4, {textFrame("TCON", Utf8, {"(13"})}) << QByteArray()
+                                             << QByteArray("Genre\t:\t(13\n");
+    QTest::newRow("v2.4 genre in a second string only")
+        << id3v2(4, {textFrame("TCON", Utf8, {"Indie", "13"})}) << QByteArray() << QByteArray("Genre\t:\tIndie\n");
+    QTest::newRow("v2.2 title and genre (13)")
+        << id3v2(2, {textFrame("TIT2", Latin1, {"Old"}), textFrame("TCON", Latin1, {"(13)"})}) << QByteArray()
+        << QByteArray("Title\t:\tOld\nGenre\t:\tPop\n");
     QTest::newRow("tab in title") << id3v2(4, {textFrame("TIT2", Utf8, {"a\tb"})}) << QByteArray()
                                   << QByteArray("Title\t:\ta\tb\n");
     QTest::newRow("multi-string: first only")

@@ -2,8 +2,8 @@
 // transitions with their decoder arguments, mixer numbers, signals and
 // block levels; pause position from an injected clock; songs that end by
 // themselves (play-all, shuffle, repeat); decoders that cannot start or
-// fail at once; the amplifier switch; and Debian's madplay taking the
-// service's argument lists.
+// end at once, with or without an error; the amplifier switch; and Debian's
+// madplay taking the service's argument lists.
 #include "services/qmusicutil.h"
 #include "device/vela.h"
 #include "power/velapowersaver.h"
@@ -54,6 +54,8 @@ private slots:
     void songsEndByThemselves();
     void listGrowsUnderShuffle();
     void failingDecoderStops();
+    void quickEndsStop_data();
+    void quickEndsStop();
     void startFailures_data();
     void startFailures();
     void randomIndexBounds();
@@ -65,6 +67,9 @@ private slots:
 
 private:
     void setSongs(int count);
+    // The fake decoders end at once; this clock tells the service that
+    // each song played for a while (every reading is ten seconds later).
+    void songsLastAWhile();
     void run(const QString &script);
     QStringList programs() const;
     QString song(int i) const { return m_root.host(QStringLiteral("/home/audio/s%1.mp3").arg(i)); }
@@ -124,6 +129,11 @@ void TestMusicUtil::cleanup()
     m_signals.clear();
     m_levels.clear();
     VelaPowerSaver::changeScreenBlockLevel(0);
+}
+
+void TestMusicUtil::songsLastAWhile()
+{
+    QMusicUtil::environment().clockMs = [this] { return m_now += 10000; };
 }
 
 void TestMusicUtil::setSongs(int count)
@@ -330,7 +340,7 @@ void TestMusicUtil::songsEndByThemselves()
     QFETCH(int, starts);
     QFETCH(bool, endsByItself);
     QFETCH(QStringList, order);
-    QMusicUtil::environment().clockMs = m_realClock;
+    songsLastAWhile();
     m_root.addProgram("/usr/local/astrel/bin/madplay", "exec sleep 0.1");
     setSongs(songs);
     m_util->setRepeat(repeat);
@@ -371,7 +381,7 @@ void TestMusicUtil::songsEndByThemselves()
 
 void TestMusicUtil::listGrowsUnderShuffle()
 {
-    QMusicUtil::environment().clockMs = m_realClock;
+    songsLastAWhile();
     m_root.addProgram("/usr/local/astrel/bin/madplay", "exec sleep 0.2");
     setSongs(2);
     m_util->setShuffle(true);
@@ -400,6 +410,54 @@ void TestMusicUtil::failingDecoderStops()
     QCOMPARE(m_util->getState(), 0);
     QCOMPARE(programs().filter("madplay").size(), 3);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 0);
+}
+
+void TestMusicUtil::quickEndsStop_data()
+{
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("playAll");
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<QStringList>("ending");   // the signals after the third end
+    // Debian's madplay ends so on an empty file, a picture or an OGG named
+    // .mp3: "0 frames decoded", exit code 0.
+    const QString refused = "echo '0 frames decoded (0:00:00.0), 0.0 dB peak amplitude, 0 clipped samples' >&2; exit 0";
+    QTest::newRow("exit 0, repeat one") << refused << 1 << false << false << QStringList{"stop", "stop"};
+    QTest::newRow("exit 0, repeat all") << refused << 2 << false << false << QStringList{"stop", "stop"};
+    QTest::newRow("exit 0, play-all with shuffle")
+        << refused << 0 << true << true << QStringList{"stop", "shuffle", "playall", "stop"};
+    QTest::newRow("exit 1, repeat one") << "exit 1" << 1 << false << false << QStringList{"stop", "stop"};
+    QTest::newRow("killed by a signal, repeat one") << "kill -9 $$" << 1 << false << false << QStringList{"stop", "stop"};
+}
+
+void TestMusicUtil::quickEndsStop()
+{
+    QFETCH(QString, decoder);
+    QFETCH(int, repeat);
+    QFETCH(bool, playAll);
+    QFETCH(bool, shuffle);
+    QFETCH(QStringList, ending);
+    QMusicUtil::environment().clockMs = m_realClock;
+    m_root.addProgram("/usr/local/astrel/bin/madplay", decoder);
+    m_util->setRepeat(repeat);
+    m_util->setPlayAll(playAll);
+    m_util->setShuffle(shuffle);
+    m_root.writeFile("/var/log/programs.log", QByteArray());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends every song at once"));
+    m_util->play(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_util->getState(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(programs().filter("madplay").size(), 3, 30000);
+    QTest::qWait(300);   // nothing else starts
+    QCOMPARE(programs().filter("madplay").size(), 3);
+    QCOMPARE(m_util->getState(), 0);
+    QCOMPARE(VelaPowerSaver::screenBlockLevel(), 0);
+    // The player's usual end: the last decoder's stop, shuffle and play-all
+    // switched off, and the end of playback.
+    QCOMPARE(m_signals.mid(m_signals.size() - ending.size()), ending);
+    QVERIFY(m_signals.value(m_signals.size() - ending.size() - 1) != "stop");
+    QCOMPARE(m_util->getShuffle(), false);
+    QCOMPARE(m_util->getPlayAll(), false);
+    QCOMPARE(m_util->getRepeat(), repeat);
 }
 
 void TestMusicUtil::startFailures_data()
