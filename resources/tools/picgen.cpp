@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -429,11 +430,23 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
     } else if (kind == QLatin1String("picture")) {
         p.setPen(QPen(ink, 6));
         p.drawRect(QRect(20, 20, w - 40, h - 40));
+        // The caption stays inside the frame with a margin: a line too long
+        // for it makes the font smaller.
+        const QRect inside(40, 40, w - 80, h - 80);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(qMax(12, w / 14));
         f.setBold(true);
+        const QStringList lines = caption.split(QLatin1Char('\n'));
+        auto widest = [&lines](const QFont &font) {
+            int widest = 0;
+            for (const QString &line : lines)
+                widest = qMax(widest, QFontMetrics(font).horizontalAdvance(line));
+            return widest;
+        };
+        while (f.pixelSize() > 12 && widest(f) > inside.width())
+            f.setPixelSize(f.pixelSize() - 1);
         p.setFont(f);
-        p.drawText(all, Qt::AlignCenter | Qt::TextWordWrap, caption);
+        p.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, caption);
     } else if (kind == QLatin1String("calsheet")) {
         drawCalibrationSheet(p, all, caption.split(QLatin1Char('\n')));
     } else if (kind == QLatin1String("caldone")) {

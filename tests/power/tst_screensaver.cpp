@@ -25,6 +25,8 @@ private slots:
     void pictures_data();
     void pictures();
     void sleepTextBand();
+    void framedPictures_data();
+    void framedPictures();
     void recharge_data();
     void recharge();
     void powerOffCount();
@@ -66,6 +68,38 @@ void TestScreenSaver::initTestCase()
     for (const char *p : {":/Vela/cover", ":/Vela/sleep", ":/Vela/white", ":/Vela/black", ":/Vela/recharge",
                           ":/Vela/res/P_Please connect to power_usb.png"})
         QVERIFY2(!QImage(QString::fromLatin1(p)).isNull(), p);
+}
+
+void TestScreenSaver::framedPictures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("cover") << QStringLiteral(":/Vela/cover");
+    QTest::newRow("sleep") << QStringLiteral(":/Vela/sleep");
+    QTest::newRow("power off") << QStringLiteral(":/Vela/res/P_Please connect to power_usb.png");
+}
+
+void TestScreenSaver::framedPictures()
+{
+    // The frame line 20 pixels in from the edges, the text well inside it:
+    // nothing dark outside the frame nor in the margin just inside it.
+    QFETCH(QString, path);
+    const QImage img = builtIn(path);
+    QCOMPARE(img.size(), QSize(600, 800));
+    auto dark = [&img](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    QVERIFY(dark(QRect(17, 100, 7, 600)) > 3000);    // the left frame line
+    QVERIFY(dark(QRect(576, 100, 7, 600)) > 3000);   // the right one
+    QCOMPARE(dark(QRect(0, 0, 15, 800)), 0);
+    QCOMPARE(dark(QRect(585, 0, 15, 800)), 0);
+    QCOMPARE(dark(QRect(25, 25, 10, 750)), 0);
+    QCOMPARE(dark(QRect(565, 25, 10, 750)), 0);
+    QCOMPARE(dark(QRect(25, 25, 550, 10)), 0);
+    QCOMPARE(dark(QRect(25, 765, 550, 10)), 0);
 }
 
 void TestScreenSaver::init()
