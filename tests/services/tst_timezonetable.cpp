@@ -279,19 +279,23 @@ void TestTimeZoneTable::againstTzdata()
         // The row is tzdata's rule text, and it differs from tzdata only
         // where tzdata has the hour less.
         QCOMPARE(QString::fromLatin1(tz), currentRule(where));
-        for (int i = 0; i < row.samples.size(); ++i)
-            QVERIFY2(row.samples.at(i) == data.samples.at(i) || row.samples.at(i) == data.samples.at(i) + 3600,
-                     qPrintable(sampled(i) + ", " + hint));
+        for (int i = 0; i < row.samples.size(); ++i) {
+            if (row.samples.at(i) != data.samples.at(i) && row.samples.at(i) != data.samples.at(i) + 3600)
+                QFAIL(qPrintable(sampled(i) + ", " + hint));
+        }
     } else {
-        for (int i = 0; i < row.samples.size(); ++i)
-            QVERIFY2(row.samples.at(i) == data.samples.at(i),
-                     qPrintable(sampled(i) + QString(": %1 s against %2 s, ").arg(row.samples.at(i)).arg(data.samples.at(i))
-                                + hint));
+        // The message is made only for a sample that differs.
+        for (int i = 0; i < row.samples.size(); ++i) {
+            if (row.samples.at(i) != data.samples.at(i))
+                QFAIL(qPrintable(sampled(i) + QString(": %1 s against %2 s, ").arg(row.samples.at(i)).arg(data.samples.at(i))
+                                 + hint));
+        }
         QVERIFY2(row.changes.size() == data.changes.size(), qPrintable(hint));
-        for (int i = 0; i < row.changes.size(); ++i)
-            QVERIFY2(row.changes.at(i) == data.changes.at(i),
-                     qPrintable("change at " + moment(row.changes.at(i).first) + " against " + moment(data.changes.at(i).first)
-                                + ", " + hint));
+        for (int i = 0; i < row.changes.size(); ++i) {
+            if (row.changes.at(i) != data.changes.at(i))
+                QFAIL(qPrintable("change at " + moment(row.changes.at(i).first) + " against "
+                                 + moment(data.changes.at(i).first) + ", " + hint));
+        }
     }
     setenv("TZ", tz.constData(), 1);
     tzset();
