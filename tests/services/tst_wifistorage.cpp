@@ -256,30 +256,27 @@ void TestWifiStorage::damagedFileLosesNoNetwork()
     const QString lab = WifiAPInfo::identity("Lab", "00:00:00:00:00:00");
     {
         QSettingWifiAPStorage storage;
-        WifiAPInfo r;
-        r.essid = office;
-        r.key = "on";
-        r.ie = "WPA2";
-        r.mode = "Managed";
-        r.password = "office-secret-1";
-        storage.saveIPInfo(r, 0);
-        storage.saveSecurity(r, 0);
-        storage.saveIPInfo(r, 1);
-        r = WifiAPInfo();
-        r.essid = cafe;
-        r.key = "off";
-        r.mode = "Managed";
-        storage.saveIPInfo(r, 0);
-        storage.saveSecurity(r, 0);
-        r = WifiAPInfo();
-        r.essid = lab;
-        r.key = "on";
-        r.ie = "WPA";
-        r.mode = "Managed";
-        r.password = "lab-secret-2";
-        storage.saveIPInfo(r, 0);
-        storage.saveIPInfo(r, 1);
-        storage.saveSecurity(r, 2);
+        const auto record = [](const QString &identity, const char *key, const char *ie, const char *password) {
+            WifiAPInfo r;
+            r.essid = identity;
+            r.key = key;
+            r.ie = ie;
+            r.mode = "Managed";
+            r.password = password;
+            return r;
+        };
+        // Joined from the list, tried from the list, joined as hidden.
+        const WifiAPInfo joined = record(office, "on", "WPA2", "office-secret-1");
+        storage.saveIPInfo(joined, 0);
+        storage.saveSecurity(joined, 0);
+        storage.saveIPInfo(joined, 1);
+        const WifiAPInfo tried = record(cafe, "off", "", "");
+        storage.saveIPInfo(tried, 0);
+        storage.saveSecurity(tried, 0);
+        const WifiAPInfo hidden = record(lab, "on", "WPA", "lab-secret-2");
+        storage.saveIPInfo(hidden, 0);
+        storage.saveIPInfo(hidden, 1);
+        storage.saveSecurity(hidden, 2);
         Vela::settings()->setValue("setting/wifi/connecting", office);
     }
     QString text = settingsText();
