@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstdio>
+
 namespace {
 
 const char settingsList[] = "/home/settings/:/home/:./:../:/:../Ombrin/etc/";
@@ -31,6 +33,31 @@ QString cachedFolder(QString VelaHelper::*member, const char *list, const char *
     return cache;
 }
 
+// The host path of an entry of a search list: absolute entries are device
+// paths and live under the device root; relative ones are beside the
+// program.
+QString hostPath(const QDir &base, const QString &candidate)
+{
+    return QDir::isAbsolutePath(candidate) ? VelaRoot::path(candidate) : base.absoluteFilePath(candidate);
+}
+
+// Copies a file's contents over another path through a temporary file that
+// reaches the disk before it is renamed into place: the destination is at
+// every instant either what it was or a whole copy.
+bool copyWhole(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QSaveFile out(to);
+    // Unbuffered, so that a write that runs out of room is seen at once.
+    if (source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray data = source.readAll();
+        if (source.error() == QFileDevice::NoError && out.write(data) == data.size() && out.commit())
+            return true;
+    }
+    out.cancelWriting();
+    return false;
+}
+
 } // namespace
 
 QString Vela::findPath(const QString &list, const QString &name, const QString &fallback)
@@ -41,10 +68,7 @@ QString Vela::findPath(const QString &list, const QString &name, const QString &
         const QString candidate = entry + name;
         if (candidate.isEmpty())
             continue;
-        // Absolute entries are device paths and live under the device root;
-        // relative ones are beside the program.
-        const QString host = QDir::isAbsolutePath(candidate) ? VelaRoot::path(candidate)
-                                                              : base.absoluteFilePath(candidate);
+        const QString host = hostPath(base, candidate);
         const QFileInfo fi(host);
         if (fi.exists() || fi.isSymLink())
             return QDir::cleanPath(base.absoluteFilePath(host));
@@ -52,10 +76,21 @@ QString Vela::findPath(const QString &list, const QString &name, const QString &
     return QDir::cleanPath(base.absoluteFilePath(fallback + name));
 }
 
+// The first folder of the list that holds the settings file, or only its
+// backup: a settings file that is missing beside its backup (a restore cut
+// short on an older version) is that backup's to put back, not a reason to
+// look further.
 QString VelaHelper::settingsFilePath()
 {
-    return Vela::findPath(QLatin1String(settingsList), programBaseName() + QLatin1String(".ini"),
-                          QStringLiteral("./"));
+    const QDir base(QCoreApplication::applicationDirPath());
+    const QString name = programBaseName() + QLatin1String(".ini");
+    for (const QString &entry : QString::fromLatin1(settingsList).split(QLatin1Char(':'))) {
+        const QString host = hostPath(base, entry + name);
+        const QFileInfo file(host);
+        if (file.exists() || file.isSymLink() || QFileInfo(host + QLatin1String(".bak")).isFile())
+            return QDir::cleanPath(base.absoluteFilePath(host));
+    }
+    return QDir::cleanPath(base.absoluteFilePath(name));
 }
 
 QSettings *Vela::settings()
@@ -66,12 +101,37 @@ QSettings *Vela::settings()
     if (h->settings)
         return h->settings;
     const QString path = VelaHelper::settingsFilePath();
+    const QString backup = path + QLatin1String(".bak");
     if (!QFileInfo::exists(path)) {
-        resetSettings();
-        h->timer_reset.stop();   // the first creation announces nothing
+        if (QFileInfo(backup).isFile() && copyWhole(backup, path)) {
+            qWarning("Vela::settings: %s was missing; its backup %s is put back", qPrintable(path),
+                     qPrintable(backup));
+        } else {
+            resetSettings();
+            h->timer_reset.stop();   // the first creation announces nothing
+        }
     }
     h->settings = new QSettings(path, QSettings::IniFormat);
     h->settings->setIniCodec("UTF-8");
+    // Sections are parsed when first read: read them all now, so that a
+    // damaged line is known before anything is written.
+    h->settings->allKeys();
+    switch (h->settings->status()) {
+    case QSettings::NoError:
+        break;
+    case QSettings::FormatError:
+        // What could be read is in use; the next write drops the rest, so
+        // the file as it is stays beside it.
+        if (copyWhole(path, backup))
+            qWarning("Vela::settings: %s is damaged; read what could be read, the file is kept as %s",
+                     qPrintable(path), qPrintable(backup));
+        else
+            qWarning("Vela::settings: %s is damaged and cannot be kept as %s", qPrintable(path), qPrintable(backup));
+        break;
+    case QSettings::AccessError:
+        qWarning("Vela::settings: %s cannot be read", qPrintable(path));
+        break;
+    }
     return h->settings;
 }
 
@@ -95,34 +155,25 @@ bool Vela::resetSettings()
         target = VelaHelper::settingsFilePath();
     }
 
+    // The old settings are copied aside, then the template's copy takes
+    // their place in one rename: a settings file exists at every instant,
+    // whenever the device loses power.
     const QString backup = target + QLatin1String(".bak");
     const bool hadFile = QFileInfo::exists(target);
-    if (hadFile) {
-        QFile::remove(backup);
-        if (!QFile::rename(target, backup)) {
-            // Without a backup the old settings must not be touched.
-            qWarning("Vela::resetSettings: cannot keep %s", qPrintable(backup));
-            return false;
-        }
+    if (hadFile && !copyWhole(target, backup)) {
+        // Without a backup the old settings must not be touched.
+        qWarning("Vela::resetSettings: cannot keep %s", qPrintable(backup));
+        return false;
     }
-    // The template's contents go to a temporary file that is renamed into
-    // place: a power cut in the middle leaves no half-written settings file.
-    QFile source(templ);
-    QSaveFile out(target);
-    // Unbuffered, so that a write that runs out of room is seen at once.
-    if (source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QByteArray data = source.readAll();
-        if (source.error() == QFileDevice::NoError && out.write(data) == data.size() && out.commit()) {
-            h->timer_reset.start(0, &h->device);
-            return true;
-        }
+    if (copyWhole(templ, target)) {
+        h->timer_reset.start(0, &h->device);
+        return true;
     }
-    out.cancelWriting();
     qWarning("Vela::resetSettings: cannot copy %s", qPrintable(templ));
-    if (hadFile) {
-        QFile::remove(target);
-        QFile::rename(backup, target);
-    }
+    // The old file is still in place; its backup goes back over it, so
+    // nothing is left of the attempt.
+    if (hadFile)
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(target).constData());
     return false;
 }
 

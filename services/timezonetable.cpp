@@ -2,9 +2,11 @@
 // and their POSIX TZ texts. Stored settings hold (region, row) indices, so
 // the order of the regions and of the rows is fixed for good.
 //
-// Every row's TZ text gives the same UTC offsets as Debian's tzdata (2025b)
-// for its place on 15 January and 15 July; where a place's rules changed,
-// the row carries the TZ string at the end of the place's zone file.
+// Every row's TZ text follows the rules of Debian's tzdata (2025b) for its
+// place all year round: where a place's rules changed, the row carries the
+// TZ string at the end of the place's zone file. Casablanca and El Aaiun
+// keep their standard time all year: their hour less during Ramadan follows
+// the lunar calendar, which no TZ text can hold.
 // tests/services/tst_timezonetable checks every row against tzdata.
 #include "services/timezonetable.h"
 
@@ -150,12 +152,12 @@ const Row rows[] = {
     {"Edmonton", "MST7MDT,M3.2.0,M11.1.0"},
     {"Eirunepe", "ACT5"},
     {"El Salvador", "CST6"},
-    {"Ensenada", "PST8PDT,M4.1.0,M10.5.0"},
+    {"Ensenada", "PST8PDT,M3.2.0,M11.1.0"},
     {"Fortaleza", "BRT3"},
     {"Fort Wayne", "EST5EDT,M3.2.0,M11.1.0"},
     {"Glace Bay", "AST4ADT,M3.2.0,M11.1.0"},
     {"Godthab", "<-02>2<-01>,M3.5.0/-1,M10.5.0/0"},
-    {"Goose Bay", "AST4ADT,M3.2.0/0:01,M11.1.0/0:01"},
+    {"Goose Bay", "AST4ADT,M3.2.0,M11.1.0"},
     {"Grand Turk", "EST5EDT,M3.2.0,M11.1.0"},
     {"Grenada", "AST4"},
     {"Guadeloupe", "AST4"},
@@ -163,7 +165,7 @@ const Row rows[] = {
     {"Guayaquil", "ECT5"},
     {"Guyana", "GYT4"},
     {"Halifax", "AST4ADT,M3.2.0,M11.1.0"},
-    {"Havana", "CST5CDT,M3.3.0/0,M10.5.0/1"},
+    {"Havana", "CST5CDT,M3.2.0/0,M11.1.0/1"},
     {"Hermosillo", "MST7"},
     {"Indiana/Indianapolis", "EST5EDT,M3.2.0,M11.1.0"},
     {"Indiana/Knox", "CST6CDT,M3.2.0,M11.1.0"},
@@ -231,7 +233,7 @@ const Row rows[] = {
     {"Scoresbysund", "<-02>2<-01>,M3.5.0/-1,M10.5.0/0"},
     {"Shiprock", "MST7MDT,M3.2.0,M11.1.0"},
     {"St Barthelemy", "AST4"},
-    {"St Johns", "NST3:30NDT,M3.2.0/0:01,M11.1.0/0:01"},
+    {"St Johns", "NST3:30NDT,M3.2.0,M11.1.0"},
     {"St Kitts", "AST4"},
     {"St Lucia", "AST4"},
     {"St Thomas", "AST4"},
@@ -240,7 +242,7 @@ const Row rows[] = {
     {"Tegucigalpa", "CST6"},
     {"Thule", "AST4ADT,M3.2.0,M11.1.0"},
     {"Thunder Bay", "EST5EDT,M3.2.0,M11.1.0"},
-    {"Tijuana", "PST8PDT,M4.1.0,M10.5.0"},
+    {"Tijuana", "PST8PDT,M3.2.0,M11.1.0"},
     {"Toronto", "EST5EDT,M3.2.0,M11.1.0"},
     {"Tortola", "AST4"},
     {"Vancouver", "PST8PDT,M3.2.0,M11.1.0"},
@@ -288,7 +290,7 @@ const Row rows[] = {
     {"Dili", "TLT-9"},
     {"Dubai", "GST-4"},
     {"Dushanbe", "TJT-5"},
-    {"Gaza", "EET-2EEST,J91/0,M9.2.4"},
+    {"Gaza", "EET-2EEST,M3.4.4/50,M10.4.4/50"},
     {"Harbin", "CST-8"},
     {"Ho Chi Minh", "ICT-7"},
     {"Hong Kong", "HKT-8"},
@@ -392,7 +394,7 @@ const Row rows[] = {
     {"Eastern", "EST5EDT,M3.2.0,M11.1.0"},
     {"East-Saskatchewan", "CST6"},
     {"Mountain", "MST7MDT,M3.2.0,M11.1.0"},
-    {"Newfoundland", "NST3:30NDT,M3.2.0/0:01,M11.1.0/0:01"},
+    {"Newfoundland", "NST3:30NDT,M3.2.0,M11.1.0"},
     {"Pacific", "PST8PDT,M3.2.0,M11.1.0"},
     {"Saskatchewan", "CST6"},
     {"Yukon", "MST7"},
@@ -410,7 +412,7 @@ const Row rows[] = {
     {"Brussels", "CET-1CEST,M3.5.0,M10.5.0/3"},
     {"Bucharest", "EET-2EEST,M3.5.0/3,M10.5.0/4"},
     {"Budapest", "CET-1CEST,M3.5.0,M10.5.0/3"},
-    {"Chisinau", "EET-2EEST,M3.5.0/3,M10.5.0/4"},
+    {"Chisinau", "EET-2EEST,M3.5.0,M10.5.0/3"},
     {"Copenhagen", "CET-1CEST,M3.5.0,M10.5.0/3"},
     {"Dublin", "GMT0IST,M3.5.0/1,M10.5.0"},
     {"Gibraltar", "CET-1CEST,M3.5.0,M10.5.0/3"},
@@ -447,7 +449,7 @@ const Row rows[] = {
     {"Stockholm", "CET-1CEST,M3.5.0,M10.5.0/3"},
     {"Tallinn", "EET-2EEST,M3.5.0/3,M10.5.0/4"},
     {"Tirane", "CET-1CEST,M3.5.0,M10.5.0/3"},
-    {"Tiraspol", "EET-2EEST,M3.5.0/3,M10.5.0/4"},
+    {"Tiraspol", "EET-2EEST,M3.5.0,M10.5.0/3"},
     {"Uzhgorod", "EET-2EEST,M3.5.0/3,M10.5.0/4"},
     {"Vaduz", "CET-1CEST,M3.5.0,M10.5.0/3"},
     {"Vatican", "CET-1CEST,M3.5.0,M10.5.0/3"},

@@ -73,6 +73,15 @@ void QItemList::setModel(QStringListModel *model)
     m_view->setModel(model);
 }
 
+void QItemList::setRowHeight(int height)
+{
+    m_rowSize.setHeight(qMax(1, height));
+    m_delegate->setRowHeight(m_rowSize.height());
+    m_view->setGridSize(m_rowSize);
+    m_rowsPerPage = qMax(1, this->height() / m_rowSize.height());
+    updatePage();
+}
+
 int QItemList::rowCount() const
 {
     return m_model ? m_model->stringList().size() : 0;

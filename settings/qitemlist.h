@@ -22,6 +22,8 @@ public:
     ~QItemList() override;
 
     void setModel(QStringListModel *model);
+    // Rows of another height (80 by default); the page is laid out again.
+    void setRowHeight(int height);
     QListView *view() const { return m_view; }
     QSettingListDelegate *delegate() const { return m_delegate; }
 

@@ -21,6 +21,9 @@ QSettingList::QSettingList(QWidget *parent)
     , m_model(new QStringListModel(this))
 {
     ui->setupUi(this);
+    // Eight rows of 75 and the page bar fill the body between the title and
+    // menu bars.
+    ui->listView->setRowHeight(75);
     const QStringList rows = {
         tr("Orientation"), tr("Wi-Fi Setting"), tr("Language"), tr("Current date and time"),
         tr("Time Zone"), tr("Advanced Setting"), tr("Device info"), tr("Power Saving"), tr("Screen Saver"),

@@ -12,7 +12,7 @@ void QSettingTimeEditLabel::setDigit(int digit)
 {
     m_digit = digit;
     setStyleSheet(m_highlighted && !m_plainBackground
-                      ? tr("background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG);")
+                      ? tr("background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG); background-position: center; background-repeat: no-repeat;")
                       : tr(""));
     if (digit < 0 || digit > 9)
         return;

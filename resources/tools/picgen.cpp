@@ -192,6 +192,19 @@ void drawSymbol(QPainter &p, const QRect &box, const QString &name)
            << QPointF(r.right() - w * 0.1, r.bottom()) << QPointF(r.left() + w * 0.1, r.bottom())
            << QPointF(r.left() + w * 0.1, r.top() + h * 0.15);
         p.drawPolygon(sd);
+    } else if (name == QLatin1String("padlock") || name == QLatin1String("lock")) {
+        // A filled body with a keyhole, under the shackle's arch.
+        const QRectF body(r.left(), r.top() + h * 0.42, w, h * 0.58);
+        const qreal sw = w * 0.62;
+        p.drawArc(QRectF(c.x() - sw / 2, r.top(), sw, h * 0.6), 0, 180 * 16);
+        p.drawLine(QPointF(c.x() - sw / 2, r.top() + h * 0.3), QPointF(c.x() - sw / 2, body.top()));
+        p.drawLine(QPointF(c.x() + sw / 2, r.top() + h * 0.3), QPointF(c.x() + sw / 2, body.top()));
+        p.setBrush(ink);
+        p.drawRoundedRect(body, w * 0.08, w * 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(c.x(), body.top() + body.height() * 0.4), w * 0.09, w * 0.09);
+        p.drawRect(QRectF(c.x() - w * 0.04, body.top() + body.height() * 0.4, w * 0.08, body.height() * 0.35));
     } else if (name == QLatin1String("moon") || name == QLatin1String("sleep")) {
         QPainterPath a;
         a.addEllipse(r);

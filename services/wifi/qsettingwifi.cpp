@@ -201,6 +201,8 @@ void QSettingWifi::apInit()
     qDebug("wifiConnect apInit begin");
     if (radioOffListener)
         radioOffListener();
+    // Before the reset below clears the names of the networks last joined.
+    QSettingWifiAPStorage::repairLists();
     QSettings *s = Vela::settings();
     s->setValue(QStringLiteral("setting/wifi/wifion"), false);
     s->setValue(QLatin1String(kPowerOn), false);

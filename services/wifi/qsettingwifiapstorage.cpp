@@ -116,6 +116,87 @@ QString QSettingWifiAPStorage::keyFor(const QString &identity, const char *recor
     return QStringLiteral("setting/wifi/") + encoded + QLatin1Char('/') + QLatin1String(record);
 }
 
+namespace {
+
+// The identity of a group name made by keyFor.
+QString identityOfGroup(const QString &group)
+{
+    QString identity;
+    for (int i = 0; i < group.size(); ++i) {
+        const QStringRef code = group.midRef(i, 3);
+        if (code == QLatin1String("%25") || code == QLatin1String("%2F") || code == QLatin1String("%5C")) {
+            identity += code == QLatin1String("%25") ? QLatin1Char('%') : code == QLatin1String("%2F") ? QLatin1Char('/') : QLatin1Char('\\');
+            i += 2;
+        } else {
+            identity += group.at(i);
+        }
+    }
+    return identity;
+}
+
+const char handAdded[] = "*00:00:00:00:00:00";
+
+} // namespace
+
+int QSettingWifiAPStorage::repairLists()
+{
+    QSettings *s = Vela::settings();
+    // The networks the settings file and the key store know of.
+    QStringList known;
+    QStringList secured;   // those with a security record
+    s->beginGroup(QStringLiteral("setting/wifi"));
+    for (const QString &group : s->childGroups()) {
+        s->beginGroup(group);
+        const QStringList records = s->childKeys();
+        s->endGroup();
+        const QString identity = identityOfGroup(group);
+        if (records.contains(QLatin1String("security")))
+            secured << identity;
+        if (records.contains(QLatin1String("ip")) || records.contains(QLatin1String("security")))
+            known << identity;
+    }
+    s->endGroup();
+    QStringList stored = readKeys().keys();
+    stored.sort();
+    for (const QString &identity : qAsConst(stored)) {
+        if (!known.contains(identity))
+            known << identity;
+    }
+
+    // Every network tried once is in the first list: one that is not was
+    // lost with it.
+    QStringList normal = entries(0);
+    QStringList lost;
+    for (const QString &identity : qAsConst(known)) {
+        if (!identity.isEmpty() && !normal.contains(identity))
+            lost << identity;
+    }
+    if (lost.isEmpty())
+        return 0;
+
+    // Joined: the network joined last, and a hidden network with a security
+    // record, which is written only once it has been joined.
+    QStringList joinedLast;
+    for (const char *key : {"setting/wifi/connecting", "setting/wifi/currentAPName", "setting/wifi/firstAPName"})
+        joinedLast << s->value(QLatin1String(key)).toString();
+    QStringList connected = entries(1);
+    QStringList hidden = entries(2);
+    for (const QString &identity : qAsConst(lost)) {
+        normal << identity;
+        const bool hiddenJoined = identity.endsWith(QLatin1String(handAdded)) && secured.contains(identity);
+        if ((hiddenJoined || joinedLast.contains(identity)) && !connected.contains(identity))
+            connected << identity;
+        if (hiddenJoined && !hidden.contains(identity))
+            hidden << identity;
+    }
+    setEntries(0, normal);
+    setEntries(1, connected);
+    setEntries(2, hidden);
+    qWarning("QSettingWifiAPStorage: %d saved networks were missing from the lists of %s; the lists are rebuilt",
+             int(lost.size()), qPrintable(s->fileName()));
+    return int(lost.size());
+}
+
 void QSettingWifiAPStorage::addToList(const QString &identity, int kind)
 {
     QSettings *s = Vela::settings();

@@ -37,6 +37,11 @@ public:
     // A settings key path for an identity (its "/", "\" and "%" encoded).
     static QString keyFor(const QString &identity, const char *record);
 
+    // Puts every network that has records or a key, but stands in no list
+    // (a damaged settings file lost the lists), back into the lists it
+    // can be told to belong to. Returns how many networks came back.
+    static int repairLists();
+
 private:
     static void addToList(const QString &identity, int kind);
     static QHash<QString, QString> readKeys();

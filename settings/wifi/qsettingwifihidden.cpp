@@ -116,6 +116,8 @@ void QSettingWifiHidden::enable()
 {
     ui->title->setEnabled(true);
     ui->center->setEnabled(true);
+    ui->password->setVisible(m_auth != 0);
+    ui->ap_password->setVisible(m_auth != 0);
 }
 
 void QSettingWifiHidden::disable()
@@ -127,6 +129,10 @@ void QSettingWifiHidden::disable()
 void QSettingWifiHidden::showEntry(bool password)
 {
     disable();
+    // The pop-up's top edge would cut the password's line in two; the
+    // pop-up has a line of its own for what is typed.
+    ui->password->hide();
+    ui->ap_password->hide();
     delete m_keyboard;
     m_keyboard = new QSettingKeyBoard(this);
     QSettingKeyBoard *kb = m_keyboard;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Files whose data were forced to the disk: the folder of the descriptor
@@ -29,8 +31,21 @@ static void noteSynced(int fd)
     syncedFiles.append({QFileInfo(path).path(), data});
 }
 
+// In a child that stands for a device losing power: the file-system steps
+// (writes, syncs, closes, renames, removals) it may still take before it
+// dies; -1 in the test itself.
+static int stepsLeft = -1;
+const int diedMidway = 77;
+
+static void step()
+{
+    if (stepsLeft >= 0 && stepsLeft-- == 0)
+        _exit(diedMidway);
+}
+
 extern "C" int fdatasync(int fd)
 {
+    step();
     noteSynced(fd);
     static auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
     return next ? next(fd) : 0;
@@ -38,9 +53,38 @@ extern "C" int fdatasync(int fd)
 
 extern "C" int fsync(int fd)
 {
+    step();
     noteSynced(fd);
     static auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     return next ? next(fd) : 0;
+}
+
+extern "C" ssize_t write(int fd, const void *buf, size_t count)
+{
+    step();
+    static auto next = reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(dlsym(RTLD_NEXT, "write"));
+    return next(fd, buf, count);
+}
+
+extern "C" int close(int fd)
+{
+    step();
+    static auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    return next(fd);
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    step();
+    static auto next = reinterpret_cast<int (*)(const char *, const char *)>(dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
+}
+
+extern "C" int unlink(const char *path)
+{
+    step();
+    static auto next = reinterpret_cast<int (*)(const char *)>(dlsym(RTLD_NEXT, "unlink"));
+    return next(path);
 }
 
 class TestSettings : public QObject
@@ -64,6 +108,9 @@ private slots:
     void resetWithoutTemplateChangesNothing();
     void failedCopyPutsBackupBack();
     void resetIsOnDiskBeforeItReplaces();
+    void resetCutShortAtEveryStep();
+    void missingFileTakesItsBackupBack();
+    void damagedFileKeptBeforeRewrite();
 
 private:
     void dropSettings();
@@ -298,6 +345,97 @@ void TestSettings::resetIsOnDiskBeforeItReplaces()
         templateSynced = templateSynced || (synced.first == folder && synced.second == "[setting]\nlanguage=en\n");
     QVERIFY(templateSynced);
     QVERIFY(root.readFile(file).contains("language=en"));
+}
+
+// A restore cut short by a power loss after any of its file-system steps
+// (a child process that dies there) leaves a whole settings file in its
+// place: the old settings or the defaults. The next start reads it there.
+void TestSettings::resetCutShortAtEveryStep()
+{
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    const QByteArray old = "[setting]\nlanguage=de\nzoneregion=10\n";
+    const QByteArray defaults = "[setting]\nlanguage=en\n";
+    QVERIFY(root.writeFile("/etc/" + baseName() + ".default.ini", defaults));
+    int completedAt = -1;
+    for (int steps = 0; steps < 200 && completedAt < 0; ++steps) {
+        dropSettings();
+        QVERIFY(root.writeFile(file, old));
+        QFile::remove(root.host(file + ".bak"));
+        QCOMPARE(Vela::settings()->value("setting/language").toString(), QStringLiteral("de"));
+        fflush(nullptr);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            stepsLeft = steps;
+            Vela::resetSettings();
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0)
+            completedAt = steps;
+        else
+            QCOMPARE(WEXITSTATUS(status), diedMidway);
+
+        const QByteArray left = root.readFile(file);
+        QVERIFY2(left == old || left == defaults, qPrintable(QString("after %1 steps: \"%2\"").arg(steps).arg(QString::fromLatin1(left))));
+        dropSettings();
+        QCOMPARE(Vela::settings()->fileName(), root.host(file));
+        QCOMPARE(Vela::settings()->value("setting/language").toString(),
+                 QString::fromLatin1(left == old ? "de" : "en"));
+        QVERIFY(!QFile::exists(fallbackSettings()));
+        // Whatever was kept aside is the old settings, whole.
+        if (QFile::exists(root.host(file + ".bak")))
+            QCOMPARE(root.readFile(file + ".bak"), old);
+    }
+    // The restore has enough steps to be cut at several of them, and it ends.
+    QVERIFY2(completedAt > 4, qPrintable(QString::number(completedAt)));
+    QCOMPARE(root.readFile(file), defaults);
+    QCOMPARE(root.readFile(file + ".bak"), old);
+}
+
+// A start that finds the settings file missing beside its backup puts the
+// backup back, rather than looking in the next folder or starting from the
+// defaults.
+void TestSettings::missingFileTakesItsBackupBack()
+{
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    QVERIFY(root.writeFile(file + ".bak", "[setting]\nlanguage=de\n"));
+    QVERIFY(root.writeFile("/home/" + baseName() + ".ini", "[setting]\nlanguage=fr\n"));
+    QVERIFY(root.writeFile("/etc/" + baseName() + ".default.ini", "[setting]\nlanguage=en\n"));
+    QSignalSpy reset(Vela::device(), &Vela::settingsReseted);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was missing; its backup .* is put back"));
+    QSettings *s = Vela::settings();
+    QCOMPARE(s->fileName(), root.host(file));
+    QCOMPARE(s->value("setting/language").toString(), QStringLiteral("de"));
+    QCOMPARE(root.readFile(file), QByteArray("[setting]\nlanguage=de\n"));
+    QVERIFY(QFile::exists(root.host(file + ".bak")));
+    QVERIFY(!QFile::exists(fallbackSettings()));
+    QCoreApplication::processEvents();
+    QCOMPARE(reset.count(), 0);
+}
+
+// A settings file cut in the middle of a line: what can be read is read,
+// the damage is logged, and the file as it was stays beside it before the
+// next write rewrites it.
+void TestSettings::damagedFileKeptBeforeRewrite()
+{
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    const QByteArray damaged = "[setting]\nlanguage=de\nwifi\\Office%2A00%3A1A%3A2B%3A3C%3A4D%3A5E\\securi";
+    QVERIFY(root.writeFile(file, damaged));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged; read what could be read, the file is kept as .*\\.bak"));
+    QSettings *s = Vela::settings();
+    QCOMPARE(s->fileName(), root.host(file));
+    QCOMPARE(s->value("setting/language").toString(), QStringLiteral("de"));
+    QCOMPARE(root.readFile(file + ".bak"), damaged);
+    s->setValue("setting/orientation", "landscape");
+    s->sync();
+    QVERIFY(root.readFile(file).contains("orientation=landscape"));
+    QCOMPARE(root.readFile(file + ".bak"), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -9,6 +9,7 @@
 #include "testroot.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -42,6 +43,7 @@ private slots:
     void cleanup();
 
     void noKeys();
+    void firstStartFromTemplate();
     void offsetSign_data();
     void offsetSign();
     void invalidHardwareClock_data();
@@ -139,6 +141,22 @@ void TestClock::noKeys()
     QCOMPARE(lastDate(), QStringLiteral("010112002012.00"));
     QVERIFY(qAbs(VelaClock::now().secsTo(QDateTime(QDate(2012, 1, 1), QTime(12, 0)))) < 60);
     QCOMPARE(stored("setting/time_offset"), QVariant());
+}
+
+// A new device: the settings file is the program's template as it stands,
+// which puts the clock in the zone of Aden.
+void TestClock::firstStartFromTemplate()
+{
+    QFile templ(QStringLiteral(VELA_BIN_DIR "/etc/velaapp.default.ini"));
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    VelaHelper *h = VelaHelper::instance();
+    delete h->settings;
+    h->settings = nullptr;
+    QVERIFY(m_root->writeFile("/home/settings/" + m_base + ".ini", templ.readAll()));
+    QSettingClock::setTimeZone();
+    QCOMPARE(qgetenv("TZ"), QByteArray("AST-3"));
+    QCOMPARE(lastKernelZone(), QStringLiteral("-180 0"));
+    QCOMPARE(lastDate(), QStringLiteral("010112002012.00"));
 }
 
 void TestClock::offsetSign_data()

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QVector>
 #include <QSet>
 #include <QtTest>
 
@@ -56,15 +57,56 @@ private:
     QByteArray m_old;
 };
 
-// The UTC offset (seconds east) at noon UTC of a day under a TZ value.
-long utcOffset(const QByteArray &tz, const QDate &day)
+// How a TZ value's UTC offset (seconds east) runs through whole years:
+// sampled every six hours, with the exact second of every change found
+// between two samples.
+struct Course
 {
-    setenv("TZ", tz.constData(), 1);
-    tzset();
-    const time_t t = time_t(QDateTime(day, QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+    QVector<long> samples;
+    QVector<QPair<qint64, long>> changes;   // (first second, new offset)
+};
+
+long offsetAt(time_t t)
+{
     struct tm tm = {};
     localtime_r(&t, &tm);
     return tm.tm_gmtoff;
+}
+
+Course course(const QByteArray &tz, int firstYear, int years)
+{
+    setenv("TZ", tz.constData(), 1);
+    tzset();
+    const qint64 step = 6 * 3600;
+    const qint64 from = QDateTime(QDate(firstYear, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 to = QDateTime(QDate(firstYear + years, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    Course c;
+    for (qint64 t = from; t < to; t += step) {
+        const long offset = offsetAt(time_t(t));
+        if (!c.samples.isEmpty() && offset != c.samples.last()) {
+            qint64 lo = t - step, hi = t;   // lo has the old offset, hi the new one
+            while (hi - lo > 1) {
+                const qint64 mid = lo + (hi - lo) / 2;
+                (offsetAt(time_t(mid)) == c.samples.last() ? lo : hi) = mid;
+            }
+            c.changes.append({hi, offset});
+        }
+        c.samples.append(offset);
+    }
+    return c;
+}
+
+QString moment(qint64 t)
+{
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate);
+}
+
+// Places whose rules no TZ text can hold: Morocco leaves its standard time
+// for an hour less during Ramadan, a date of the lunar calendar, so tzdata
+// lists each of those changes; the rows keep the standard time.
+bool standardTimeOnly(const QString &place)
+{
+    return place == QLatin1String("Africa/Casablanca") || place == QLatin1String("Africa/El_Aaiun");
 }
 
 } // namespace
@@ -209,10 +251,11 @@ void TestTimeZoneTable::againstTzdata_data()
                 << r << c;
 }
 
-// On 15 January and 15 July of this year the row's TZ text and tzdata's
-// rules for its place give the same UTC offset, and the minutes west read
-// from the text are the C library's standard offset. A failure names
-// tzdata's current rule for the row.
+// Over this year and the next, every six hours, the row's TZ text and
+// tzdata's rules for its place give the same UTC offset, and every change
+// of the offset falls on the same second; the minutes west read from the
+// text are the C library's standard offset. A failure names tzdata's
+// current rule for the row.
 void TestTimeZoneTable::againstTzdata()
 {
     QFETCH(int, region);
@@ -225,10 +268,34 @@ void TestTimeZoneTable::againstTzdata()
     const QString hint = QString("%1 %2: \"%3\"; tzdata's rule for %4: \"%5\"")
                              .arg(region).arg(city).arg(QString::fromLatin1(tz), where, currentRule(where));
     const int year = QDate::currentDate().year();
-    for (int month : {1, 7}) {
-        const QDate day(year, month, 15);
-        QVERIFY2(utcOffset(tz, day) == utcOffset(":" + where.toLatin1(), day),
-                 qPrintable(day.toString(Qt::ISODate) + ", " + hint));
+    const qint64 from = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto sampled = [from](int i) { return moment(from + qint64(i) * 6 * 3600); };
+    const Course row = course(tz, year, 2);
+    const Course data = course(":" + where.toLatin1(), year, 2);
+    QCOMPARE(row.samples.size(), data.samples.size());
+    QVERIFY(row.samples.size() >= 2 * 365 * 4);
+
+    if (standardTimeOnly(where)) {
+        // The row is tzdata's rule text, and it differs from tzdata only
+        // where tzdata has the hour less.
+        QCOMPARE(QString::fromLatin1(tz), currentRule(where));
+        for (int i = 0; i < row.samples.size(); ++i) {
+            if (row.samples.at(i) != data.samples.at(i) && row.samples.at(i) != data.samples.at(i) + 3600)
+                QFAIL(qPrintable(sampled(i) + ", " + hint));
+        }
+    } else {
+        // The message is made only for a sample that differs.
+        for (int i = 0; i < row.samples.size(); ++i) {
+            if (row.samples.at(i) != data.samples.at(i))
+                QFAIL(qPrintable(sampled(i) + QString(": %1 s against %2 s, ").arg(row.samples.at(i)).arg(data.samples.at(i))
+                                 + hint));
+        }
+        QVERIFY2(row.changes.size() == data.changes.size(), qPrintable(hint));
+        for (int i = 0; i < row.changes.size(); ++i) {
+            if (row.changes.at(i) != data.changes.at(i))
+                QFAIL(qPrintable("change at " + moment(row.changes.at(i).first) + " against "
+                                 + moment(data.changes.at(i).first) + ", " + hint));
+        }
     }
     setenv("TZ", tz.constData(), 1);
     tzset();

@@ -1,7 +1,9 @@
 // Remembered Wi-Fi networks: the records in the settings file, the lists,
 // the key store beside the settings file, and the identity comparison.
 #include "services/wifi/qsettingwifiapstorage.h"
+#include "services/wifi/qsettingwifi.h"
 #include "device/vela.h"
+#include "device/velahelper.h"
 #include "device/velawifiidentity.h"
 #include "testroot.h"
 
@@ -35,6 +37,8 @@ private slots:
     void defaults();
     void olderRecordsMoveTheirKeys();
     void storeIsPrivate();
+    void damagedFileLosesNoNetwork_data();
+    void damagedFileLosesNoNetwork();
     void identityNormal_data();
     void identityNormal();
 
@@ -227,6 +231,101 @@ void TestWifiStorage::storeIsPrivate()
     QVERIFY(QSettingWifiAPStorage::storeKey("Net*00:00:00:00:00:01", QString()));
     QVERIFY(QSettingWifiAPStorage::storedKey("Net*00:00:00:00:00:01").isEmpty());
     QCOMPARE(QSettingWifiAPStorage::storedKey("Net*00:00:00:00:00:02"), QStringLiteral("second\tkey\nwith breaks"));
+}
+
+void TestWifiStorage::damagedFileLosesNoNetwork_data()
+{
+    QTest::addColumn<QString>("cutBefore");   // the settings file ends before this line...
+    QTest::addColumn<int>("keep");            // ...with this many characters of the line before it
+    QTest::newRow("cut in the middle of a record") << "wifi\\connected=" << 20;
+    QTest::newRow("cut at the end of a record") << "wifi\\connected=" << -1;
+    QTest::newRow("cut in a list") << "wifi\\normal=" << -2;
+}
+
+// Three networks remembered as the pages remember them; then the settings
+// file loses its end, lists included. At the next start every network
+// whose records or key survived is listed again, a hidden network that was
+// joined also as hidden and joined, and no key is written anywhere but in
+// the key store.
+void TestWifiStorage::damagedFileLosesNoNetwork()
+{
+    QFETCH(QString, cutBefore);
+    QFETCH(int, keep);
+    const QString office = WifiAPInfo::identity("Office", "00:1A:2B:3C:4D:5E");
+    const QString cafe = WifiAPInfo::identity("cafe", "00:11:22:33:44:55");
+    const QString lab = WifiAPInfo::identity("Lab", "00:00:00:00:00:00");
+    {
+        QSettingWifiAPStorage storage;
+        const auto record = [](const QString &identity, const char *key, const char *ie, const char *password) {
+            WifiAPInfo r;
+            r.essid = identity;
+            r.key = key;
+            r.ie = ie;
+            r.mode = "Managed";
+            r.password = password;
+            return r;
+        };
+        // Joined from the list, tried from the list, joined as hidden.
+        const WifiAPInfo joined = record(office, "on", "WPA2", "office-secret-1");
+        storage.saveIPInfo(joined, 0);
+        storage.saveSecurity(joined, 0);
+        storage.saveIPInfo(joined, 1);
+        const WifiAPInfo tried = record(cafe, "off", "", "");
+        storage.saveIPInfo(tried, 0);
+        storage.saveSecurity(tried, 0);
+        const WifiAPInfo hidden = record(lab, "on", "WPA", "lab-secret-2");
+        storage.saveIPInfo(hidden, 0);
+        storage.saveIPInfo(hidden, 1);
+        storage.saveSecurity(hidden, 2);
+        Vela::settings()->setValue("setting/wifi/connecting", office);
+    }
+    QString text = settingsText();
+    int cut = text.indexOf(cutBefore);
+    QVERIFY(cut > 0);
+    if (keep >= 0)
+        cut = text.lastIndexOf('\n', cut - 2) + 1 + keep;
+    else if (keep == -2)
+        cut += cutBefore.size() + 12;
+    text.truncate(cut);
+    const QString file = Vela::settings()->fileName();
+    delete VelaHelper::instance()->settings;
+    VelaHelper::instance()->settings = nullptr;
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    QStringList seen;
+    messages = &seen;
+    qInstallMessageHandler(catchMessage);
+    QSettingWifi::apInit();
+    qInstallMessageHandler(nullptr);
+    messages = nullptr;
+    QVERIFY2(!seen.filter("the lists are rebuilt").isEmpty(), qPrintable(seen.join('\n')));
+
+    const QStringList normal = QSettingWifiAPStorage::entries(0);
+    for (const QString &identity : {office, cafe, lab})
+        QVERIFY2(normal.contains(identity), qPrintable(identity + " in " + normal.join(' ')));
+    QVERIFY(QSettingWifiAPStorage::entries(2).contains(lab));
+    QSettingWifiAPStorage storage;
+    QVERIFY(storage.isConnected(lab));
+    QCOMPARE(storage.load(office).password, QStringLiteral("office-secret-1"));
+    QCOMPARE(storage.load(lab).password, QStringLiteral("lab-secret-2"));
+    QCOMPARE(storage.load(cafe).mode, QStringLiteral("Managed"));
+
+    // A second start finds nothing to mend.
+    QCOMPARE(QSettingWifiAPStorage::repairLists(), 0);
+    const QString after = settingsText();
+    QFile backup(file + ".bak");
+    const QByteArray kept = backup.open(QIODevice::ReadOnly) ? backup.readAll() : QByteArray();
+    for (const char *key : {"office-secret-1", "lab-secret-2"}) {
+        QVERIFY(!after.contains(key));
+        QVERIFY(!kept.contains(key));
+        for (const QString &m : qAsConst(seen))
+            QVERIFY2(!m.contains(key), qPrintable(m));
+    }
+    QFile::remove(file + ".bak");
 }
 
 void TestWifiStorage::identityNormal_data()

@@ -15,9 +15,9 @@
 
 namespace {
 
-// The settings menu's rows: 80 pixels high below the 40-pixel title bar.
+// The settings menu's rows: 75 pixels high below the 40-pixel title bar.
 const int MenuTop = 40;
-const int MenuRow = 80;
+const int MenuRow = 75;
 QPoint menuRow(int row) { return QPoint(300, MenuTop + row * MenuRow + MenuRow / 2); }
 // A question in the middle of the panel and its Yes button.
 const QRect Question(110, 288, 380, 224);
@@ -133,7 +133,7 @@ void TestSystemPagesDevice::deviceInfo()
     QVERIFY(m_device.waitForUpdate(before));
     // The menu again, "Device info" now the chosen row.
     QVERIFY(m_device.waitForPanel([](const QImage &p) {
-        return ink(p, QRect(100, MenuTop + 25, 300, 30)) > 20 && ink(p, QRect(0, MenuTop + 6 * MenuRow + 4, 600, 72)) > 2000;
+        return ink(p, QRect(100, MenuTop + 25, 300, 30)) > 20 && ink(p, QRect(0, MenuTop + 6 * MenuRow + 4, 600, MenuRow - 8)) > 2000;
     }));
 }
 

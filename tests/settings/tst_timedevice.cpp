@@ -16,11 +16,11 @@
 
 namespace {
 
-// Panel places: the settings menu's rows (80 pixels under the 40-pixel
+// Panel places: the settings menu's rows (75 pixels under the 40-pixel
 // title bar), the zone lists' rows (66 pixels from 137), the footer's Save,
 // the editor's clock button, the hour's ones digit and the arrow above it.
-QRect menuText(int row) { return QRect(100, 40 + row * 80 + 25, 300, 30); }
-QPoint menuRow(int row) { return QPoint(300, 40 + row * 80 + 40); }
+QRect menuText(int row) { return QRect(100, 40 + row * 75 + 22, 300, 30); }
+QPoint menuRow(int row) { return QPoint(300, 40 + row * 75 + 37); }
 QPoint zoneRow(int row) { return QPoint(300, 137 + row * 66 + 33); }
 QRect zoneText(int row) { return QRect(100, 137 + row * 66 + 20, 250, 26); }
 const QRect PageBar(200, 640, 200, 40);
@@ -102,11 +102,15 @@ void TestTimeDevice::initTestCase()
     tzset();
     QVERIFY(dev.start());
     home = dev.panel();
+    // A new device (its settings file is the template) keeps the time of
+    // Aden, three hours east of Greenwich.
+    QVERIFY(dev.output().contains("TZ = AST-3"));
+    QCOMPARE(lastKernelZone(), QStringLiteral("-180 0"));
 }
 
 // Home -> Settings -> "Time Zone" -> Page Down, "Europe" -> Page Down to
 // "Paris" -> Save: the zone is stored, the kernel gets 60 minutes east and
-// the title bar's clock moves on by the hour between the two zones.
+// the title bar's clock moves by the hours between the two zones.
 void TestTimeDevice::zoneChosen()
 {
     QVERIFY(dev.tap(440, 495));   // the home screen's Settings entry
@@ -146,10 +150,11 @@ void TestTimeDevice::zoneChosen()
     QCOMPARE(lastKernelZone(), QStringLiteral("-60 0"));
     QVERIFY(dev.waitForOutput("[VelaTitleBar] time", from));
     const QString after = titleTimes(dev.output().mid(from)).first();
-    // Paris is an hour east of Greenwich in January; the clock line before
-    // may be up to half a minute old.
+    // Paris is an hour east of Greenwich in January, Aden three: the clock
+    // goes back two hours; the clock line before may be up to half a minute
+    // old.
     const int moved = (minutes(after) - minutes(shownBefore.last()) + 24 * 60) % (24 * 60);
-    QVERIFY2(moved >= 60 && moved <= 62, qPrintable(shownBefore.last() + " -> " + after));
+    QVERIFY2(moved >= 22 * 60 && moved <= 22 * 60 + 2, qPrintable(shownBefore.last() + " -> " + after));
 }
 
 // Settings -> "Current date and time" -> clock button, the hour's ones

@@ -41,7 +41,7 @@ bool joined(const QImage &p, int row)
 }
 // The settings menu's rows and the list page's header: its power button
 // and the line under it while the radio is off.
-QRect menuText(int row) { return QRect(100, 40 + row * 80 + 25, 300, 30); }
+QRect menuText(int row) { return QRect(100, 40 + row * 75 + 22, 300, 30); }
 const QRect PowerButton(420, 60, 66, 40);
 const QRect RadioOffLine(10, 140, 380, 28);
 const QRect RefreshButton(508, 54, 50, 50);
@@ -87,7 +87,7 @@ void TestWifiDevice::settingsListShowsSampleNetworks()
 {
     QVERIFY(m_device.tap(440, 500));   // the home screen's settings entry
     QVERIFY(shows([](const QImage &p) {
-        for (int row = 0; row < 7; ++row)
+        for (int row = 0; row < 8; ++row)
             if (ink(p, menuText(row)) <= 20)
                 return false;
         return true;
