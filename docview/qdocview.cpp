@@ -6,6 +6,15 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace {
+
+// How far the white backing of a note indicator and the halo around a
+// marker's strokes reach.
+const int NoteBacking = 3;
+const int MarkerHalo = 3;
+
+} // namespace
+
 QDocView::QDocView(QWidget *parent)
     : QWidget(parent)
 {
@@ -49,6 +58,39 @@ void QDocView::clearNotes()
     update();
 }
 
+void QDocView::drawMarker(QPainter *painter, const QRect &target, const QPixmap &picture)
+{
+    if (!painter || picture.isNull())
+        return;
+    // The strokes: dark pixels, their darkness as their cover.
+    const QImage source = picture.toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage strokes(source.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage halo(source.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *in = source.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(strokes.scanLine(y));
+        QRgb *white = reinterpret_cast<QRgb *>(halo.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int cover = in[x] < 224 ? 255 - in[x] : 0;
+            out[x] = qPremultiply(qRgba(0x20, 0x20, 0x20, cover));
+            white[x] = qPremultiply(qRgba(255, 255, 255, cover ? 255 : 0));
+        }
+    }
+    painter->save();
+    const QRect box(QPoint(0, 0), picture.size());
+    QRect at = box;
+    at.moveCenter(target.center());
+    const int r = MarkerHalo;
+    for (int dy = -r; dy <= r; ++dy) {
+        for (int dx = -r; dx <= r; ++dx) {
+            if (dx * dx + dy * dy <= r * r)
+                painter->drawImage(at.translated(dx, dy), halo);
+        }
+    }
+    painter->drawImage(at, strokes);
+    painter->restore();
+}
+
 void QDocView::paintOverlay(QPainter *painter, const QRect &viewRect, const QRect &exposedRect)
 {
     if (m_noteIds.isEmpty() || !painter)
@@ -62,6 +104,10 @@ void QDocView::paintOverlay(QPainter *painter, const QRect &viewRect, const QRec
     painter->setPen(Qt::black);
     for (int id : qAsConst(m_noteIds)) {
         if (r.intersects(exposedRect)) {
+            // A white backing a little larger than the indicator: the
+            // words it stands on end clear of its frame, which reads as
+            // the indicator's own edge, not as part of a letter.
+            painter->fillRect(r.adjusted(-NoteBacking, -NoteBacking, NoteBacking, NoteBacking), Qt::white);
             painter->drawPixmap(r, *m_noteIndicator);
             const int bandTop = r.top() + h / 2;
             const int bandBottom = bandTop + (r.bottom() - bandTop + 1) / 2 - 1;

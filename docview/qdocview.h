@@ -171,6 +171,10 @@ public:
     // Paints the note indicators; every view calls it last in its paint
     // handler with its own rectangle and the exposed rectangle.
     void paintOverlay(QPainter *painter, const QRect &viewRect, const QRect &exposedRect);
+    // Draws a marker picture (a pan arrow) over the page: only its dark
+    // strokes, each with a white halo, so that it reads over the text and
+    // the words around it stay visible. The picture's white is background.
+    static void drawMarker(QPainter *painter, const QRect &target, const QPixmap &picture);
 
     // The word around a character position (0..text length).
     static QString wordAtPosition(const QString &text, int pos);

@@ -378,7 +378,7 @@ void VelaKeyboard::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setFont(m_keyFont);
     p.drawPixmap(rect(), m_background);
-    p.setClipRect(rect().adjusted(4, 4, -4, -4), Qt::IntersectClip);
+    p.setClipRect(rect().adjusted(EdgeBand, EdgeBand, -EdgeBand, -EdgeBand), Qt::IntersectClip);
     if (m_layer < 0)
         return;
     static const char *const modeNames[7] = {

@@ -32,6 +32,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Painting leaves out a band of this width along the edges; a keyboard
+    // of wholeKeysHeight() keeps every key of the layer clear of it.
+    static constexpr int EdgeBand = 4;
+    int wholeKeysHeight() const { return sizeHint().height() + 2 * EdgeBand; }
 
     // A hidden mode or Enter key is not drawn and not pressable; it keeps
     // its room in the row.

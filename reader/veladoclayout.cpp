@@ -98,6 +98,14 @@ void VelaDocLayout::handleCancel()
     reject();
 }
 
+void VelaDocLayout::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int top = ui->frame->height();
+    ui->frame->setGeometry(0, 0, width(), top);
+    ui->frame_2->setGeometry(0, top, width(), qMax(0, height() - top));
+}
+
 void VelaDocLayout::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Back) {

@@ -41,6 +41,9 @@ protected slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The two strips take the pop-up's whole width: the reading screen
+    // gives it its own width, in either orientation.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void choose(int mode);

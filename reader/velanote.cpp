@@ -300,7 +300,7 @@ void VelaNote::modeSwitched(int mode)
 
     VelaKeyboard *kb = ui->keyboardWidget;
     const int h = maximumHeight();
-    const int k = (mode == 5 || mode == 6) ? kb->hwrPanel()->maximumHeight() : kb->sizeHint().height();
+    const int k = (mode == 5 || mode == 6) ? kb->hwrPanel()->maximumHeight() : kb->wholeKeysHeight();
     ui->frame->setMinimumHeight(h - k);
     ui->frame->setMaximumHeight(h - k);
     kb->setMinimumHeight(k);

@@ -433,6 +433,10 @@ void VelaReader::adjustLastDialog()
     QDialog *dialog = m_modalDialog;
     if (!dialog)
         return;
+    // The page-mode pop-up is as wide as the reading screen, which is
+    // narrower than its form in portrait.
+    if (m_layoutDialog && dialog == m_layoutDialog.data())
+        dialog->resize(width(), dialog->height());
     const int w = dialog->width();
     const int h = dialog->height();
     int x, y;
@@ -1192,8 +1196,6 @@ namespace {
 
 const int HitsPerBatch = 5;
 const char *const HitMarkup = "<b><i><u>%1</u></i></b>";
-// The keyword entry is this much taller than it makes itself.
-const int SearchEntryExtraHeight = 92;
 
 } // namespace
 
@@ -1201,7 +1203,8 @@ void VelaReader::showSearchEntry()
 {
     QPointer<VelaSearch> dialog = new VelaSearch(this);
     m_searchDialog = dialog;
-    dialog->resize(dialog->width(), dialog->height() + SearchEntryExtraHeight);
+    // As tall as the field and the keyboard: no empty room under the field.
+    dialog->setFitToContent(true);
     connect(dialog, &VelaSearch::okPressed, this, &VelaReader::confirmSearch);
     connect(dialog, &VelaSearch::cancelPressed, this, &VelaReader::cancelSearch);
     execDialog(dialog, Qt::AlignBottom);
@@ -1493,5 +1496,8 @@ void VelaReader::closeDictionary()
     ui->backButton->show();
     if (!m_fullPage)
         ui->navigation->show();
+    // The dictionaries stay open while the panel is up; leaving it frees
+    // them.
+    VelaDic::closeDictionaries();
     setFocus(Qt::OtherFocusReason);
 }

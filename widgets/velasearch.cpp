@@ -86,6 +86,43 @@ void VelaSearch::setTitle(const QString &title)
     ui->title->setText(title);
 }
 
+void VelaSearch::setFitToContent(bool on)
+{
+    m_fitToContent = on;
+    applyHeights();
+}
+
+bool VelaSearch::hasCandidateRow(int mode)
+{
+    return mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 6;
+}
+
+void VelaSearch::applyHeights()
+{
+    // The keyboard keeps its keys clear of the band along its edges that
+    // it leaves unpainted.
+    const int k = ui->keyboardWidget->wholeKeysHeight();
+    int a = maximumHeight() - k;
+    if (m_fitToContent) {
+        // Below the lowest thing shown, the frame's border and as much
+        // room again.
+        const QWidget *lowest = hasCandidateRow(m_keyboardMode) ? static_cast<QWidget *>(ui->wordsContainer) : ui->text;
+        a = lowest->geometry().bottom() + 1 + 2 * 5;
+        // The handwriting panel stands on the keyboard's bottom edge and
+        // is taller than the keyboard: the field and the row stay above it.
+        if (m_keyboardMode == 5 || m_keyboardMode == 6)
+            a += qMax(0, ui->keyboardWidget->hwrPanel()->maximumHeight() - k);
+    }
+    ui->textInputWidget->setFixedHeight(a);
+    ui->keyboardWidget->setFixedHeight(k);
+    if (m_fitToContent && height() != a + k) {
+        const int bottom = geometry().bottom();
+        resize(width(), a + k);
+        if (isVisible())
+            move(x(), bottom + 1 - height());
+    }
+}
+
 void VelaSearch::setText(const QString &text)
 {
     ui->text->setBookTextString(text);
@@ -96,18 +133,17 @@ void VelaSearch::modeSwitched(int mode)
     Vela::setScreenUpdateMode(-2, false);
     Vela::setScreenUpdateMode(0, true);
     m_keyboardMode = mode;
-    const int k = ui->keyboardWidget->sizeHint().height();
-    const int a = maximumHeight() - k;
-    const bool candidates = mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 6;
+    const bool candidates = hasCandidateRow(mode);
     ui->wordsContainer->setVisible(candidates);
     ui->leftArrow->setVisible(candidates);
     ui->rightArrow->setVisible(candidates);
     if (mode == 5 || mode == 6) {
         ui->keyboardWidget->hwrPanel()->setLanguage(mode == 5 ? 1 : 2);
+        if (m_fitToContent)
+            applyHeights();
         return;
     }
-    ui->textInputWidget->setFixedHeight(a);
-    ui->keyboardWidget->setFixedHeight(k);
+    applyHeights();
     if (mode == 1 || mode == 2 || mode == 3) {
         m_active = m_engine;
         m_engine->setLanguage(mode == 3 ? 224 : 225);

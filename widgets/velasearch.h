@@ -32,6 +32,11 @@ public:
     int inputMode() const { return m_inputMode; }
     void setTitle(const QString &title);
     void setText(const QString &text);
+    // On: the input area is only as tall as what it shows (the field, and
+    // the candidate row in the modes that have one), and the dialog as
+    // tall as that and the keyboard; a change of height keeps its bottom
+    // edge where it is. For owners that place it by its own height.
+    void setFitToContent(bool on);
 
     int keyboardMode() const { return m_keyboardMode; }
     InputMethodEngine *activeEngine() const { return m_active; }
@@ -62,6 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static bool hasCandidateRow(int mode);
+    void applyHeights();
     void typeKey(int key, const QString &label);
     bool isEngineKey(const QString &label) const;
     void emitCandidates();
@@ -74,6 +81,7 @@ private:
     QString m_lastChar;
     Ui::VelaSearch *ui;
     bool m_nudge = false;
+    bool m_fitToContent = false;
     bool m_wordChosen = false;
     int m_inputMode = Keyword;
 };

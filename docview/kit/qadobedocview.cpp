@@ -641,8 +641,8 @@ void QAdobeDocView::paintScrollArrows(QPainter *painter, const QRect &exposed)
             return;
         QRect target(0, 0, pixmap.width(), pixmap.height());
         target.moveCenter(QPoint(cx, cy));
-        if (target.intersects(exposed))
-            painter->drawPixmap(target, pixmap);
+        if (target.adjusted(-4, -4, 4, 4).intersects(exposed))
+            drawMarker(painter, target, pixmap);
     };
     const bool sideways = !(m_vertical && !isPaged());
     const bool upDown = isPaged() || m_vertical;

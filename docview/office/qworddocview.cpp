@@ -549,7 +549,7 @@ void QWordDocView::paintEvent(QPaintEvent *event)
         auto draw = [&](const QPixmap &arrow, QPoint centre) {
             QRect r(QPoint(0, 0), arrow.size());
             r.moveCenter(centre);
-            painter.drawPixmap(r, arrow);
+            drawMarker(&painter, r, arrow);
         };
         if (!(flags & OfficeViewer::EdgeBottom)) {
             draw(m_arrowDown, QPoint((w - 1) / 2, (h - 1) + 3 - m_arrowDown.height() / 2));

@@ -412,6 +412,10 @@ int QTextDocView::lineEnd(int start, int textWidth, int limit) const
         if (w > start)
             b = w;
     }
+    // The blanks a line breaks at stay at its end, where they show nothing,
+    // so the next line starts with its word.
+    while (b > start && b < end && d[b].unicode() == ' ')
+        ++b;
     // A line holds at least one character, however narrow the view.
     return qMax(b, start + 1);
 }

@@ -364,14 +364,14 @@ void QWebDocView::paintEvent(QPaintEvent *event)
         if (x > 2 && !m_arrowLeft.isNull()) {
             QRect r(QPoint(0, 0), m_arrowLeft.size());
             r.moveCenter(QPoint(m_arrowLeft.width() / 2 + arrowInset, height() / 2));
-            if (r.intersects(exposed))
-                painter.drawPixmap(r.topLeft(), m_arrowLeft);
+            if (r.adjusted(-4, -4, 4, 4).intersects(exposed))
+                drawMarker(&painter, r, m_arrowLeft);
         }
         if (cw - x - 1 > w + 1 && !m_arrowRight.isNull()) {
             QRect r(QPoint(0, 0), m_arrowRight.size());
             r.moveCenter(QPoint(w - 1 - m_arrowRight.width() / 2 - arrowInset, height() / 2));
-            if (r.intersects(exposed))
-                painter.drawPixmap(r.topLeft(), m_arrowRight);
+            if (r.adjusted(-4, -4, 4, 4).intersects(exposed))
+                drawMarker(&painter, r, m_arrowRight);
         }
     }
     if (m_state == Loading && m_progress >= 1 && m_progress <= 99) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -19,47 +20,32 @@ unsigned readLe16(const unsigned char *p)
     return unsigned(p[0]) | (unsigned(p[1]) << 8);
 }
 
-// Reads the whole regular file into a new buffer.
-bool readWhole(const char *path, unsigned char **bytes, size_t *count)
+bool preadAll(int fd, void *buffer, size_t size, off_t offset)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(fd);
-        return false;
-    }
-    size_t size = size_t(st.st_size);
-    unsigned char *buf = static_cast<unsigned char *>(std::malloc(size ? size : 1));
-    if (!buf) {
-        ::close(fd);
-        return false;
-    }
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, buf + done, size - done);
+    char *out = static_cast<char *>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
-        done += size_t(n);
+            return false;
+        out += n;
+        size -= size_t(n);
+        offset += n;
     }
-    ::close(fd);
-    if (done != size) {
-        std::free(buf);
-        return false;
-    }
-    *bytes = buf;
-    *count = size;
     return true;
 }
 
-// Analyses the gzip header; false when it does not fit the file.
-bool parseHeader(DzHandle *h)
+// Analyses the gzip header from the file's first n bytes; false when it does
+// not fit them or the file.
+bool parseHeader(DzHandle *h, const unsigned char *b, size_t n)
 {
-    const unsigned char *b = h->bytes;
-    const size_t n = h->byteCount;
+    std::free(h->chunkSizes);
+    std::free(h->chunkOffsets);
+    h->chunkSizes = nullptr;
+    h->chunkOffsets = nullptr;
+    h->chunkCount = 0;
+    h->kind = DZ_GZIP;
     if (n < 10)
         return false;
     const unsigned flags = b[3];
@@ -116,7 +102,8 @@ bool parseHeader(DzHandle *h)
         return true;
     size_t offset = size_t(h->headerLength) + 1;
     for (int i = 0; i < h->chunkCount; ++i) {
-        if (h->chunkSizes[i] < 1 || h->chunkSizes[i] > DZ_MAX_COMPRESSED || offset + size_t(h->chunkSizes[i]) > n)
+        if (h->chunkSizes[i] < 1 || h->chunkSizes[i] > DZ_MAX_COMPRESSED
+            || offset + size_t(h->chunkSizes[i]) > h->byteCount)
             return false;
         h->chunkOffsets[i] = offset;
         offset += size_t(h->chunkSizes[i]);
@@ -156,7 +143,8 @@ DzSlot *chunkSlot(DzHandle *h, int chunk)
         return nullptr;
     unsigned char input[DZ_MAX_COMPRESSED];
     const int size = h->chunkSizes[chunk];
-    std::memcpy(input, h->bytes + h->chunkOffsets[chunk], size_t(size));
+    if (!preadAll(h->fd, input, size_t(size), off_t(h->chunkOffsets[chunk])))
+        return nullptr;
     h->stream.next_in = input;
     h->stream.avail_in = uInt(size);
     h->stream.next_out = reinterpret_cast<Bytef *>(slot->buffer);
@@ -179,32 +167,54 @@ DzSlot *chunkSlot(DzHandle *h, int chunk)
     return slot;
 }
 
+// Reads the header from the start of the file: first what a header without
+// a long stored name or comment takes, then more while it does not fit.
+bool readHeader(DzHandle *h)
+{
+    size_t want = std::min<size_t>(h->byteCount, 12 + 65535 + 1024);
+    for (;;) {
+        unsigned char *head = static_cast<unsigned char *>(std::malloc(want ? want : 1));
+        if (!head)
+            return false;
+        const bool read = preadAll(h->fd, head, want, 0);
+        bool ok = read;
+        if (ok && want >= 2 && head[0] == 31 && head[1] == 139)
+            ok = parseHeader(h, head, want);
+        else if (ok)
+            h->kind = DZ_PLAIN;
+        std::free(head);
+        if (ok || !read || want == h->byteCount)
+            return ok;
+        want = std::min(h->byteCount, want * 2);
+    }
+}
+
 } // namespace
 
 DzHandle *dict_data_attach(const char *path)
 {
     if (!path)
         return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
         return nullptr;
+    }
     DzHandle *h = static_cast<DzHandle *>(std::calloc(1, sizeof(DzHandle)));
-    if (!h)
+    if (!h) {
+        ::close(fd);
         return nullptr;
+    }
+    h->fd = fd;
+    h->byteCount = size_t(st.st_size);
     for (DzSlot &s : h->chunkSlots) {
         s.chunk = -1;
         s.stamp = -1;
     }
-    if (!readWhole(path, &h->bytes, &h->byteCount)) {
-        dict_data_release(h);
-        return nullptr;
-    }
-    if (h->byteCount < 2 || h->bytes[0] != 31 || h->bytes[1] != 139) {
-        h->kind = DZ_PLAIN;
-        return h;
-    }
-    h->kind = DZ_GZIP;
-    if (!parseHeader(h) || h->kind != DZ_DICTZIP) {
+    if (!readHeader(h) || (h->kind != DZ_PLAIN && h->kind != DZ_DICTZIP)) {
         dict_data_release(h);
         return nullptr;
     }
@@ -228,10 +238,8 @@ bool dict_data_read(DzHandle *h, char *dest, unsigned long start, unsigned long 
         return true;
     if (start > dict_data_size_bound(h) || size > dict_data_size_bound(h) - start)
         return false;
-    if (h->kind == DZ_PLAIN) {
-        std::memcpy(dest, h->bytes + start, size);
-        return true;
-    }
+    if (h->kind == DZ_PLAIN)
+        return preadAll(h->fd, dest, size, off_t(start));
     if (h->kind != DZ_DICTZIP)
         return false;
     if (!h->streamReady) {
@@ -263,7 +271,8 @@ void dict_data_release(DzHandle *h)
 {
     if (!h)
         return;
-    std::free(h->bytes);
+    if (h->fd >= 0)
+        ::close(h->fd);
     std::free(h->chunkSizes);
     std::free(h->chunkOffsets);
     if (h->streamReady)

@@ -7,8 +7,9 @@
 
 // Random access to a dictionary's data file: plain, or dictzip (a gzip file
 // written in chunks of fixed uncompressed length, with the chunks'
-// compressed sizes in the header's "RA" extra field). Only the chunks that a
-// read covers are inflated; the last five inflated chunks are kept.
+// compressed sizes in the header's "RA" extra field). The file stays open
+// and only what a read covers is read from it: the chunks it needs are
+// read and inflated, and the last five inflated chunks are kept.
 
 enum DzKind {
     DZ_PLAIN = 1,
@@ -31,8 +32,8 @@ struct DzSlot {
 
 struct DzHandle {
     int kind;
-    unsigned char *bytes;      // the whole file
-    size_t byteCount;
+    int fd;                    // the open file
+    size_t byteCount;          // its length
     int headerLength;          // offset of the header's last byte
     int chunkLength;
     int chunkCount;
@@ -44,7 +45,7 @@ struct DzHandle {
     unsigned long inflations;  // chunks inflated so far (for diagnostics)
 };
 
-// Opens path and reads it whole. None for a missing path, a path that is
+// Opens path and reads its header. None for a missing path, a path that is
 // not a regular file, a file that can't be read, a gzip file without a
 // usable random-access table, or a dictzip header that does not fit the file.
 DzHandle *dict_data_attach(const char *path);

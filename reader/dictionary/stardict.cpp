@@ -111,15 +111,6 @@ bool toInt32(const std::string &text, int *out)
     return true;
 }
 
-bool mtimeOf(const char *path, struct timespec *ts)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
-    *ts = st.st_mtim;
-    return true;
-}
-
 bool notOlder(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
@@ -243,16 +234,67 @@ void DictBook::close()
     m_dictSize = 0;
     m_cacheRead.clear();
     m_cacheWritten.clear();
+    g_free(m_heldIndex);
+    m_heldIndex = nullptr;
+    m_holds = 0;
+    m_ifoPath.clear();
+    m_state.clear();
+}
+
+std::string DictBook::filesState(const std::string &ifoPath, const std::string &cacheFolder)
+{
+    const std::string base = ifoPath.substr(0, ifoPath.size() >= 3 ? ifoPath.size() - 3 : 0);
+    std::string state = cacheFolder;
+    char line[160];
+    for (const char *ending : {"ifo", "dict.dz", "dict", "idx.gz", "idx"}) {
+        struct stat st;
+        if (::stat((base + ending).c_str(), &st) != 0) {
+            state += "|-";
+            continue;
+        }
+        std::snprintf(line, sizeof line, "|%o %llu %llu %lld %lld.%09ld", unsigned(st.st_mode),
+                      (unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (long long)st.st_size,
+                      (long long)st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        state += line;
+    }
+    return state;
+}
+
+void DictBook::holdIndex()
+{
+    if (m_holds++ > 0 || m_index || m_idxFd < 0)
+        return;
+    char *copy = static_cast<char *>(g_try_malloc(size_t(m_idxfilesize) + 1));
+    if (copy && !preadAll(m_idxFd, copy, m_idxfilesize, 0)) {
+        g_free(copy);
+        copy = nullptr;
+    }
+    m_heldIndex = copy;
+}
+
+void DictBook::releaseIndex()
+{
+    if (m_holds > 0 && --m_holds == 0) {
+        g_free(m_heldIndex);
+        m_heldIndex = nullptr;
+    }
 }
 
 bool DictBook::load(const char *ifoPath, const char *cacheFolder)
 {
     close();
+    if (!ifoPath)
+        return false;
+    // Taken before the files are read: a change made while loading shows
+    // as a change at the next look.
+    const std::string state = filesState(ifoPath, cacheFolder ? cacheFolder : "");
     IfoInfo info;
     if (!info.load(ifoPath) || info.wordcount < 0 || info.idxfilesize < 0)
         return false;
     m_wordcount = info.wordcount;
     m_idxfilesize = uint32_t(info.idxfilesize);
+    m_ifoPath = ifoPath;
+    m_state = state;
     m_bookname = g_strdup(info.bookname.c_str());
     if (!info.sametypesequence.empty())
         m_sametypesequence = g_strdup(info.sametypesequence.c_str());
@@ -390,10 +432,16 @@ void DictBook::buildTable(char *contents, bool memory)
     }
     offsets[size_t(count)] = uint32_t(pos);
     // Keys in folded order; keys that fold alike keep their file order.
+    // Most indexes come in that order already: one pass tells.
     std::vector<uint32_t> order(offsets.begin(), offsets.end() - 1);
-    std::stable_sort(order.begin(), order.end(), [contents](uint32_t a, uint32_t b) {
-        return foldedLess(contents + a, contents + b);
-    });
+    bool ordered = true;
+    for (size_t i = 1; i < order.size() && ordered; ++i)
+        ordered = !foldedLess(contents + order[i], contents + order[i - 1]);
+    if (!ordered) {
+        std::stable_sort(order.begin(), order.end(), [contents](uint32_t a, uint32_t b) {
+            return foldedLess(contents + a, contents + b);
+        });
+    }
     m_letters.clear();
     for (int i = 0; i < count; ++i) {
         const uint32_t cp = foldedFirst(contents + order[size_t(i)]);
@@ -416,98 +464,94 @@ void DictBook::buildTable(char *contents, bool memory)
     }
 }
 
-// A cache file is taken only when it fits this index exactly: its length,
-// not older than the index, an ordered letter index inside the table, and
-// every pair naming a whole entry of the index in folded order.
+// A cache file is taken when it fits this index: not older than the index,
+// of the length its counts give, an ordered letter index inside the table,
+// pairs that lie inside the index and add up to its size, and a sample of
+// entries (all of them in a small index) that are whole keys of the index
+// in folded order under their letters. The check reads the cache and a few
+// dozen keys, never the whole index.
 bool DictBook::readCache(const std::vector<std::string> &candidates, const char *idxPath)
 {
-    struct timespec idxTime;
-    if (!mtimeOf(idxPath, &idxTime))
+    struct stat idxStat;
+    if (::stat(idxPath, &idxStat) != 0 || !S_ISREG(idxStat.st_mode) || uint64_t(idxStat.st_size) != m_idxfilesize)
         return false;
+    const struct timespec idxTime = idxStat.st_mtim;
     const size_t count = size_t(m_wordcount);
-    GMappedFile *index = nullptr;
+    const int fd = ::open(idxPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     for (const std::string &candidate : candidates) {
-        gchar *data = nullptr;
-        gsize length = 0;
-        struct timespec cacheTime;
-        if (!mtimeOf(candidate.c_str(), &cacheTime) || !notOlder(cacheTime, idxTime))
+        struct stat cacheStat;
+        if (::stat(candidate.c_str(), &cacheStat) != 0 || !S_ISREG(cacheStat.st_mode)
+            || !notOlder(cacheStat.st_mtim, idxTime))
             continue;
-        if (!g_file_get_contents(candidate.c_str(), &data, &length, nullptr))
+        const int cacheFd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (cacheFd < 0)
             continue;
-        bool ok = length >= 37 && std::memcmp(data, kCacheMagic, kCacheMagicLength) == 0;
+        // The file is read straight into the tables it holds.
+        char head[37];
+        bool ok = preadAll(cacheFd, head, sizeof head, 0) && std::memcmp(head, kCacheMagic, kCacheMagicLength) == 0;
         uint32_t n = 0;
         if (ok) {
-            std::memcpy(&n, data + 33, 4);
-            ok = n <= count && length == 37 + 8 * size_t(n) + 8 * (count + 1);
+            std::memcpy(&n, head + 33, 4);
+            ok = n <= count && uint64_t(cacheStat.st_size) == 37 + 8 * uint64_t(n) + 8 * (uint64_t(count) + 1);
         }
         std::vector<LetterIndex> letters;
         std::vector<Pair> pairs;
         if (ok) {
+            std::vector<int32_t> raw(2 * size_t(n));
+            pairs.resize(count + 1);
+            ok = preadAll(cacheFd, raw.data(), 8 * size_t(n), 37)
+                 && preadAll(cacheFd, pairs.data(), 8 * (count + 1), off_t(37 + 8 * size_t(n)));
             letters.resize(n);
             for (uint32_t i = 0; i < n && ok; ++i) {
-                int32_t first;
-                std::memcpy(&letters[i].codePoint, data + 37 + 8 * size_t(i), 4);
-                std::memcpy(&first, data + 37 + 8 * size_t(i) + 4, 4);
+                const int32_t first = raw[2 * i + 1];
+                std::memcpy(&letters[i].codePoint, &raw[2 * i], 4);
                 letters[i].first = first;
                 ok = first >= 0 && size_t(first) < count
                      && (i == 0 ? first == 0
                                 : letters[i].codePoint > letters[i - 1].codePoint && first > letters[i - 1].first);
             }
             ok = ok && (n > 0 || count == 0);
-            pairs.resize(count + 1);
-            std::memcpy(pairs.data(), data + 37 + 8 * size_t(n), 8 * (count + 1));
         }
-        g_free(data);
-        if (ok) {
-            if (!index)
-                index = g_mapped_file_new(idxPath, FALSE, nullptr);
-            ok = index && g_mapped_file_get_length(index) == m_idxfilesize;
+        ::close(cacheFd);
+        // Every pair names a key that fits the index, and together they
+        // cover it exactly.
+        uint64_t covered = 0;
+        for (size_t i = 0; i < count && ok; ++i) {
+            const Pair &p = pairs[i];
+            ok = p.length <= kMaxKeyLength && uint64_t(p.offset) + p.length + 9 <= m_idxfilesize;
+            covered += uint64_t(p.length) + 9;
         }
-        if (ok) {
-            const char *bytes = g_mapped_file_get_contents(index);
-            const size_t size = m_idxfilesize;
-            // Where each entry of this index starts, in file order.
-            std::vector<uint32_t> starts;
-            starts.reserve(count);
-            size_t pos = 0;
-            ok = count == 0 || bytes != nullptr;
-            for (size_t i = 0; i < count && ok; ++i) {
-                const void *nul = std::memchr(bytes + pos, 0, std::min<size_t>(size - pos, kMaxKeyLength + 1));
-                ok = nul != nullptr;
-                if (!ok)
-                    break;
-                starts.push_back(uint32_t(pos));
-                pos = size_t(static_cast<const char *>(nul) - bytes) + 1;
-                ok = size - pos >= 8;
-                pos += 8;
-            }
-            ok = ok && pos == size;
-            // Every pair names a different entry with its key length, in
-            // folded order, and the letters name the first key of each
-            // first letter.
-            std::vector<bool> used(count, false);
-            size_t letter = 0;
-            const char *previous = nullptr;
-            for (size_t i = 0; i < count && ok; ++i) {
-                const Pair &p = pairs[i];
-                const auto at = std::lower_bound(starts.begin(), starts.end(), p.offset);
-                ok = at != starts.end() && *at == p.offset && !used[size_t(at - starts.begin())]
-                     && p.length <= kMaxKeyLength && bytes[p.offset + p.length] == '\0'
-                     && std::memchr(bytes + p.offset, 0, p.length) == nullptr;
-                if (!ok)
-                    break;
-                used[size_t(at - starts.begin())] = true;
-                const char *key = bytes + p.offset;
-                if (previous && foldedCompare(previous, key) > 0)
-                    ok = false;
-                if (letter + 1 < letters.size() && size_t(letters[letter + 1].first) == i)
-                    ++letter;
-                if (foldedFirst(key) != letters[letter].codePoint)
-                    ok = false;
-                previous = key;
-            }
-            ok = ok && pairs[count].offset == m_idxfilesize && pairs[count].length == 0;
+        ok = ok && covered == m_idxfilesize && pairs[count].offset == m_idxfilesize && pairs[count].length == 0;
+        // The sample, in table order: each key ends with its NUL where its
+        // length says and starts where the previous entry ended (behind a
+        // NUL and 8 bytes), and the keys rise in folded order under the
+        // letters that the letter index gives them.
+        const size_t samples = std::min<size_t>(count, 64);
+        std::vector<uint32_t> sampled;
+        std::string previous;
+        size_t letter = 0;
+        for (size_t s = 0; s < samples && ok; ++s) {
+            const size_t i = samples == count ? s : s * (count - 1) / (samples - 1);
+            const Pair &p = pairs[i];
+            unsigned char buffer[9 + kMaxKeyLength + 1];
+            const size_t before = p.offset >= 9 ? 9 : 0;
+            ok = (p.offset == 0 || p.offset >= 9)
+                 && preadAll(fd, buffer, before + p.length + 1, off_t(p.offset - before))
+                 && (before == 0 || buffer[0] == '\0') && buffer[before + p.length] == '\0';
+            if (!ok)
+                break;
+            const char *key = reinterpret_cast<const char *>(buffer + before);
+            ok = std::memchr(key, 0, p.length) == nullptr && (s == 0 || foldedCompare(previous.c_str(), key) <= 0);
+            while (ok && letter + 1 < letters.size() && size_t(letters[letter + 1].first) <= i)
+                ++letter;
+            ok = ok && foldedFirst(key) == letters[letter].codePoint;
+            previous.assign(key, p.length);
+            sampled.push_back(p.offset);
         }
+        std::sort(sampled.begin(), sampled.end());
+        ok = ok && std::adjacent_find(sampled.begin(), sampled.end()) == sampled.end();
         if (ok) {
             m_letters.swap(letters);
             m_pairs.swap(pairs);
@@ -515,8 +559,7 @@ bool DictBook::readCache(const std::vector<std::string> &candidates, const char 
             break;
         }
     }
-    if (index)
-        g_mapped_file_unref(index);
+    ::close(fd);
     return !m_cacheRead.empty();
 }
 
@@ -548,8 +591,17 @@ const char *DictBook::key(int index)
     if (m_index)
         return m_keys[size_t(index)];
     const Pair &p = m_pairs[size_t(index)];
-    unsigned char buffer[kMaxKeyLength + 1 + 8];
-    if (p.length > kMaxKeyLength || !preadAll(m_idxFd, buffer, p.length + 9, off_t(p.offset))) {
+    unsigned char copy[kMaxKeyLength + 1 + 8];
+    const unsigned char *buffer = copy;
+    bool read = p.length <= kMaxKeyLength;
+    if (read && m_heldIndex) {
+        read = uint64_t(p.offset) + p.length + 9 <= m_idxfilesize;
+        if (read)
+            buffer = reinterpret_cast<const unsigned char *>(m_heldIndex) + p.offset;
+    } else if (read) {
+        read = preadAll(m_idxFd, copy, p.length + 9, off_t(p.offset));
+    }
+    if (!read) {
         // The index changed under the book: an empty key, and no entry.
         m_keyBuffer[0] = '\0';
         m_current = -2;
@@ -746,6 +798,7 @@ bool DictBook::matchPattern(GPatternSpec *pattern, int *indices, int count)
         return false;
     }
     int stored = 0;
+    IndexHold hold(this);
     for (int i = 0; i < m_wordcount && stored < count - 1; ++i) {
         const char *k = key(i);
         if (g_utf8_validate(k, -1, nullptr) && g_pattern_spec_match_string(pattern, k))
@@ -768,7 +821,7 @@ std::string DictShelf::homeFolder()
     return VelaRoot::path(QString::fromLocal8Bit(g_get_home_dir())).toLocal8Bit().toStdString();
 }
 
-void DictShelf::walk(const std::string &folder, const std::string &cacheFolder, std::vector<std::string> *ifos)
+void DictShelf::walk(const std::string &folder, std::vector<std::string> *ifos)
 {
     GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
     if (!dir)
@@ -779,23 +832,14 @@ void DictShelf::walk(const std::string &folder, const std::string &cacheFolder, 
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            walk(path, cacheFolder, ifos);
+            walk(path, ifos);
             continue;
         }
         // A link to a folder is not followed; a link to a file is read.
         if (S_ISLNK(st.st_mode) && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
             continue;
-        if (!g_str_has_suffix(name, ".ifo"))
-            continue;
-        if (ifos) {
+        if (g_str_has_suffix(name, ".ifo"))
             ifos->push_back(path);
-            continue;
-        }
-        DictBook *book = new DictBook;
-        if (book->load(path.c_str(), cacheFolder.c_str()))
-            m_books.push_back(book);
-        else
-            delete book;
     }
     g_dir_close(dir);
 }
@@ -806,18 +850,41 @@ void DictShelf::loadAll(const char *root)
     const std::string cache = home + "/.stardict/cache";
     if (g_mkdir_with_parents(cache.c_str(), 0700) != 0 && errno != EEXIST)
         g_warning("Can not create %s\n", cache.c_str());
-    walk(home + "/.stardict/dic", cache, nullptr);
+    std::vector<std::string> ifos;
+    walk(home + "/.stardict/dic", &ifos);
     if (root)
-        walk(root, cache, nullptr);
+        walk(root, &ifos);
+    std::vector<DictBook *> old;
+    old.swap(m_books);
+    for (const std::string &path : ifos) {
+        // A book already open for the same, unchanged files is kept.
+        DictBook *book = nullptr;
+        for (DictBook *&b : old) {
+            if (b && b->ifoPath() == path && b->loadedState() == DictBook::filesState(path, cache)) {
+                book = b;
+                b = nullptr;
+                break;
+            }
+        }
+        if (!book) {
+            book = new DictBook;
+            if (!book->load(path.c_str(), cache.c_str())) {
+                delete book;
+                continue;
+            }
+        }
+        m_books.push_back(book);
+    }
+    for (DictBook *b : old)
+        delete b;
 }
 
 std::vector<IfoInfo> DictShelf::listInfos(const char *root)
 {
-    DictShelf shelf;
     std::vector<std::string> paths;
-    shelf.walk(homeFolder() + "/.stardict/dic", std::string(), &paths);
+    walk(homeFolder() + "/.stardict/dic", &paths);
     if (root)
-        shelf.walk(root, std::string(), &paths);
+        walk(root, &paths);
     std::vector<IfoInfo> infos;
     for (const std::string &p : paths) {
         IfoInfo info;

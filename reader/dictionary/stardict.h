@@ -61,6 +61,7 @@ public:
 
     int wordcount() const { return m_wordcount; }
     const char *bookname() const { return m_bookname; }
+    const std::string &ifoPath() const { return m_ifoPath; }
     const char *sametypesequence() const { return m_sametypesequence; }
 
     // The key at a table index (0 .. wordcount - 1); none outside. In disk
@@ -74,6 +75,29 @@ public:
     // Stores, in table order, the indices of the keys the pattern matches,
     // at most count - 1 of them, then -1. True when one was stored.
     bool matchPattern(GPatternSpec *pattern, int *indices, int count);
+
+    // While a search walks every key, a disk-mode book reads them from one
+    // copy of its index instead of one file read each. Holding is counted;
+    // a copy that can't be made leaves the keys to the file.
+    void holdIndex();
+    void releaseIndex();
+    class IndexHold
+    {
+    public:
+        explicit IndexHold(DictBook *book) : m_book(book) { m_book->holdIndex(); }
+        ~IndexHold() { m_book->releaseIndex(); }
+        IndexHold(const IndexHold &) = delete;
+        IndexHold &operator=(const IndexHold &) = delete;
+
+    private:
+        DictBook *m_book;
+    };
+
+    // What the files of the dictionary of a .ifo file are now (kind,
+    // identity, size, time of each), so that a loaded book can tell whether
+    // it still stands for them.
+    static std::string filesState(const std::string &ifoPath, const std::string &cacheFolder);
+    const std::string &loadedState() const { return m_state; }
 
     // What loading did, for diagnostics and tests.
     bool memoryMode() const { return m_index != nullptr; }
@@ -103,6 +127,8 @@ private:
     bool readCache(const std::vector<std::string> &candidates, const char *idxPath);
     void writeCache(const std::vector<std::string> &candidates);
 
+    std::string m_ifoPath;
+    std::string m_state;
     char *m_sametypesequence = nullptr;
     char *m_bookname = nullptr;
     int m_wordcount = 0;
@@ -127,6 +153,8 @@ private:
     int m_current = -2;
     uint32_t m_currentOffset = 0;
     uint32_t m_currentSize = 0;
+    char *m_heldIndex = nullptr;
+    int m_holds = 0;
 
     std::vector<LetterIndex> m_letters;
 
@@ -146,6 +174,8 @@ public:
     static std::string homeFolder();
 
     // Loads every dictionary below home + "/.stardict/dic", then below root.
+    // Books the shelf already holds are kept when their files are
+    // unchanged; the others are loaded again or dropped.
     void loadAll(const char *root);
     // The descriptions found by the same walk, without opening the files.
     static std::vector<IfoInfo> listInfos(const char *root);
@@ -173,7 +203,8 @@ public:
     int fuzzyLimit = 3;
 
 private:
-    void walk(const std::string &folder, const std::string &cacheFolder, std::vector<std::string> *ifos);
+    // The .ifo files below a folder, in the order the file system gives.
+    static void walk(const std::string &folder, std::vector<std::string> *ifos);
 
     std::vector<DictBook *> m_books;
 };

@@ -4,7 +4,9 @@
 #include "device/vela.h"
 #include "device/velaroot.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
 #include <QSettings>
 
 #include <cstring>
@@ -12,6 +14,22 @@
 namespace {
 
 const char kRoot[] = "/usr/local/astrel/res";
+
+// The dictionaries of the last look-up: loadAll keeps the books whose files
+// are unchanged, so a look-up after the first opens nothing again.
+DictShelf *s_shelf = nullptr;
+
+// A dictionary with an entry that can't be read is named in the log once.
+void reportDamaged(DictBook *book)
+{
+    static QSet<QByteArray> reported;
+    const QByteArray path = QByteArray::fromStdString(book->ifoPath());
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    qWarning("VelaDic: damaged dictionary \"%s\" (%s): a definition can't be read", book->bookname(),
+             path.constData());
+}
 
 // Pango markup ("g" sections) as the text it shows: tags dropped, the
 // character references resolved.
@@ -75,13 +93,32 @@ VelaDic::VelaDic(QWidget *parent)
 void VelaDic::lookup(const QString &word)
 {
     m_word = word;
-    DictShelf shelf;
+    setResult(lookupText(word));
+}
+
+QString VelaDic::lookupText(const QString &word)
+{
+    if (!s_shelf) {
+        s_shelf = new DictShelf;
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            qAddPostRoutine(closeDictionaries);
+            registered = true;
+        }
+    }
+    DictShelf &shelf = *s_shelf;
     shelf.loadAll(VelaRoot::path(QString::fromLatin1(kRoot)).toLocal8Bit().constData());
     // The word's own UTF-8 bytes: no conversion through the locale, which
     // under the "C" locale would refuse every non-ASCII letter.
     const QByteArray utf8 = word.toUtf8();
     qDebug() << utf8;
-    runLookup(utf8, &shelf, word);
+    return runLookup(utf8, &shelf, word);
+}
+
+void VelaDic::closeDictionaries()
+{
+    delete s_shelf;
+    s_shelf = nullptr;
 }
 
 QString VelaDic::getOutput()
@@ -97,7 +134,7 @@ void VelaDic::setResult(const QString &text)
     qDebug() << "VelaDic::setResult end";
 }
 
-QString VelaDic::noResultText(const QString &word) const
+QString VelaDic::noResultText(const QString &word)
 {
     QSettings *settings = Vela::settings();
     const QString language = settings ? settings->value("setting/language", "pt").toString() : QStringLiteral("pt");
@@ -111,17 +148,15 @@ QString VelaDic::noResultText(const QString &word) const
     return prefix + word + QLatin1Char('"');
 }
 
-void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word)
+QString VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word)
 {
     if (!g_utf8_validate(utf8.constData(), utf8.size(), nullptr)) {
         qDebug() << "str==NULL";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     if (utf8.isEmpty()) {
         qDebug() << "str[0]==";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     QList<LookupHit> hits;
     const char *text = utf8.constData();
@@ -136,8 +171,7 @@ void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString 
     }
     if (hits.isEmpty()) {
         qDebug() << "else";
-        setResult(noResultText(word));
-        return;
+        return noResultText(word);
     }
     // Every hit is shown, in hit order, also when one dictionary gives
     // several (a pattern or a misspelling that meets two of its words).
@@ -145,13 +179,15 @@ void VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QString 
     QString result;
     for (const LookupHit &hit : hits)
         result += QString::fromUtf8(hit.definition);
-    setResult(result);
+    return result;
 }
 
-QByteArray VelaDic::definitionText(DictBook *book, int index)
+QByteArray VelaDic::definitionText(DictBook *book, int index, bool *readable)
 {
     QByteArray out;
     const DataRecord *record = index == -100 ? nullptr : book->record(index);
+    if (readable)
+        *readable = record != nullptr;
     if (!record)
         return out;
     const uint32_t length = recordLength(record);
@@ -198,7 +234,15 @@ void VelaDic::collectHits(const char *word, DictShelf *shelf, QList<LookupHit> *
         int index = 0;
         if (shelf->findInBook(word, &index, i)) {
             DictBook *book = shelf->book(i);
-            hits->append({QByteArray(book->bookname()), QByteArray(word), definitionText(book, index)});
+            bool readable = false;
+            const QByteArray definition = definitionText(book, index, &readable);
+            // A definition that can't be read is no hit: shown, it would
+            // be an empty panel under the word.
+            if (!readable) {
+                reportDamaged(book);
+                continue;
+            }
+            hits->append({QByteArray(book->bookname()), QByteArray(word), definition});
         }
     }
 }

@@ -24,10 +24,19 @@ public:
     QString getOutput();
     void setResult(const QString &text);
 
+    // The text a look-up of word gives, without a widget: what lookup()
+    // sets as the output.
+    static QString lookupText(const QString &word);
+
     // The text of one entry's sections: text and markup sections each on a
     // line of their own, transcriptions in brackets; sounds, pictures and
-    // unknown sections left out.
-    static QByteArray definitionText(DictBook *book, int index);
+    // unknown sections left out. readable (when given) tells whether the
+    // entry's data could be read at all.
+    static QByteArray definitionText(DictBook *book, int index, bool *readable = nullptr);
+
+    // The dictionaries stay open between look-ups (each look-up still sees
+    // every change to their files); this closes them until the next one.
+    static void closeDictionaries();
 
 private:
     struct LookupHit
@@ -37,11 +46,11 @@ private:
         QByteArray definition;
     };
 
-    void runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word);
-    QString noResultText(const QString &word) const;
-    void collectHits(const char *word, DictShelf *shelf, QList<LookupHit> *hits);
-    void collectPatternHits(const char *pattern, DictShelf *shelf, QList<LookupHit> *hits);
-    void collectFuzzyHits(const char *word, DictShelf *shelf, QList<LookupHit> *hits);
+    static QString runLookup(const QByteArray &utf8, DictShelf *shelf, const QString &word);
+    static QString noResultText(const QString &word);
+    static void collectHits(const char *word, DictShelf *shelf, QList<LookupHit> *hits);
+    static void collectPatternHits(const char *pattern, DictShelf *shelf, QList<LookupHit> *hits);
+    static void collectFuzzyHits(const char *word, DictShelf *shelf, QList<LookupHit> *hits);
 
     QString m_word;
     QString m_output;

@@ -207,25 +207,43 @@ bool DictShelf::findFuzzy(const char *word, FuzzyCandidate *candidates, int n)
     gunichar *query = g_utf8_to_ucs4_fast(lowered, -1, &qlen);
     g_free(lowered);
     DistanceTable table;
+    std::vector<gunichar> asciiKey(size_t(qlen) + 1);
     bool found = false;
     for (DictBook *b : m_books) {
         const int count = b->wordcount();
         if (count <= 0 || foldedCompare(word, b->key(0)) < 0 || foldedCompare(word, b->key(count - 1)) > 0)
             continue;
+        DictBook::IndexHold hold(b);
         for (int i = 0; i < count; ++i) {
             const char *k = b->key(i);
-            if (!g_utf8_validate(k, -1, nullptr))
-                continue;
-            const glong klen = g_utf8_strlen(k, -1);
-            if (klen - qlen >= limit || qlen - klen >= limit)
-                continue;
-            gchar *lk = g_utf8_strdown(k, -1);
-            if (klen > qlen && g_utf8_strlen(lk, -1) > qlen)
-                *g_utf8_offset_to_pointer(lk, qlen) = '\0';
-            gunichar *kc = g_utf8_to_ucs4_fast(lk, -1, nullptr);
-            g_free(lk);
-            const int d = table.distance(kc, query, limit);
-            g_free(kc);
+            const unsigned char *c = reinterpret_cast<const unsigned char *>(k);
+            while (*c && *c < 0x80)
+                ++c;
+            int d;
+            if (!*c) {
+                // ASCII: its own length and lower case, without copies.
+                const glong klen = glong(c - reinterpret_cast<const unsigned char *>(k));
+                if (klen - qlen >= limit || qlen - klen >= limit)
+                    continue;
+                const glong n = std::min(klen, qlen);
+                for (glong j = 0; j < n; ++j)
+                    asciiKey[size_t(j)] = gunichar(g_ascii_tolower(k[j]));
+                asciiKey[size_t(n)] = 0;
+                d = table.distance(asciiKey.data(), query, limit);
+            } else {
+                if (!g_utf8_validate(k, -1, nullptr))
+                    continue;
+                const glong klen = g_utf8_strlen(k, -1);
+                if (klen - qlen >= limit || qlen - klen >= limit)
+                    continue;
+                gchar *lk = g_utf8_strdown(k, -1);
+                if (klen > qlen && g_utf8_strlen(lk, -1) > qlen)
+                    *g_utf8_offset_to_pointer(lk, qlen) = '\0';
+                gunichar *kc = g_utf8_to_ucs4_fast(lk, -1, nullptr);
+                g_free(lk);
+                d = table.distance(kc, query, limit);
+                g_free(kc);
+            }
             if (d >= limit || d >= qlen)
                 continue;
             found = true;

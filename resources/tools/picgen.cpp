@@ -1,10 +1,12 @@
 // Draws the system's pictures from the lists in resources/pictures and
 // writes them with a resource collection file for rcc.
 //
-// List lines: <resource path> <width> <height> <kind> [<caption ...>]
+// List lines: <resource path> <width> <height> <kind>[@<group>] [<caption ...>]
 // Blank lines and lines starting with '#' are skipped. The resource path is
 // taken as written (blanks are written as "%20" in the list and may be kept
-// in the name; case is kept). Kinds:
+// in the name; case is kept). Captions of the pictures of one group (the
+// entries of one menu) are all drawn at one size: the largest at which each
+// of them fits its picture, wrapped between words where it needs to. Kinds:
 //   frame     framed button, caption centred
 //   frame-off framed button in grey: an entry that is not available now
 //   button    filled dark button, caption in white
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,11 +49,24 @@ const QColor ink(0x20, 0x20, 0x20);
 const QColor mid(0x80, 0x80, 0x80);
 const QColor light(0xd8, 0xd8, 0xd8);
 
+// The caption size of a group, when the picture being drawn belongs to one.
+int s_groupPixels = 0;
+
+// The size a caption starts from in a picture of height h.
+int largestCaption(int h)
+{
+    return qMax(8, qMin(h * 5 / 10, 28));
+}
+
 QFont captionFont(int h, int w, const QString &text, bool bold = false)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setBold(bold);
-    int px = qMax(8, qMin(h * 5 / 10, 28));
+    if (s_groupPixels > 0) {
+        f.setPixelSize(s_groupPixels);
+        return f;
+    }
+    int px = largestCaption(h);
     f.setPixelSize(px);
     while (px > 7) {
         f.setPixelSize(px);
@@ -340,6 +356,13 @@ void drawCalibrationDone(QPainter &p, const QRect &all, const QStringList &text)
     p.drawText(QRect(0, 146, w, 54), Qt::AlignCenter | Qt::TextWordWrap, text.mid(2).join(QLatin1Char(' ')));
 }
 
+// Where the caption of a framed or filled button goes, and whether it is bold.
+QRect buttonCaptionRect(int w, int h)
+{
+    const int border = qMax(1, qMin(w, h) / 24);
+    return QRect(0, 0, w, h).adjusted(border * 2, 0, -border * 2, 0);
+}
+
 QImage draw(int w, int h, const QString &kind, const QString &caption)
 {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -353,17 +376,17 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
         p.setPen(QPen(ink, border));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
-        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, ink);
+        drawCaption(p, buttonCaptionRect(w, h), caption, ink);
     } else if (kind == QLatin1String("frame-off")) {
         p.setPen(QPen(light, border));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
-        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, mid);
+        drawCaption(p, buttonCaptionRect(w, h), caption, mid);
     } else if (kind == QLatin1String("button")) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawRoundedRect(QRectF(all), 4, 4);
-        drawCaption(p, all.adjusted(border * 2, 0, -border * 2, 0), caption, Qt::white, true);
+        drawCaption(p, buttonCaptionRect(w, h), caption, Qt::white, true);
     } else if (kind == QLatin1String("panel")) {
         p.setPen(QPen(ink, 2));
         p.setBrush(Qt::white);
@@ -438,8 +461,62 @@ struct ListEntry
     int w = 0;
     int h = 0;
     QString kind;
+    QString group; // empty: the caption is sized for its picture alone
     QString caption;
 };
+
+// The largest caption size at which every caption of a group fits its
+// picture, wrapped between words where needed (a word is never cut).
+int groupPixels(const QList<ListEntry> &entries, const QString &group)
+{
+    int px = 28;
+    for (const ListEntry &e : entries) {
+        if (e.group == group)
+            px = qMin(px, largestCaption(e.h));
+    }
+    for (; px > 7; --px) {
+        bool fit = true;
+        for (const ListEntry &e : entries) {
+            if (e.group != group || e.caption.isEmpty())
+                continue;
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setBold(e.kind == QLatin1String("button"));
+            f.setPixelSize(px);
+            const QFontMetrics m(f);
+            // The picture's frame line takes room above and below too.
+            const QRect room = buttonCaptionRect(e.w, e.h).adjusted(0, 2 * qMax(1, qMin(e.w, e.h) / 24), 0,
+                                                                    -2 * qMax(1, qMin(e.w, e.h) / 24));
+            for (const QString &word : e.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                fit = fit && m.horizontalAdvance(word) <= room.width();
+            const QRect used = m.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, e.caption);
+            fit = fit && used.width() <= room.width() && used.height() <= room.height();
+            if (!fit)
+                break;
+        }
+        if (fit)
+            break;
+    }
+    return px;
+}
+
+// The picture of a list entry, its caption at its group's size.
+QImage drawEntry(const ListEntry &e, const QHash<QString, int> &groupSizes)
+{
+    s_groupPixels = e.group.isEmpty() ? 0 : groupSizes.value(e.group);
+    const QImage img = draw(e.w, e.h, e.kind, e.caption);
+    s_groupPixels = 0;
+    return img;
+}
+
+QHash<QString, int> groupSizes(const QList<ListEntry> &entries)
+{
+    QHash<QString, int> sizes;
+    for (const ListEntry &e : entries) {
+        if (!e.group.isEmpty() && !sizes.contains(e.group))
+            sizes.insert(e.group, groupPixels(entries, e.group));
+    }
+    return sizes;
+}
 
 bool readList(const QString &file, QList<ListEntry> &entries)
 {
@@ -463,7 +540,8 @@ bool readList(const QString &file, QList<ListEntry> &entries)
         e.name = QUrl::fromPercentEncoding(f.at(0).toUtf8());
         e.w = f.at(1).toInt();
         e.h = f.at(2).toInt();
-        e.kind = f.at(3);
+        e.kind = f.at(3).section(QLatin1Char('@'), 0, 0);
+        e.group = f.at(3).section(QLatin1Char('@'), 1);
         e.caption = QUrl::fromPercentEncoding(f.mid(4).join(QLatin1Char(' ')).toUtf8())
                         .replace(QLatin1String("\\n"), QLatin1String("\n"));
         if (e.w <= 0 || e.h <= 0) {
@@ -487,6 +565,7 @@ int writeCSource(const QString &outFile, const QStringList &lists)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return 1;
     QTextStream os(&out);
+    const QHash<QString, int> sizes = groupSizes(entries);
     os << "/* Drawn by the picture generator at build time. 4 bits a pixel, two\n"
           " * pixels a byte, the low nibble the left one; 0 black, 15 white. */\n";
     for (const ListEntry &e : entries) {
@@ -494,7 +573,7 @@ int writeCSource(const QString &outFile, const QStringList &lists)
             std::fprintf(stderr, "picgen: %s: odd width\n", qPrintable(e.name));
             return 1;
         }
-        const QImage img = draw(e.w, e.h, e.kind, e.caption).convertToFormat(QImage::Format_Grayscale8);
+        const QImage img = drawEntry(e, sizes).convertToFormat(QImage::Format_Grayscale8);
         const int bytes = e.w * e.h / 2;
         os << "\n/* " << e.w << " x " << e.h << " */\n";
         os << "const unsigned char " << e.name << "[" << bytes << "] = {";
@@ -533,50 +612,31 @@ int main(int argc, char **argv)
         return 1;
     QTextStream qs(&qrc);
     qs << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    QList<ListEntry> entries;
+    for (int i = 3; i < args.size(); ++i) {
+        if (!readList(args.at(i), entries))
+            return 1;
+    }
+    const QHash<QString, int> sizes = groupSizes(entries);
     int count = 0;
     QStringList seen;
-    for (int i = 3; i < args.size(); ++i) {
-        QFile list(args.at(i));
-        if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            std::fprintf(stderr, "picgen: cannot read %s\n", qPrintable(args.at(i)));
+    for (const ListEntry &e : entries) {
+        QString path = e.name;
+        if (path.startsWith(QLatin1String(":/")))
+            path = path.mid(2);
+        // Pictures shared by several screens may be listed by each of
+        // them; the first listing is drawn.
+        if (seen.contains(path))
+            continue;
+        seen << path;
+        // Greyscale, like the panel.
+        const QImage img = drawEntry(e, sizes).convertToFormat(QImage::Format_Grayscale8);
+        const QString file = QStringLiteral("p%1.png").arg(++count, 4, 10, QLatin1Char('0'));
+        if (!img.save(out.filePath(file), "PNG")) {
+            std::fprintf(stderr, "picgen: cannot write %s\n", qPrintable(file));
             return 1;
         }
-        int lineNo = 0;
-        while (!list.atEnd()) {
-            ++lineNo;
-            const QString line = QString::fromUtf8(list.readLine()).trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-                continue;
-            const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (f.size() < 4) {
-                std::fprintf(stderr, "%s:%d: too few fields\n", qPrintable(args.at(i)), lineNo);
-                return 1;
-            }
-            QString path = QUrl::fromPercentEncoding(f.at(0).toUtf8());
-            if (path.startsWith(QLatin1String(":/")))
-                path = path.mid(2);
-            // Pictures shared by several screens may be listed by each of
-            // them; the first listing is drawn.
-            if (seen.contains(path))
-                continue;
-            seen << path;
-            const int w = f.at(1).toInt(), h = f.at(2).toInt();
-            if (w <= 0 || h <= 0) {
-                std::fprintf(stderr, "%s:%d: bad size\n", qPrintable(args.at(i)), lineNo);
-                return 1;
-            }
-            const QString caption = QUrl::fromPercentEncoding(f.mid(4).join(QLatin1Char(' ')).toUtf8())
-                                        .replace(QLatin1String("\\n"), QLatin1String("\n"));
-            // Greyscale, like the panel.
-            const QImage img = draw(w, h, f.at(3), caption).convertToFormat(QImage::Format_Grayscale8);
-            const QString file = QStringLiteral("p%1.png").arg(++count, 4, 10, QLatin1Char('0'));
-            if (!img.save(out.filePath(file), "PNG")) {
-                std::fprintf(stderr, "picgen: cannot write %s\n", qPrintable(file));
-                return 1;
-            }
-            QString alias = path.toHtmlEscaped();
-            qs << "  <file alias=\"" << alias << "\">" << out.filePath(file) << "</file>\n";
-        }
+        qs << "  <file alias=\"" << path.toHtmlEscaped() << "\">" << out.filePath(file) << "</file>\n";
     }
     qs << "</qresource>\n</RCC>\n";
     return 0;

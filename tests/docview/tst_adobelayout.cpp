@@ -58,6 +58,7 @@ private slots:
     void gotoPage();
     void thumbnail();
     void pdfReflow();
+    void panArrowsKeepTheWordsAround();
 
 private:
     KitTest::Opened openLoaded(const QString &name);
@@ -92,6 +93,32 @@ void TestAdobeLayout::initTestCase()
     pages[0].links.append({QRectF(72, 72, 200, 14), 3});
     write(QStringLiteral("letter.pdf"), pdf(pages));
     write(QStringLiteral("book.epub"), epub2(chapters(3, 600)));
+    // A page of dense lines that run past its right edge.
+    PdfPage dense;
+    for (int i = 0; i < 45; ++i)
+        dense.lines << QString(90, QLatin1Char('M'));
+    write(QStringLiteral("dense.pdf"), pdf({dense}));
+}
+
+// Zoomed in, the arrows that say where more of the page lies are drawn as
+// their strokes with a white halo: the page's words around them (inside the
+// arrow picture's box) still show, the arrow itself stands clear of them.
+void TestAdobeLayout::panArrowsKeepTheWordsAround()
+{
+    KitTest::Opened o = openLoaded(QStringLiteral("dense.pdf"));
+    QCOMPARE(o.lastState(), 2);
+    o.view->setScaleFactor(2.0, 0, 0);
+    QTRY_VERIFY(KitTest::finished(o));
+    const QImage image = o.view->grab().toImage();
+    // The right arrow: a 24 x 48 picture 10 pixels from the right edge,
+    // half-way down; its triangle fills the middle of the box.
+    const QPixmap arrow(QStringLiteral(":/reader/scroll-right"));
+    QRect box(QPoint(0, 0), arrow.size());
+    box.moveCenter(QPoint(o.view->width() - 1 - arrow.width() / 2 - 10, o.view->height() / 2));
+    QVERIFY(darkPixels(image, box.adjusted(6, box.height() / 2 - 4, -6, -(box.height() / 2 - 4))) > 10);
+    // Above and below the triangle, inside the box: the page's letters.
+    QVERIFY(darkPixels(image, QRect(box.left(), box.top(), box.width(), 6)) > 5);
+    QVERIFY(darkPixels(image, QRect(box.left(), box.bottom() - 5, box.width(), 6)) > 5);
 }
 
 void TestAdobeLayout::fittedPage()

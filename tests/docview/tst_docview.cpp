@@ -56,6 +56,7 @@ private slots:
     void noteIndicatorsFillColumns();
     void paintingStopsWhenNoColumnFits();
     void hitBandAroundIndicator();
+    void indicatorStandsClearOfTheText();
     void defaultsOfOptionalOperations();
     void errorWithMessageOnlyIsFatal();
 
@@ -166,6 +167,30 @@ void TestDocView::hitBandAroundIndicator()
     QCOMPARE(view.noteAt(QPoint(m + w - 1 + band, m + h - 1 + band)), 7);
     QCOMPARE(view.noteAt(QPoint(m + w + band, m + h / 2)), 0);
     QCOMPARE(view.noteAt(QPoint(m + w / 2, m + h + band)), 0);
+}
+
+// Over a page of ink the indicator keeps a white band around its frame, so
+// that the words it stands on end before its edge.
+void TestDocView::indicatorStandsClearOfTheText()
+{
+    PlainView view;
+    view.resize(400, 600);
+    view.setNotes({7});
+    QImage image(view.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    view.paintOverlay(&p, view.rect(), view.rect());
+    p.end();
+    const QRect r(margin, margin, indicator.width(), indicator.height());
+    const QRect band = r.adjusted(-2, -2, 2, 2);
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (!r.contains(x, y))
+                QVERIFY2(image.pixel(x, y) == qRgb(255, 255, 255), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+    // Further out the page is untouched.
+    QCOMPARE(image.pixel(band.right() + 6, band.center().y()), qRgb(0, 0, 0));
 }
 
 void TestDocView::defaultsOfOptionalOperations()

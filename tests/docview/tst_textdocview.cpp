@@ -203,8 +203,15 @@ void TestTextDocView::linesFitAndBreakBeforeWords()
         QString line = text.mid(s, e - s);
         while (line.endsWith(QLatin1Char('\n')))
             line.chop(1);
+        // The blanks it broke at end the line, where they show nothing: the
+        // next line starts with its word, and the visible text fits.
+        if (s > 0 && text.at(s - 1) != QLatin1Char('\n'))
+            QVERIFY2(text.at(s) != QLatin1Char(' '), qPrintable(line));
+        QString shown = line;
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
         if (measured)
-            QVERIFY2(fm.horizontalAdvance(line) <= width + 2, qPrintable(line));
+            QVERIFY2(fm.horizontalAdvance(shown) <= width + 2, qPrintable(line));
         // A break inside a word only when the word fills the line alone.
         if (e < text.size() && isWordChar(text.at(e)) && isWordChar(text.at(e - 1))) {
             for (int k = s; k < e; ++k)

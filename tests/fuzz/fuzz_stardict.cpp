@@ -56,7 +56,8 @@ void exercise(DictShelf *shelf)
         DictBook *book = shelf->book(b);
         for (int i = 0; i < book->wordcount() && i < 64; ++i) {
             book->key(i);
-            VelaDic::definitionText(book, i);
+            bool readable = false;
+            VelaDic::definitionText(book, i, &readable);
         }
         for (const char *w : {"alpha", "BETA", "walked", "\xc3\xa9t\xc3\xa9", "zzz", ""}) {
             int index = 0;
@@ -142,5 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DictShelf shelf;
     shelf.loadAll(QFile::encodeName(FuzzSupport::host(kRes)).constData());
     exercise(&shelf);
+    // A second look keeps the books whose files are unchanged (and reads
+    // the cache file the first one may have written).
+    shelf.loadAll(QFile::encodeName(FuzzSupport::host(kRes)).constData());
+    exercise(&shelf);
+    DictShelf fresh;
+    fresh.loadAll(QFile::encodeName(FuzzSupport::host(kRes)).constData());
+    exercise(&fresh);
     return 0;
 }

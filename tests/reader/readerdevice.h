@@ -45,8 +45,9 @@ public:
     // The row of a sample book in the library's list (sorted by title).
     static int rowOf(const QString &name)
     {
+        // "Zebra.pdf" is there only when a test put it there.
         const QStringList order{QStringLiteral("Guide.html"), QStringLiteral("Voyage.fb2"),
-                                QStringLiteral("Welcome.txt")};
+                                QStringLiteral("Welcome.txt"), QStringLiteral("Zebra.pdf")};
         return order.indexOf(name);
     }
 

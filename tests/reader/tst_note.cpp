@@ -3,6 +3,7 @@
 // differs from the input dialog (with the real predictive kit), the sizes
 // in handwriting mode, and a note that looks like markup shown and returned
 // exactly as written.
+#include "keyboardcheck.h"
 #include "showcatcher.h"
 #include "testroot.h"
 
@@ -119,8 +120,9 @@ void TestNote::views()
     QFETCH(bool, okShown);
     QFETCH(QString, okPicture);
     QFETCH(bool, wholeHeight);
-    // The top part is what the keyboard leaves of the editor's height.
-    const int top = note->maximumHeight() - keyboard()->sizeHint().height();
+    // The top part is what the keyboard leaves of the editor's height; the
+    // keyboard gets the height at which its keys show whole.
+    const int top = note->maximumHeight() - keyboard()->wholeKeysHeight();
     QSignalSpy editPressed(note, &VelaNote::editPressed);
     if (id == 0) {
         note->setNewNote(3);
@@ -130,7 +132,7 @@ void TestNote::views()
     }
     // Its owner places it by its height before it shows.
     if (!edit)
-        QCOMPARE(note->height(), wholeHeight ? top + keyboard()->sizeHint().height() : top);
+        QCOMPARE(note->height(), wholeHeight ? top + keyboard()->wholeKeysHeight() : top);
     note->show();
     QVERIFY(QTest::qWaitForWindowExposed(note));
     if (edit) {
@@ -148,6 +150,10 @@ void TestNote::views()
     QCOMPARE(note->noteId(), id == 0 ? 3 : id);
     QCOMPARE(frame()->height(), top);
     QTRY_COMPARE(note->height(), wholeHeight ? top + keyboard()->height() : top);
+    if (keyboardShown) {
+        QString why;
+        QVERIFY2(keysWhole(keyboard(), &why), qPrintable(why));
+    }
     // The Edit press hands the owner's value back once.
     QCOMPARE(editPressed.count(), edit ? 1 : 0);
     if (edit)
@@ -308,7 +314,7 @@ void TestNote::handwritingSizes()
 {
     note->setNewNote(1);
     const int h = note->maximumHeight();
-    const int k = keyboard()->sizeHint().height();
+    const int k = keyboard()->wholeKeysHeight();
     QCOMPARE(frame()->maximumHeight(), h - k);
     const int panel = keyboard()->hwrPanel()->maximumHeight();
     QVERIFY(panel != k);

@@ -23,7 +23,7 @@ const QRect SecondLine(20, 684, 560, 20);
 const QRect ThirdLine(20, 706, 560, 20);
 // Words on the first page of Welcome.txt.
 const QPoint Chapter(40, 116);   // "Chapter 1. ..."
-const QPoint Would(205, 194);    // "... as the device would."
+const QPoint Would(170, 185);    // "the device would." (a line of its own)
 
 } // namespace
 

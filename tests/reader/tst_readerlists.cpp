@@ -482,6 +482,29 @@ void TestReaderLists::tocRowLook()
     QCOMPARE(folding->geometry().left() - badge->geometry().right() - 1, indent);
     QCOMPARE(item.location(), QStringLiteral("at-Chapter title"));
     QCOMPARE(item.entryIndex(), 7);
+    // The badge: one frame line on each side and along the top, the page
+    // number clear of them.
+    const QImage shot = item.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QRect b = badge->geometry();
+    const int middle = b.center().y();
+    auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 200; };
+    int edges = 0;
+    bool was = false;
+    for (int x = b.left(); x < b.left() + 12; ++x) {
+        edges += dark(x, middle) && !was ? 1 : 0;
+        was = dark(x, middle);
+    }
+    QCOMPARE(edges, 1);
+    int top = 0;
+    for (int x = b.left() + 8; x < b.right() - 8; ++x)
+        top += dark(x, b.top()) || dark(x, b.top() + 1) ? 1 : 0;
+    QCOMPARE(top, b.width() - 17);
+    int firstInk = -1;
+    for (int x = b.left() + 4; x < b.right() && firstInk < 0; ++x) {
+        for (int y = b.top() + 6; y < b.bottom() - 6 && firstInk < 0; ++y)
+            firstInk = dark(x, y) ? x : -1;
+    }
+    QVERIFY2(firstInk - b.left() >= 8, qPrintable(QString::number(firstInk - b.left())));
 
     // Without sub-entries no arrow; unfolded the other picture.
     info.childCount = 0;

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString picture(const QString &name)
@@ -40,6 +42,7 @@ private slots:
     void initTestCase();
 
     void layout();
+    void entryCaptionsOfOneSize();
     void entries_data();
     void entries();
     void closing_data();
@@ -96,6 +99,70 @@ void TestReaderMenu::layout()
     menu.show();
     for (const auto &cell : cells)
         QVERIFY(menu.findChild<QWidget *>(QLatin1String(cell.first))->height() > 50);
+}
+
+// The height of a caption's first letter (a capital in every entry): the
+// first glyph of its first line, inside the picture's frame.
+int firstLetterHeight(const QImage &picture)
+{
+    const QImage g = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int inset = 6;
+    auto ink = [&](int x, int y) { return qGray(g.pixel(x, y)) < 200; };
+    auto rowInk = [&](int y, int from, int to) {
+        for (int x = from; x <= to; ++x) {
+            if (ink(x, y))
+                return true;
+        }
+        return false;
+    };
+    const int left = inset, right = g.width() - 1 - inset;
+    int top = inset;
+    while (top < g.height() - inset && !rowInk(top, left, right))
+        ++top;
+    int bottom = top;
+    while (bottom < g.height() - inset && rowInk(bottom, left, right))
+        ++bottom;
+    auto columnInk = [&](int x) {
+        for (int y = top; y < bottom; ++y) {
+            if (ink(x, y))
+                return true;
+        }
+        return false;
+    };
+    int x = left;
+    while (x <= right && !columnInk(x))
+        ++x;
+    int high = bottom, low = top;
+    for (; x <= right && columnInk(x); ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (ink(x, y)) {
+                high = qMin(high, y);
+                low = qMax(low, y);
+            }
+        }
+    }
+    return low - high + 1;
+}
+
+// All entries' captions at one size, readable; a label that does not fit
+// on one line at that size is wrapped, not shrunk.
+void TestReaderMenu::entryCaptionsOfOneSize()
+{
+    const QStringList pictures{"menu-note",  "menu-addmark", "menu-unmark",      "menu-marks",  "menu-dictionary",
+                               "menu-info",  "menu-gotopage", "menu-toc",        "menu-toc-hide", "menu-layout",
+                               "menu-layout-hide", "menu_op_on", "menu_op_off"};
+    QMap<QString, int> heights;
+    for (const QString &name : pictures) {
+        const QImage picture(QStringLiteral(":/reader/") + name);
+        QVERIFY2(!picture.isNull(), qPrintable(name));
+        heights.insert(name, firstLetterHeight(picture));
+    }
+    const auto range = std::minmax_element(heights.begin(), heights.end());
+    QString all;
+    for (auto it = heights.begin(); it != heights.end(); ++it)
+        all += QStringLiteral("%1 %2; ").arg(it.key()).arg(it.value());
+    QVERIFY2(*range.second - *range.first <= 2, qPrintable(all));
+    QVERIFY2(*range.first >= 11, qPrintable(all));
 }
 
 void TestReaderMenu::entries_data()

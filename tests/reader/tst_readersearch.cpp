@@ -351,19 +351,24 @@ void TestReaderSearch::keywordEntry()
     m_configure = [](SearchView *v) { v->hitTotal = 2; };
     open("book.txt");
     QRect placed;
-    int ownHeight = 0;
+    int parts = 0;
+    int roomUnderField = 0;
     whenModal("VelaSearch", [&](QWidget *w) {
         auto *entry = static_cast<VelaSearch *>(w);
         placed = QRect(m_reader->mapFromGlobal(entry->pos()), entry->size());
-        ownHeight = VelaSearch(nullptr).height();
+        auto *area = entry->findChild<QWidget *>(QStringLiteral("textInputWidget"));
+        auto *field = entry->findChild<QWidget *>(QStringLiteral("text"));
+        parts = area->height() + entry->findChild<QWidget *>(QStringLiteral("keyboardWidget"))->height();
+        roomUnderField = area->height() - 1 - field->geometry().bottom();
         // The user's word, then OK.
         entry->setText(QStringLiteral("word"));
         QTest::mouseClick(entry->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     QTest::keyClick(m_reader, Qt::Key_Search);
-    // Taller than it makes itself (as far as its maximum lets it), on the
-    // bottom edge, centred.
-    QVERIFY(placed.height() > ownHeight);
+    // As tall as its field and its keyboard, with no empty room under the
+    // field (English keys: no candidate row), on the bottom edge, centred.
+    QCOMPARE(placed.height(), parts);
+    QVERIFY2(roomUnderField <= 12, qPrintable(QString::number(roomUnderField)));
     QCOMPARE(placed.bottom(), m_reader->height() - 1);
     QCOMPARE(placed.left(), (m_reader->width() - placed.width()) / 2);
     QTRY_VERIFY(qobject_cast<VelaReaderSearch *>(m_stack->top()));

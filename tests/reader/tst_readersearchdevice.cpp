@@ -14,11 +14,11 @@ namespace {
 // The reading screen: its page and page bar.
 const QRect PageArea(0, 45, 600, 670);
 const QRect PageBar(240, 728, 120, 22);
-// The keyword dialog over the bottom half, its keyboard under it: the typed
-// word's line, OK, and the keys of "pen".
-const QRect KeywordLine(12, 402, 300, 34);
+// The keyword dialog on the keyboard at the bottom, as tall as its field:
+// the typed word's line, OK, and the keys of "pen".
+const QRect KeywordLine(12, 562, 300, 32);
 const QRect Keyboard(0, 620, 600, 180);
-const QPoint KeywordOk(443, 375);
+const QPoint KeywordOk(443, 536);
 const QList<QPoint> PenKeys{{552, 640}, {160, 640}, {387, 731}};
 // The result list: five rows (a page badge over an excerpt), the list's
 // page number and More.

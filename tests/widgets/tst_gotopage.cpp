@@ -5,6 +5,7 @@
 #include "input/velanumkeypad.h"
 #include "widgets/velagotopage.h"
 
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -52,6 +53,21 @@ void TestGoToPage::form()
     QVERIFY(keypad);
     QVERIFY(!keypad->findChild<VelaKeycap *>(QStringLiteral("keyDot"))->isVisibleTo(&d));
     QVERIFY(keypad->findChild<VelaKeycap *>(QStringLiteral("key7"))->isVisibleTo(&d));
+
+    // OK and Cancel stand inside the frame, clear of its top line.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *frame = d.findChild<QFrame *>(QStringLiteral("frame"));
+    QVERIFY(frame);
+    for (const char *name : {"okButton", "cancelButton"}) {
+        auto *button = d.findChild<QPushButton *>(QLatin1String(name));
+        const QRect r(button->mapTo(frame, QPoint(0, 0)), button->size());
+        QVERIFY2(r.top() >= 6 && r.bottom() < frame->height() - 4, qPrintable(QStringLiteral("%1 at %2, %3 of %4")
+                                                                             .arg(QLatin1String(name))
+                                                                             .arg(r.top())
+                                                                             .arg(r.bottom())
+                                                                             .arg(frame->height())));
+    }
 }
 
 void TestGoToPage::typing_data()

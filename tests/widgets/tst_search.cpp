@@ -2,6 +2,7 @@
 // names checked after trimming), OK, Cancel and the closing keys, the
 // engine keys of the Pinyin, Stroke and Zhuyin modes, chosen words with
 // follow-on phrases, handwriting results and the handwriting refresh.
+#include "keyboardcheck.h"
 #include "kitfixture.h"
 
 #include "drivers/velascreen.h"
@@ -123,11 +124,16 @@ void TestSearch::form()
     QCOMPARE(dialog->inputMode(), 2);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Keyword"));
     // Plain keys at start: no candidate row; the input area gets what the
-    // keyboard leaves of the maximum height.
+    // keyboard leaves of the maximum height, the keyboard the height at
+    // which its keys show whole.
     QVERIFY(!words()->isVisibleTo(dialog));
     QVERIFY(!dialog->activeEngine());
-    const int k = keyboard()->sizeHint().height();
+    const int k = keyboard()->wholeKeysHeight();
     QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("textInputWidget"))->maximumHeight(), 450 - k);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QString why;
+    QVERIFY2(keysWhole(keyboard(), &why), qPrintable(why));
     QVERIFY(!keyboard()->isEnterHidden());
     dialog->setInputMode(VelaSearch::FileName);
     QVERIFY(keyboard()->isEnterHidden());

@@ -1,15 +1,18 @@
 // Damaged dictionaries: dictzip headers and data, descriptions, indexes,
-// offset caches and records. Each is refused or read within its bounds;
-// also built with the address and undefined-behaviour sanitizers.
+// offset caches and records. Each is refused or read within its bounds, and
+// a definition that can't be read is no hit of a look-up; also built with
+// the address and undefined-behaviour sanitizers.
 #include "reader/dictionary/dictziplib.h"
 #include "reader/dictionary/stardict.h"
 #include "reader/dictionary/veladic.h"
 #include "dicttestsupport.h"
 #include "testroot.h"
+#include "device/vela.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +53,18 @@ QByteArray nul(const char *s)
     return QByteArray(s) + QByteArray(1, '\0');
 }
 
+// Warnings that name a damaged dictionary, while a test looks.
+QStringList s_damageReports;
+QtMessageHandler s_previousHandler = nullptr;
+
+void catchDamageReports(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("damaged dictionary")))
+        s_damageReports << text;
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+}
+
 enum CacheDamage { Stale, Truncated, Foreign, PairPastIndex, PairInsideKey, LetterPastTable, LettersUnordered,
                    LongKey, WrongMagic, DuplicatePair, Unsorted };
 
@@ -63,6 +78,7 @@ class TestDictDamaged : public QObject
 
 private slots:
     void init();
+    void cleanupTestCase();
     void dictzipHeaders_data();
     void dictzipHeaders();
     void descriptionsAndIndexes_data();
@@ -85,6 +101,12 @@ void TestDictDamaged::init()
     delete m_dir;
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
+}
+
+void TestDictDamaged::cleanupTestCase()
+{
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TestDictDamaged::dictzipHeaders_data()
@@ -345,15 +367,17 @@ void TestDictDamaged::damagedRecords_data()
     QTest::addColumn<QByteArray>("sequence");
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<int>("sizeDelta"); // added to the entry's size in the index
+    QTest::addColumn<bool>("corruptData"); // the dictzip data's bytes spoilt
     QTest::addColumn<bool>("read");
-    QTest::newRow("sound") << QByteArray("m") << QByteArray("abc") << 0 << true;
-    QTest::newRow("size past the data") << QByteArray("m") << QByteArray("abc") << 100 << false;
-    QTest::newRow("size past the dictzip data") << QByteArray("m*") << QByteArray("abc") << 5000 << false;
-    QTest::newRow("huge size") << QByteArray("m") << QByteArray("abc") << 0x7FFFFFF0 << false;
-    QTest::newRow("picture size past the entry") << QByteArray("Pm") << sized("abc").left(6) << 0 << false;
-    QTest::newRow("picture size cut") << QByteArray("Pm") << QByteArray("ab") << 0 << false;
-    QTest::newRow("text without its NUL") << QByteArray("tm") << QByteArray("abc") << 0 << false;
-    QTest::newRow("empty entry") << QByteArray("m") << QByteArray() << 0 << true;
+    QTest::newRow("sound") << QByteArray("m") << QByteArray("abc") << 0 << false << true;
+    QTest::newRow("size past the data") << QByteArray("m") << QByteArray("abc") << 100 << false << false;
+    QTest::newRow("size past the dictzip data") << QByteArray("m*") << QByteArray("abc") << 5000 << false << false;
+    QTest::newRow("corrupt dictzip data") << QByteArray("m*") << QByteArray(300, 'a') << 0 << true << false;
+    QTest::newRow("huge size") << QByteArray("m") << QByteArray("abc") << 0x7FFFFFF0 << false << false;
+    QTest::newRow("picture size past the entry") << QByteArray("Pm") << sized("abc").left(6) << 0 << false << false;
+    QTest::newRow("picture size cut") << QByteArray("Pm") << QByteArray("ab") << 0 << false << false;
+    QTest::newRow("text without its NUL") << QByteArray("tm") << QByteArray("abc") << 0 << false << false;
+    QTest::newRow("empty entry") << QByteArray("m") << QByteArray() << 0 << false << true;
 }
 
 void TestDictDamaged::damagedRecords()
@@ -361,29 +385,67 @@ void TestDictDamaged::damagedRecords()
     QFETCH(QByteArray, sequence);
     QFETCH(QByteArray, entry);
     QFETCH(int, sizeDelta);
+    QFETCH(bool, corruptData);
     QFETCH(bool, read);
+    // The dictionary where the look-up finds it.
+    TestRoot root;
+    QVERIFY(root.isValid());
+    const QString folder = root.host("/usr/local/astrel/res/damaged");
     Dictionary d;
+    d.bookname = "Damaged";
     d.sametypesequence = sequence;
     if (sequence.endsWith('*')) {
         d.sametypesequence.chop(1);
         d.data = DictDzOwn;
     }
     d.entries = {{"word", entry}};
-    const QString ifo = write(m_dir->path(), "rec", d);
+    const QString ifo = write(folder, "rec", d);
+    const QString base = folder + "/rec.";
     if (sizeDelta) {
-        QByteArray idx = readFile(m_dir->filePath("rec.idx"));
+        QByteArray idx = readFile(base + "idx");
         const int at = idx.size() - 4;
         quint32 size = (quint32(uchar(idx[at])) << 24) | (quint32(uchar(idx[at + 1])) << 16)
                        | (quint32(uchar(idx[at + 2])) << 8) | quint32(uchar(idx[at + 3]));
         size += quint32(sizeDelta);
         for (int i = 0; i < 4; ++i)
             idx[at + i] = char(size >> (24 - 8 * i));
-        QVERIFY(writeFile(m_dir->filePath("rec.idx"), idx));
+        QVERIFY(writeFile(base + "idx", idx));
+    }
+    if (corruptData) {
+        // The first chunk's deflate bytes made into a reserved block type.
+        QByteArray dz = readFile(base + "dict.dz");
+        const int xlen = uchar(dz[10]) | (uchar(dz[11]) << 8);
+        for (int i = 12 + xlen; i < 12 + xlen + 8 && i < dz.size(); ++i)
+            dz[i] = char(0xFF);
+        QVERIFY(writeFile(base + "dict.dz", dz));
     }
     DictBook book;
     QVERIFY(book.load(QFile::encodeName(ifo).constData(), ""));
     QCOMPARE(book.record(0) != nullptr, read);
-    QCOMPARE(VelaDic::definitionText(&book, 0).isEmpty(), !read || entry.isEmpty());
+    bool readable = !read;
+    const QByteArray text = VelaDic::definitionText(&book, 0, &readable);
+    QCOMPARE(readable, read);
+    QCOMPARE(text.isEmpty(), !read || entry.isEmpty());
+
+    // A look-up shows no empty definition for it: without its only hit,
+    // the no-result text; the damaged dictionary is named in the log once.
+    Vela::settings()->setValue("setting/language", "en");
+    s_damageReports.clear();
+    s_previousHandler = qInstallMessageHandler(catchDamageReports);
+    QStringList outputs;
+    for (int i = 0; i < 2; ++i) {
+        VelaDic dic;
+        dic.lookup("word");
+        outputs << dic.getOutput();
+    }
+    qInstallMessageHandler(s_previousHandler);
+    const QString expected = !read ? QStringLiteral(" Nothing found for \"word\"")
+                                   : entry.isEmpty() ? QString() : QStringLiteral("\n") + QString::fromLatin1(entry);
+    QCOMPARE(outputs, QStringList({expected, expected}));
+    QCOMPARE(s_damageReports.size(), read ? 0 : 1);
+    if (!read)
+        QVERIFY2(s_damageReports.first().contains(QFile::encodeName(ifo)), qPrintable(s_damageReports.first()));
+    VelaDic::closeDictionaries();
 }
 
 void TestDictDamaged::definitionsOfDamagedSections_data()
@@ -439,5 +501,5 @@ void TestDictDamaged::keysThatAreNotUtf8()
     QVERIFY(!shelf.findInBook("ab\xff\xff", &index, 0));
 }
 
-QTEST_GUILESS_MAIN(TestDictDamaged)
+QTEST_MAIN(TestDictDamaged)
 #include "tst_dictdamaged.moc"
