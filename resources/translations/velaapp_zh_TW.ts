@@ -2322,12 +2322,12 @@ please delete some file.</source>
         <translation>background-color: rgb(248, 248, 248);</translation>
     </message>
     <message>
-        <source>background-image: url(:/reader/bg-page);</source>
-        <translation>background-image: url(:/reader/bg-page);</translation>
-    </message>
-    <message>
         <source>P.</source>
         <translation>頁 </translation>
+    </message>
+    <message>
+        <source>#widget { background-image: url(:/reader/bg-page); }</source>
+        <translation>#widget { background-image: url(:/reader/bg-page); }</translation>
     </message>
 </context>
 <context>
