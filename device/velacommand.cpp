@@ -178,7 +178,9 @@ void logVisibleTexts()
 {
     const QWidgetList all = QApplication::allWidgets();
     for (QWidget *w : all) {
-        if (!w->isVisible())
+        // Hidden, covered, or a line too thin to show a letter (a rule
+        // drawn by a label's frame).
+        if (!w->isVisible() || w->visibleRegion().isEmpty() || w->height() < w->fontMetrics().height() / 2)
             continue;
         QString text;
         if (auto *l = qobject_cast<QLabel *>(w))

@@ -5,9 +5,12 @@
 // letters (names of books, songs, files and networks, and units, aside).
 // Switching the language on the language page takes effect at the next
 // start.
+#include "../browser/simulatedlink.h"
 #include "devicetest.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
@@ -106,76 +109,91 @@ bool TestChineseScreens::backHome(DeviceTest &d)
 
 void TestChineseScreens::screens_data()
 {
+    // The language and the titles of the screens it shows.
     QTest::addColumn<QString>("language");
-    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
-    QTest::newRow("zh_TW") << QStringLiteral("zh_TW");
+    QTest::addColumn<QStringList>("titles");   // library, settings, Wi-Fi, music, images, files
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN")
+                           << QStringList{QStringLiteral("书籍列表"), QStringLiteral("设置"), QStringLiteral("Wi-Fi 设置"),
+                                          QStringLiteral("音乐"), QStringLiteral("图片"), QStringLiteral("文件管理")};
+    QTest::newRow("zh_TW") << QStringLiteral("zh_TW")
+                           << QStringList{QStringLiteral("書籍列表"), QStringLiteral("設定"), QStringLiteral("Wi-Fi 設定"),
+                                          QStringLiteral("音樂"), QStringLiteral("圖片"), QStringLiteral("檔案管理")};
 }
 
 void TestChineseScreens::screens()
 {
     QFETCH(QString, language);
+    QFETCH(QStringList, titles);
     DeviceTest d;
     QVERIFY(d.makeDevice());
     setLanguage(d, language);
+    QVERIFY(setSimulatedLink(d.root(), true));
     QVERIFY(d.start());
 
+    // Names of the sample books, songs and pictures are shown as they are.
+    QStringList names;
+    QDirIterator files(d.root().host(QStringLiteral("/home")), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo f(files.next());
+        names << f.completeBaseName();
+    }
     QStringList problems;
     const auto check = [&](const QString &screen) {
         const QStringList shown = textsShown(d);
         if (shown.isEmpty())
             problems << screen + QStringLiteral(": no text at all");
-        for (const QString &t : english(shown))
-            problems << screen + QStringLiteral(": ") + t;
+        for (const QString &t : english(shown)) {
+            const QString widget = t.section(QLatin1String(": "), 0, 0);
+            const QString text = t.section(QLatin1String(": "), 1);
+            // The player's line names the song playing.
+            if (!names.contains(text) && !widget.endsWith(QLatin1String("#displayBtn")))
+                problems << screen + QStringLiteral(": ") + t;
+        }
+    };
+    const auto titled = [&](const QString &title) {
+        return d.waitFor([&] { return textsShown(d).contains(QStringLiteral("VelaLabel#title: ") + title); });
     };
     check(QStringLiteral("home"));
 
     // The library, then a book and the reading screen's menu.
-    int from = d.mark();
     QVERIFY(d.tap(160, 120));
-    QVERIFY(d.waitForOutput(QStringLiteral("VelaListBrowser::activateForm"), from));
+    QVERIFY(titled(titles.at(0)));
     check(QStringLiteral("library"));
-    from = d.mark();
+    int from = d.mark();
     QVERIFY(d.tap(300, 165 + 2 * 83));   // "Welcome.txt"
     QVERIFY(d.waitForOutput(QStringLiteral("VelaReader::finishDialog"), from));
     check(QStringLiteral("reading screen"));
-    from = d.mark();
+    const int before = d.panelUpdates();
     QVERIFY(d.key(KEY_MENU));
-    QVERIFY(d.waitForOutput(QStringLiteral("VelaSubMenu"), from));
+    QVERIFY(d.waitForUpdate(before));
     check(QStringLiteral("reader menu"));
-    QVERIFY(d.key(KEY_BACK));
     QVERIFY(backHome(d));
 
     // Settings and its Wi-Fi list.
-    from = d.mark();
     QVERIFY(d.tap(440, 500));
-    QVERIFY(d.waitForOutput(QStringLiteral("QSettingList"), from));
+    QVERIFY(titled(titles.at(1)));
     check(QStringLiteral("settings"));
-    from = d.mark();
     QVERIFY(d.tap(300, 160));
-    QVERIFY(d.waitForOutput(QStringLiteral("Timer for wifi poweroff"), from));
+    QVERIFY(titled(titles.at(2)));
     check(QStringLiteral("Wi-Fi list"));
     QVERIFY(backHome(d));
 
-    from = d.mark();
-    QVERIFY(d.tap(440, 130));
-    QVERIFY(d.waitForOutput(QStringLiteral("[QMusicBrowser::activateForm]"), from));
+    QVERIFY(d.tap(440, 120));
+    QVERIFY(titled(titles.at(3)));
     check(QStringLiteral("music"));
     QVERIFY(backHome(d));
 
-    from = d.mark();
     QVERIFY(d.tap(160, 500));
-    QVERIFY(d.waitForOutput(QStringLiteral("[QImageBrowser::activateForm]"), from));
+    QVERIFY(titled(titles.at(4)));
     check(QStringLiteral("images"));
     QVERIFY(backHome(d));
 
     // The file manager, from the library's menu bar.
-    from = d.mark();
-    QVERIFY(d.tap(160, 130));
-    QVERIFY(d.waitForOutput(QStringLiteral("VelaListBrowser::activateForm"), from));
+    QVERIFY(d.tap(160, 120));
+    QVERIFY(titled(titles.at(0)));
     QVERIFY(d.tap(570, 754));
-    from = d.mark();
     QVERIFY(d.tap(162, 754));
-    QVERIFY(d.waitForOutput(QStringLiteral("QFileManager"), from));
+    QVERIFY(titled(titles.at(5)));
     check(QStringLiteral("file manager"));
     QVERIFY(backHome(d));
 
@@ -185,8 +203,6 @@ void TestChineseScreens::screens()
     check(QStringLiteral("browser"));
 
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    if (!qEnvironmentVariableIsEmpty("VELA_TEST_PANELS"))
-        d.panel().save(QDir(qEnvironmentVariable("VELA_TEST_PANELS")).filePath(language + QStringLiteral(".png")));
 }
 
 // English to Traditional Chinese and back through the settings file and
@@ -211,9 +227,8 @@ void TestChineseScreens::languagePageSwitch()
 
     // Settings, its "Language" row (the third), then "English", the first
     // row of the list: the choice is stored and the program ends.
-    int from = d.mark();
     QVERIFY(d.tap(440, 500));
-    QVERIFY(d.waitForOutput(QStringLiteral("QSettingList"), from));
+    QVERIFY(shows(d, QStringLiteral("設定")));
     QVERIFY(d.tap(300, 40 + 2 * 80 + 40));
     QVERIFY(shows(d, QStringLiteral("語言")));
     QVERIFY(d.tap(300, 40 + 34));
