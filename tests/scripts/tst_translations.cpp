@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QResource>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@ private slots:
     void inStepWithSources();
     void compiled_data();
     void compiled();
+    void pictureBundles_data();
+    void pictureBundles();
 
 private:
     struct Message
@@ -152,6 +156,36 @@ void TestTranslations::compiled()
     QTranslator t;
     QVERIFY2(t.load(file + QStringLiteral(".qm"), QStringLiteral(VELA_BIN_DIR "/langs")), qPrintable(file));
     QCOMPARE(t.translate(context.toUtf8().constData(), source.toUtf8().constData()), expected);
+}
+
+void TestTranslations::pictureBundles_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("zh_TW") << QStringLiteral("zh_TW");
+}
+
+// A language's bundle holds the pictures whose captions are words, drawn
+// anew; pictures without words (a grey fill, an icon) come from the general
+// bundle only.
+void TestTranslations::pictureBundles()
+{
+    QFETCH(QString, language);
+    const QString general = QStringLiteral(VELA_BIN_DIR "/langs/velaapp.rcc");
+    const QString own = QStringLiteral(VELA_BIN_DIR "/langs/velaapp_%1.rcc").arg(language);
+    QVERIFY(QResource::registerResource(general, QStringLiteral("/en")));
+    QVERIFY(QResource::registerResource(own, QStringLiteral("/lang")));
+    for (const char *path : {"/reader/menu-note", "/reader/menu-addmark", "/reader/bg-menu", "/reader/menu-handler"}) {
+        const QImage english(QStringLiteral(":/en") + QLatin1String(path));
+        const QImage translated(QStringLiteral(":/lang") + QLatin1String(path));
+        QVERIFY2(!english.isNull() && !translated.isNull(), path);
+        QCOMPARE(translated.size(), english.size());
+        QVERIFY2(translated != english, path);
+    }
+    QVERIFY(QFile::exists(QStringLiteral(":/en/reader/bg-fontsize1")));
+    QVERIFY(!QFile::exists(QStringLiteral(":/lang/reader/bg-fontsize1")));
+    QVERIFY(QResource::unregisterResource(own, QStringLiteral("/lang")));
+    QVERIFY(QResource::unregisterResource(general, QStringLiteral("/en")));
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)
