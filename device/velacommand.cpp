@@ -10,8 +10,12 @@
 #include "device/velaprocess.h"
 #include "device/velaroot.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -167,6 +171,32 @@ bool Vela::storageExported()
 
 namespace {
 
+// The texts the screens show now, one debug line each ("[texts] class#name:
+// text", line breaks written as "\\n"), closed by "[texts] end": what a
+// user reads on the panel, for checking the screens' language.
+void logVisibleTexts()
+{
+    const QWidgetList all = QApplication::allWidgets();
+    for (QWidget *w : all) {
+        // Hidden, covered, or a line too thin to show a letter (a rule
+        // drawn by a label's frame).
+        if (!w->isVisible() || w->visibleRegion().isEmpty() || w->height() < w->fontMetrics().height() / 2)
+            continue;
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text().isEmpty() ? e->placeholderText() : QString();
+        if (text.trimmed().isEmpty())
+            continue;
+        qDebug("[texts] %s#%s: %s", w->metaObject()->className(), qPrintable(w->objectName()),
+               qPrintable(text.replace(QLatin1Char('\n'), QLatin1String("\\n"))));
+    }
+    qDebug("[texts] end");
+}
+
 void runToken(VelaHelper *h, const QString &token)
 {
     Vela &d = h->device;
@@ -269,6 +299,8 @@ void runToken(VelaHelper *h, const QString &token)
         velaSetMessageLevel(1);
     } else if (is("<debug.off>")) {
         velaSetMessageLevel(0);
+    } else if (is("<debug.texts>")) {
+        logVisibleTexts();
     } else if (token.startsWith(QLatin1String("<debug.level."))) {
         // The one character after the prefix; -1 when it is not a digit.
         velaSetMessageLevel(token.at(13).digitValue());

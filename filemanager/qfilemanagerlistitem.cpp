@@ -53,6 +53,14 @@ QFilemanagerListItem::~QFilemanagerListItem()
     delete ui;
 }
 
+// The directory model words a file's size with these texts of Qt's file
+// system model (Qt's own translations lack some of them); named here so
+// that the program's translation files carry them.
+Q_DECL_UNUSED static const char *const sizeTexts[] = {
+    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 TB"), QT_TRANSLATE_NOOP("QFileSystemModel", "%1 GB"),
+    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 MB"), QT_TRANSLATE_NOOP("QFileSystemModel", "%1 KB"),
+    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 bytes")};
+
 void QFilemanagerListItem::setModelIndex(const QModelIndex &index)
 {
     const QString name = index.data(Qt::DisplayRole).toString();

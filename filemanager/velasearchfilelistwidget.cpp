@@ -37,19 +37,18 @@ QString VelaSearchFileListItem::sizeText(qint64 size)
 {
     const quint64 bytes = quint64(size);
     const QLocale locale;
-    const char *context = "QFileSystemModel";
     if (bytes >= (quint64(1) << 40))
-        return QCoreApplication::translate(context, "%1 TB")
+        return QCoreApplication::translate("QFileSystemModel", "%1 TB")
             .arg(locale.toString(double(float(bytes) * std::ldexp(1.0f, -40)), 'f', 3));
     if (bytes >= (quint64(1) << 30))
-        return QCoreApplication::translate(context, "%1 GB")
+        return QCoreApplication::translate("QFileSystemModel", "%1 GB")
             .arg(locale.toString(double(float(bytes) * std::ldexp(1.0f, -30)), 'f', 2));
     if (bytes >= (quint64(1) << 20))
-        return QCoreApplication::translate(context, "%1 MB")
+        return QCoreApplication::translate("QFileSystemModel", "%1 MB")
             .arg(locale.toString(double(float(bytes) * std::ldexp(1.0f, -20)), 'f', 1));
     if (bytes >= 1024)
-        return QCoreApplication::translate(context, "%1 KB").arg(locale.toString(bytes / 1024));
-    return QCoreApplication::translate(context, "%1 byte(s)").arg(locale.toString(bytes));
+        return QCoreApplication::translate("QFileSystemModel", "%1 KB").arg(locale.toString(bytes / 1024));
+    return QCoreApplication::translate("QFileSystemModel", "%1 byte(s)").arg(locale.toString(bytes));
 }
 
 void VelaSearchFileListItem::setInfo(const VelaSearchFileInfo &info, const QModelIndex &index)

@@ -19,6 +19,13 @@
 //   digithl   the same, white on a dark box (the selected digit)
 //   picture   a full screen picture: frame, caption large in the middle
 //
+// With --captions FILE before OUTDIR the pictures of one language are made:
+// FILE holds lines "<caption><TAB><translated caption>" ("\n" for a line
+// break); every picture that draws its caption as text and has a
+// translation is drawn with it, and only those pictures are written (the
+// language's bundle; the others come from the general one). Groups are sized
+// with their translated captions.
+//
 // With --c-source OUTFILE LIST... the pictures are written instead as C
 // arrays of 4-bit grey pixels (two a byte, the low nibble the left pixel),
 // named by the list's first field. Extra kinds for them:
@@ -579,6 +586,41 @@ bool readList(const QString &file, QList<ListEntry> &entries)
     return true;
 }
 
+// Kinds that draw their caption as words (the others read it as a value or
+// a symbol's name).
+bool drawsWords(const QString &kind)
+{
+    static const QStringList kinds = {QStringLiteral("frame"), QStringLiteral("frame-off"), QStringLiteral("button"),
+                                      QStringLiteral("panel"), QStringLiteral("text"), QStringLiteral("picture")};
+    return kinds.contains(kind);
+}
+
+bool readCaptions(const QString &file, QHash<QString, QString> &captions)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "picgen: cannot read %s\n", qPrintable(file));
+        return false;
+    }
+    int lineNo = 0;
+    while (!f.atEnd()) {
+        ++lineNo;
+        QString line = QString::fromUtf8(f.readLine());
+        line.chop(line.endsWith(QLatin1Char('\n')) ? 1 : 0);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f2 = line.split(QLatin1Char('\t'));
+        if (f2.size() != 2 || f2.at(0).isEmpty() || f2.at(1).trimmed().isEmpty()) {
+            std::fprintf(stderr, "%s:%d: expected caption<TAB>translation\n", qPrintable(file), lineNo);
+            return false;
+        }
+        const QString nl = QStringLiteral("\\n");
+        captions.insert(QString(f2.at(0)).replace(nl, QLatin1String("\n")),
+                        QString(f2.at(1)).replace(nl, QLatin1String("\n")));
+    }
+    return true;
+}
+
 // The pictures as C arrays of 4-bit pixels.
 int writeCSource(const QString &outFile, const QStringList &lists)
 {
@@ -624,11 +666,18 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QHash<QString, QString> captions;
+    const bool oneLanguage = args.size() >= 3 && args.at(1) == QLatin1String("--captions");
+    if (oneLanguage) {
+        if (!readCaptions(args.at(2), captions))
+            return 1;
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() >= 4 && args.at(1) == QLatin1String("--c-source"))
         return writeCSource(args.at(2), args.mid(3));
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: picgen OUTDIR QRCFILE LIST...\n");
+        std::fprintf(stderr, "usage: picgen [--captions FILE] OUTDIR QRCFILE LIST...\n");
         return 2;
     }
     const QDir out(args.at(1));
@@ -643,10 +692,18 @@ int main(int argc, char **argv)
         if (!readList(args.at(i), entries))
             return 1;
     }
+    QList<bool> translated;
+    for (ListEntry &e : entries) {
+        const auto t = drawsWords(e.kind) ? captions.constFind(e.caption) : captions.constEnd();
+        translated << (t != captions.constEnd());
+        if (translated.last())
+            e.caption = t.value();
+    }
     const QHash<QString, int> sizes = groupSizes(entries);
     int count = 0;
     QStringList seen;
-    for (const ListEntry &e : entries) {
+    for (int i = 0; i < entries.size(); ++i) {
+        const ListEntry &e = entries.at(i);
         QString path = e.name;
         if (path.startsWith(QLatin1String(":/")))
             path = path.mid(2);
@@ -655,6 +712,8 @@ int main(int argc, char **argv)
         if (seen.contains(path))
             continue;
         seen << path;
+        if (oneLanguage && !translated.at(i))
+            continue;
         // Greyscale, like the panel.
         const QImage img = drawEntry(e, sizes).convertToFormat(QImage::Format_Grayscale8);
         const QString file = QStringLiteral("p%1.png").arg(++count, 4, 10, QLatin1Char('0'));

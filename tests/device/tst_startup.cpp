@@ -197,11 +197,11 @@ void TestStartup::secondLoadReplacesEverything()
     h->loadTranslations("zh_TW");
     QCOMPARE(h->translators.size(), 2);
     QCOMPARE(h->resources.size(), 2);
-    QCOMPARE(QCoreApplication::translate("VelaApp", "Home"), QString::fromUtf8("首頁"));
+    QCOMPARE(QCoreApplication::translate("VelaHome", "Home"), QString::fromUtf8("首頁"));
     h->loadTranslations("en");
     QCOMPARE(h->translators.size(), 0);
     QCOMPARE(h->resources.size(), 1);
-    QCOMPARE(QCoreApplication::translate("VelaApp", "Home"), QStringLiteral("Home"));
+    QCOMPARE(QCoreApplication::translate("VelaHome", "Home"), QStringLiteral("Home"));
     QFile f(":/who");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("app"));
@@ -242,7 +242,7 @@ void TestStartup::initAppliesSettings()
     QCOMPARE(QLocale().name(), QStringLiteral("zh_TW"));
     QCOMPARE(QApplication::cursorFlashTime(), 0);
     QCOMPARE(QApplication::doubleClickInterval(), 800);
-    QCOMPARE(QCoreApplication::translate("VelaApp", "Home"), QString::fromUtf8("首頁"));
+    QCOMPARE(QCoreApplication::translate("VelaHome", "Home"), QString::fromUtf8("首頁"));
     QCOMPARE(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
     VelaHelper::instance()->loadTranslations("xx");
     delete VelaHelper::instance()->settings;

@@ -1,0 +1,248 @@
+// The screens in Chinese on a simulated device: started with "zh_CN" or
+// "zh_TW" as its language, the program walks the home screen, library,
+// reading screen and its menu, settings, Wi-Fi list, music, images, file
+// manager and browser, and none of them shows a text made only of Latin
+// letters (names of books, songs, files and networks, and units, aside).
+// Switching the language on the language page takes effect at the next
+// start.
+#include "../browser/simulatedlink.h"
+#include "devicetest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include <linux/input.h>
+
+class TestChineseScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void screens_data();
+    void screens();
+    void languagePageSwitch();
+
+private:
+    // The texts shown now, as the program lists them on "<debug.texts>".
+    static QStringList textsShown(DeviceTest &d);
+    // The shown texts that read as English.
+    static QStringList english(const QStringList &texts);
+    static void setLanguage(DeviceTest &d, const QString &language);
+    static bool backHome(DeviceTest &d);
+};
+
+QStringList TestChineseScreens::textsShown(DeviceTest &d)
+{
+    const int from = d.mark();
+    if (!d.command("<debug.texts>") || !d.waitForOutput(QStringLiteral("[texts] end"), from))
+        return {QStringLiteral("(no list of texts)")};
+    QStringList texts;
+    const QStringList lines = d.output().mid(from).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int at = line.indexOf(QLatin1String("[texts] "));
+        if (at < 0)
+            continue;
+        const QString entry = line.mid(at + 8);
+        if (entry == QLatin1String("end"))
+            break;
+        texts << entry;
+    }
+    return texts;
+}
+
+QStringList TestChineseScreens::english(const QStringList &texts)
+{
+    // Words that stay as they are in every language: names of standards and
+    // units, the keyboard's mode keys, the brand.
+    static const QRegularExpression kept(QStringLiteral(
+        "^(Wi-Fi|IP|DNS|MAC|ID|SD|USB|WEP|WPA2?|TKIP|AES|EPD|LUT|TCON|u-boot|KB|MB|GB|abc|ABC|sym|Vela|A[+-]|En|"
+        "http|https|www|com|org|bin)$"));
+    // Names of books, songs, pictures and files (they carry an extension),
+    // and addresses.
+    static const QRegularExpression name(QStringLiteral("\\.[A-Za-z0-9]{2,4}\\b|://|/"));
+    QStringList found;
+    for (const QString &entry : texts) {
+        const QString text = entry.section(QLatin1String(": "), 1);
+        const QString widget = entry.section(QLatin1String(": "), 0, 0);
+        if (text.contains(name))
+            continue;
+        bool latinOnly = true;
+        bool hasWord = false;
+        for (const QChar c : text) {
+            if (c.unicode() > 0x7e)
+                latinOnly = false;
+        }
+        static const QRegularExpression words(QStringLiteral("[A-Za-z][A-Za-z-]*[A-Za-z]"));
+        auto it = words.globalMatch(text);
+        while (it.hasNext()) {
+            if (!kept.match(it.next().captured(0)).hasMatch())
+                hasWord = true;
+        }
+        if (latinOnly && hasWord)
+            found << widget + QStringLiteral(": ") + text;
+    }
+    return found;
+}
+
+void TestChineseScreens::setLanguage(DeviceTest &d, const QString &language)
+{
+    QSettings s(d.root().host(QStringLiteral("/home/settings/velaapp.ini")), QSettings::IniFormat);
+    s.setValue(QStringLiteral("setting/language"), language);
+}
+
+bool TestChineseScreens::backHome(DeviceTest &d)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (DeviceTest::homeScreen(d.panel()))
+            return true;
+        if (!d.key(KEY_BACK))
+            return false;
+        if (d.waitForPanel(DeviceTest::homeScreen, 3000))
+            return true;
+    }
+    return d.waitForPanel(DeviceTest::homeScreen);
+}
+
+void TestChineseScreens::screens_data()
+{
+    // The language and the titles of the screens it shows.
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("titles");   // library, settings, Wi-Fi, music, images, files
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN")
+                           << QStringList{QStringLiteral("书籍列表"), QStringLiteral("设置"), QStringLiteral("Wi-Fi 设置"),
+                                          QStringLiteral("音乐"), QStringLiteral("图片"), QStringLiteral("文件管理")};
+    QTest::newRow("zh_TW") << QStringLiteral("zh_TW")
+                           << QStringList{QStringLiteral("書籍列表"), QStringLiteral("設定"), QStringLiteral("Wi-Fi 設定"),
+                                          QStringLiteral("音樂"), QStringLiteral("圖片"), QStringLiteral("檔案管理")};
+}
+
+void TestChineseScreens::screens()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, titles);
+    DeviceTest d;
+    QVERIFY(d.makeDevice());
+    setLanguage(d, language);
+    QVERIFY(setSimulatedLink(d.root(), true));
+    QVERIFY(d.start());
+
+    // Names of the sample books, songs and pictures are shown as they are.
+    QStringList names;
+    QDirIterator files(d.root().host(QStringLiteral("/home")), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo f(files.next());
+        names << f.completeBaseName();
+    }
+    QStringList problems;
+    const auto check = [&](const QString &screen) {
+        const QStringList shown = textsShown(d);
+        if (shown.isEmpty())
+            problems << screen + QStringLiteral(": no text at all");
+        for (const QString &t : english(shown)) {
+            const QString widget = t.section(QLatin1String(": "), 0, 0);
+            const QString text = t.section(QLatin1String(": "), 1);
+            // The player's line names the song playing.
+            if (!names.contains(text) && !widget.endsWith(QLatin1String("#displayBtn")))
+                problems << screen + QStringLiteral(": ") + t;
+        }
+    };
+    const auto titled = [&](const QString &title) {
+        return d.waitFor([&] { return textsShown(d).contains(QStringLiteral("VelaLabel#title: ") + title); });
+    };
+    check(QStringLiteral("home"));
+
+    // The library, then a book and the reading screen's menu.
+    QVERIFY(d.tap(160, 120));
+    QVERIFY(titled(titles.at(0)));
+    check(QStringLiteral("library"));
+    int from = d.mark();
+    QVERIFY(d.tap(300, 165 + 2 * 83));   // "Welcome.txt"
+    QVERIFY(d.waitForOutput(QStringLiteral("VelaReader::finishDialog"), from));
+    check(QStringLiteral("reading screen"));
+    const int before = d.panelUpdates();
+    QVERIFY(d.key(KEY_MENU));
+    QVERIFY(d.waitForUpdate(before));
+    check(QStringLiteral("reader menu"));
+    QVERIFY(backHome(d));
+
+    // Settings and its Wi-Fi list.
+    QVERIFY(d.tap(440, 500));
+    QVERIFY(titled(titles.at(1)));
+    check(QStringLiteral("settings"));
+    QVERIFY(d.tap(300, 160));
+    QVERIFY(titled(titles.at(2)));
+    check(QStringLiteral("Wi-Fi list"));
+    QVERIFY(backHome(d));
+
+    QVERIFY(d.tap(440, 120));
+    QVERIFY(titled(titles.at(3)));
+    check(QStringLiteral("music"));
+    QVERIFY(backHome(d));
+
+    QVERIFY(d.tap(160, 500));
+    QVERIFY(titled(titles.at(4)));
+    check(QStringLiteral("images"));
+    QVERIFY(backHome(d));
+
+    // The file manager, from the library's menu bar.
+    QVERIFY(d.tap(160, 120));
+    QVERIFY(titled(titles.at(0)));
+    QVERIFY(d.tap(570, 754));
+    QVERIFY(d.tap(162, 754));
+    QVERIFY(titled(titles.at(5)));
+    check(QStringLiteral("file manager"));
+    QVERIFY(backHome(d));
+
+    from = d.mark();
+    QVERIFY(d.tap(440, 310));
+    QVERIFY(d.waitForOutput(QStringLiteral("VelaWebView::recoverTitle"), from));
+    check(QStringLiteral("browser"));
+
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// English to Traditional Chinese and back through the settings file and
+// the language page: each start shows the home screen's title in its
+// language.
+void TestChineseScreens::languagePageSwitch()
+{
+    const auto shows = [](DeviceTest &d, const QString &text) {
+        return d.waitFor([&] {
+            for (const QString &t : textsShown(d)) {
+                if (t.endsWith(QStringLiteral(": ") + text))
+                    return true;
+            }
+            return false;
+        });
+    };
+    DeviceTest d;
+    QVERIFY(d.makeDevice());
+    setLanguage(d, QStringLiteral("zh_TW"));
+    QVERIFY(d.start());
+    QVERIFY(shows(d, QStringLiteral("首頁")));
+
+    // Settings, its "Language" row (the third), then "English", the first
+    // row of the list: the choice is stored and the program ends.
+    QVERIFY(d.tap(440, 500));
+    QVERIFY(shows(d, QStringLiteral("設定")));
+    QVERIFY(d.tap(300, 40 + 2 * 80 + 40));
+    QVERIFY(shows(d, QStringLiteral("語言")));
+    QVERIFY(d.tap(300, 40 + 34));
+    QVERIFY(d.waitFor([&] {
+        return QSettings(d.root().host(QStringLiteral("/home/settings/velaapp.ini")), QSettings::IniFormat)
+                   .value(QStringLiteral("setting/language")) == QStringLiteral("en");
+    }));
+    QVERIFY(d.waitForFinished());
+    QCOMPARE(d.process().exitCode(), 0);
+
+    // The next start reads English.
+    QVERIFY(d.start());
+    QVERIFY(shows(d, QStringLiteral("Home")));
+}
+
+QTEST_MAIN(TestChineseScreens)
+#include "tst_chinesescreens.moc"
