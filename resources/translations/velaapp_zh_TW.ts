@@ -1091,8 +1091,8 @@ data?</source>
 <context>
     <name>QSettingTimeEditLabel</name>
     <message>
-        <source>background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG);</source>
-        <translation>background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG);</translation>
+        <source>background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG); background-position: center; background-repeat: no-repeat;</source>
+        <translation>background-image: url(:/QSetting/res/setting/icon_monthday_bg.PNG); background-position: center; background-repeat: no-repeat;</translation>
     </message>
 </context>
 <context>
