@@ -8,6 +8,7 @@
 // characters). Each character is marked by the OpenCC tables as a
 // simplified-only form, a traditional-only form or one both scripts share.
 
+#include "input/xt9/tools/rimedict.h"
 #include "input/xt9/xt9stroketable.h"
 
 #include <opencc.h>
@@ -24,14 +25,7 @@
 
 namespace {
 
-// The code point of a UTF-8 string holding exactly one character of the
-// basic multilingual plane, else 0.
-unsigned single(const std::string &s)
-{
-    if (s.size() == 3 && (static_cast<unsigned char>(s[0]) & 0xF0) == 0xE0)
-        return ((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    return 0;
-}
+const auto single = rimeSingle;
 
 bool digits(const std::string &strokes, std::string *out)
 {
@@ -134,23 +128,11 @@ int main(int argc, char **argv)
         std::string strokes;
     };
     std::vector<Row> rows;
-    std::string line;
-    bool body = false;
-    while (std::getline(dict, line)) {
-        if (!body) {
-            body = line == "...";
-            continue;
-        }
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        const std::string ch = line.substr(0, tab);
+    readRimeDictionary(dict, [&](const std::string &ch, const std::string &code) {
         std::string strokes;
         const unsigned c = single(ch);
-        if (c < 0x4E00 || c > 0x9FFF || !digits(line.substr(tab + 1), &strokes))
-            continue;
+        if (c < 0x4E00 || c > 0x9FFF || !digits(code, &strokes))
+            return;
         unsigned weight = weights.count(c) ? weights[c] : 0;
         const unsigned t = convertOne(od, ch);
         if (t && t != c && weights.count(t) && weights[t] > weight)
@@ -161,7 +143,7 @@ int main(int argc, char **argv)
         const unsigned s = convertOne(toSimplified, ch);
         const int script = s && s != c ? XT9StrokeTraditional : t && t != c ? XT9StrokeSimplified : XT9StrokeShared;
         rows.push_back({c, weight, script, strokes});
-    }
+    });
     opencc_close(od);
     opencc_close(toSimplified);
 
