@@ -103,9 +103,8 @@ QVector<WORD> handwrite(const Glyph &g, std::mt19937 &rng, const HandStyle &styl
     const QPointF mid((left + right) / 2, (top + bottom) / 2);
     auto place = [&](QPointF p) { return QPointF(cx + (p.x() - mid.x()) * sx, cy + (p.y() - mid.y()) * sy); };
 
-    // The pen: reports along the path at an uneven pace, kept as the canvas
-    // keeps them (a move of less than 5 pixels from the last kept point is
-    // dropped; the lift is always kept).
+    // The pen: reports along the path at an uneven pace (the first and the
+    // last always), kept as the canvas keeps them.
     QVector<WORD> out{0};
     for (const Path &s : strokes) {
         Path path;
@@ -130,20 +129,7 @@ QVector<WORD> handwrite(const Glyph &g, std::mt19937 &rng, const HandStyle &styl
             walked += len;
         }
         report(path.last());
-        QVector<QPoint> kept{reports.first()};
-        for (int i = 1; i + 1 < reports.size(); ++i) {
-            const QPoint d = reports[i] - kept.last();
-            if (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)
-                kept.append(reports[i]);
-        }
-        if (reports.size() > 1)
-            kept.append(reports.last());
-        out.append(WORD(kept.size()));
-        for (const QPoint &p : kept) {
-            out.append(WORD(p.x()));
-            out.append(WORD(p.y()));
-        }
-        ++out[0];
+        appendCanvasStroke(reports, out);
     }
     out.append(0);
     return out;
