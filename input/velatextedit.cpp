@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 VelaTextEdit::VelaTextEdit(QWidget *parent)
@@ -60,12 +61,24 @@ void VelaTextEdit::placeCursor(int pos)
     ensureCursorVisible();
 }
 
+// The whole document becomes committed text, black on white: setPlainText
+// gives the new text the current character format, which in a composition
+// mode is the composition's, so the normal colours are made current first.
+void VelaTextEdit::setCommittedText(const QString &text)
+{
+    QTextCharFormat normal;
+    normal.setForeground(mNormalTextColor);
+    normal.setBackground(mNormalBackColor);
+    setCurrentCharFormat(normal);
+    setPlainText(text);
+}
+
 bool VelaTextEdit::dropComposition()
 {
     if (mState == STATE_NORMAL || mReplaceText.isEmpty())
         return false;
     mReplaceText = QLatin1String("");
-    setPlainText(mNormalText);
+    setCommittedText(mNormalText);
     placeCursor(mReplaceTextStartPos);
     return true;
 }
@@ -75,7 +88,7 @@ void VelaTextEdit::insertCommitted(const QString &t)
     const int p = textCursor().position();
     mNormalText = QTextEdit::toPlainText();
     mNormalText.insert(p, t);
-    setPlainText(mNormalText);
+    setCommittedText(mNormalText);
     placeCursor(p + t.size());
 }
 
@@ -118,7 +131,7 @@ void VelaTextEdit::changeReplaceText(const QString &word)
     mNormalText.insert(at, word);
     mReplaceText = QLatin1String("");
     mReplaceTextStartPos = at + word.size();
-    setPlainText(mNormalText);
+    setCommittedText(mNormalText);
     placeCursor(mReplaceTextStartPos);
     mReplaceFormatPending = true;
     emit updateInfo(mNormalText);
@@ -152,7 +165,7 @@ void VelaTextEdit::handleCopyAvailable(bool yes)
         text.remove(p - 1, 1);
     mNormalText = text;
     mReplaceText = QLatin1String("");
-    setPlainText(mNormalText);
+    setCommittedText(mNormalText);
     mReplaceTextStartPos = p < 2 ? 0 : p - 1;
     placeCursor(mReplaceTextStartPos);
     mReplaceFormatPending = true;
@@ -165,7 +178,7 @@ void VelaTextEdit::setBookTextString(const QString &sText)
     mNormalText = sText;
     mReplaceText = QLatin1String("");
     mReplaceTextStartPos = sText.size();
-    setPlainText(sText);
+    setCommittedText(sText);
     placeCursor(sText.size());
 }
 
@@ -179,7 +192,7 @@ void VelaTextEdit::clearHWRReplaceText()
     mReplaceText = QLatin1String("");
     if (mState == STATE_REPLACE) {
         // Outside composition mode the document is the text: nothing to drop.
-        setPlainText(mNormalText);
+        setCommittedText(mNormalText);
         mReplaceFormatPending = true;
     }
 }

@@ -64,6 +64,7 @@ private:
     bool dropComposition();
     void insertCommitted(const QString &t);
     void placeCursor(int pos);
+    void setCommittedText(const QString &text);
     bool handleKey(QKeyEvent *k);
 
     QColor mNormalTextColor, mNormalBackColor, mReplaceTextColor, mReplaceBackColor;

@@ -394,14 +394,9 @@ void VelaNote::handleCloseHWRPanel()
 void VelaNote::UpdateSelf()
 {
     qDebug() << "UpdateTest";
-    VelaHWRPanel *panel = ui->keyboardWidget->hwrPanel();
-    const QPoint notePos = pos();
-    const QPoint panelPos = panel->pos();
     mRepaintToggle = !mRepaintToggle;
     Vela::setScreenUpdateMode(0, true);
     VelaScreen_Refresh(-1);
-    const int dx = mRepaintToggle ? 1 : -1;
-    panel->move(panelPos + QPoint(dx, 0));
-    move(notePos + QPoint(dx, 0));
+    ui->keyboardWidget->hwrPanel()->nudgeWith(this, mRepaintToggle ? 1 : -1);
     qDebug() << (mRepaintToggle ? "Move 1 " : "Move -1 ");
 }

@@ -272,14 +272,9 @@ void VelaInputDialog::handleCloseHWRPanel()
 void VelaInputDialog::UpdateSelf()
 {
     qDebug() << "UpdateTest";
-    VelaHWRPanel *panel = ui->keyboardWidget->hwrPanel();
-    const QPoint dialogPos = pos();
-    const QPoint panelPos = panel->pos();
     m_repaintToggle = !m_repaintToggle;
     VelaScreen_Refresh(-1);
-    const int dx = m_repaintToggle ? 1 : -1;
-    panel->move(panelPos + QPoint(dx, 0));
-    move(dialogPos + QPoint(dx, 0));
+    ui->keyboardWidget->hwrPanel()->nudgeWith(this, m_repaintToggle ? 1 : -1);
     qDebug() << (m_repaintToggle ? "Move 1 " : "Move -1 ");
 }
 

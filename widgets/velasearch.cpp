@@ -270,15 +270,10 @@ void VelaSearch::handleTextEditPress()
 void VelaSearch::UpdateSelf()
 {
     qDebug() << "UpdateTest";
-    VelaHWRPanel *panel = ui->keyboardWidget->hwrPanel();
-    const QPoint dialogPos = pos();
-    const QPoint panelPos = panel->pos();
     m_nudge = !m_nudge;
     Vela::setScreenUpdateMode(0, true);
     Vela::refreshScreen(-1);
-    const int dx = m_nudge ? 1 : -1;
-    panel->move(panelPos + QPoint(dx, 0));
-    move(dialogPos + QPoint(dx, 0));
+    ui->keyboardWidget->hwrPanel()->nudgeWith(this, m_nudge ? 1 : -1);
     qDebug() << (m_nudge ? "Move 1 " : "Move -1 ");
 }
 

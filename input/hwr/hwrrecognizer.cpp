@@ -61,6 +61,7 @@ enum {
     H_BUDGET = 222,
     H_COUNTERS = 224,
     H_NGROUPS = 226,
+    H_EXTRA_STROKE = 228,   // distance added per stroke a Chinese template has beyond the written ones, in 16ths
     H_FEATURE_REF = 256,
     H_FEATURE_PAGE = 320
 };
@@ -689,6 +690,20 @@ void resultCodes()
     r[0] = WORD(m);
 }
 
+// The stroke count of template t's group when that is a Chinese group
+// (masks 0x01, 0x02, 0x80), else 0.
+int templateStrokes(unsigned t)
+{
+    const uint8_t *g = table(H_REF_GROUPS, H_GROUPS);
+    const int ngroups = rd16(rec.model + H_NGROUPS);
+    for (int i = 0; i < ngroups; ++i, g += 8) {
+        const unsigned first = rd16(g + 2);
+        if (t >= first && t < first + g[4])
+            return (rd16(g) & 0x83) ? g[5] : 0;
+    }
+    return 0;
+}
+
 // Candidate range r (from 1), written from the work area's end downward.
 uint8_t *rangeAt(int r)
 {
@@ -867,7 +882,11 @@ int match(int strokes, int complexity, uint16_t *considered)
             status = 0xFF - s;
     }
 
-    // Fine distance and the top list.
+    // Fine distance and the top list. A model may ask for a distance per
+    // stroke that a Chinese template has beyond those written: a character
+    // written neatly with its own strokes then stands before a look-alike
+    // with more of them (十 before 斗, 口 before 日).
+    const int extraStroke = 16 * rec.model[H_EXTRA_STROKE];
     WORD *res = rec.result;
     const int want = rec.count;
     int have = 0;
@@ -876,9 +895,14 @@ int match(int strokes, int complexity, uint16_t *considered)
         uint8_t row[Features];
         for (int i = 0; i < Features; ++i)
             row[i] = templateBytes(i)[idx[k]];
-        const uint16_t d = fineDistance(packed, row, 1, true);
+        uint16_t d = fineDistance(packed, row, 1, true);
         if (d >= 0x7FFF)
             continue;
+        if (extraStroke) {
+            const int more = templateStrokes(idx[k]) - strokes;
+            if (more > 0)
+                d = uint16_t(d + more * extraStroke < 0x7FFE ? d + more * extraStroke : 0x7FFE);
+        }
         if (have == want && d >= res[2 * have])
             continue;
         int at = 0;

@@ -202,3 +202,14 @@ void VelaHWRPanel::hideEvent(QHideEvent *event)
     releaseOpMode();
     QDialog::hideEvent(event);
 }
+
+void VelaHWRPanel::nudgeWith(QWidget *popup, int dx)
+{
+    for (QWidget *w : {static_cast<QWidget *>(this), popup}) {
+        if (!w)
+            continue;
+        const QPoint at = w->pos();
+        w->move(at + QPoint(dx, 0));
+        w->move(at);
+    }
+}

@@ -30,6 +30,12 @@ public:
     VelaHandWritingEngine *engine() const { return m_engine; }
     VelaPainter *canvas() const;
 
+    // The repaint after a recognition: moves the text-entry pop-up and the
+    // panel dx pixels sideways and straight back, so the window system
+    // composes them again without leaving them off their place (a pop-up
+    // left one pixel aside uncovers a column of the screen below it).
+    void nudgeWith(QWidget *popup, int dx);
+
     QSize sizeHint() const override { return QSize(600, 240); }
 
 signals:

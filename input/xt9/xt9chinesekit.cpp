@@ -2,6 +2,7 @@
 
 #include "device/vela.h"
 #include "input/xt9/xt9stroketable.h"
+#include "input/xt9/xt9tonetable.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSettings>
 
 #include <opencc.h>
 #include <pinyinime.h>
@@ -491,6 +493,29 @@ QString fromUnits(const ime_pinyin::char16 *units, int max)
     return s;
 }
 
+// Whether every character of the phrase that stands for a syllable typed
+// with a tone is read so in that tone, in its decoded or converted form.
+bool inTones(const QString &decoded, const QString &shown, const QStringList &syllables, const QVector<int> &tones)
+{
+    for (int k = 0; k < tones.size() && k < syllables.size() && k < shown.size(); ++k) {
+        if (tones.at(k) == 0)
+            continue;
+        const QByteArray syllable = syllables.at(k).toLatin1();
+        const bool decodedReads = k < decoded.size() && xt9HasReading(decoded.at(k).unicode(), syllable, tones.at(k));
+        if (!decodedReads && !xt9HasReading(shown.at(k).unicode(), syllable, tones.at(k)))
+            return false;
+    }
+    return true;
+}
+
+// Whether the device is set to traditional Chinese, whose stroke input
+// prefers the traditional forms.
+bool traditionalScript()
+{
+    QSettings *settings = Vela::settings();
+    return settings && settings->value(QStringLiteral("setting/language")).toString() == QLatin1String("zh_TW");
+}
+
 // The letter keyboard's keys in their order.
 const char qwerty[] = "qwertyuiopasdfghjklzxcvbnm";
 
@@ -530,9 +555,11 @@ QString XT9ChineseKit::zhuyinSyllable(const QString &zhuyin)
     return zhuyinHash().value(zhuyin);
 }
 
-bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pinyin, bool *complete)
+bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pinyin, bool *complete,
+                                   QVector<int> *tones)
 {
     QStringList syllables;
+    QVector<int> toneOf;
     bool lastComplete = false;
     QString group;
     auto flush = [&](bool atTone) -> bool {
@@ -543,6 +570,7 @@ bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pin
                 const QString s = zhuyinHash().value(group.mid(p, k));
                 if (!s.isEmpty()) {
                     syllables.append(s);
+                    toneOf.append(0);
                     lastComplete = true;
                     break;
                 }
@@ -552,6 +580,7 @@ bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pin
                 if (initial.isEmpty() || atTone)
                     return false;   // a tone closes only a whole syllable
                 syllables.append(initial);
+                toneOf.append(0);
                 lastComplete = false;
                 k = 1;
             }
@@ -567,6 +596,7 @@ bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pin
                 return false;   // a tone follows a letter
             if (!flush(true))
                 return false;
+            toneOf.last() = s - 26;
         } else if (isZhuyin(s)) {
             group.append(QChar(s));
         } else {
@@ -579,6 +609,8 @@ bool XT9ChineseKit::zhuyinToPinyin(const QVector<quint16> &symbols, QString *pin
         *pinyin = syllables.join(QLatin1Char('\''));
     if (complete)
         *complete = lastComplete;
+    if (tones)
+        *tones = toneOf;
     return true;
 }
 
@@ -890,7 +922,7 @@ void XT9ChineseKit::addPhrase(const QString &text)
         m_phrases.append(text);
 }
 
-void XT9ChineseKit::buildPinyin(const QString &pinyin, bool traditional)
+void XT9ChineseKit::buildPinyin(const QString &pinyin, bool traditional, const QVector<int> &tones)
 {
     const QByteArray spelling = pinyin.toLatin1();
     ime_pinyin::im_reset_search();
@@ -918,15 +950,32 @@ void XT9ChineseKit::buildPinyin(const QString &pinyin, bool traditional)
     record.length = quint8(n);
     m_spellings.append(record);
 
+    // With typed tones the decoder's candidates (which know no tones) are
+    // all read, and those whose characters carry the typed tones go first.
+    const QStringList typed = pinyin.split(QLatin1Char('\''));
+    const bool toned = std::any_of(tones.begin(), tones.end(), [](int t) { return t != 0; });
+    const int wanted = toned ? maxDecoderCandidates : maxPhrases;
+    QVector<QString> inTone;
+    QVector<QString> otherTone;
     ime_pinyin::char16 buffer[64];
-    for (size_t i = 0; i < count && int(i) < maxDecoderCandidates && m_phrases.size() < maxPhrases; ++i) {
+    for (size_t i = 0; i < count && int(i) < maxDecoderCandidates && m_phrases.size() < wanted; ++i) {
         std::memset(buffer, 0, sizeof buffer);
         if (!ime_pinyin::im_get_candidate(i, buffer, 63))
             continue;
         const QString phrase = fromUnits(buffer, 63);
-        addPhrase(traditional ? toTraditional(phrase) : phrase);
+        const QString shown = traditional ? toTraditional(phrase) : phrase;
+        if (toned && !m_phrases.contains(shown)) {
+            (inTones(phrase, shown, typed, tones) ? inTone : otherTone).append(shown);
+            m_phrases.append(shown);
+            continue;
+        }
+        addPhrase(shown);
         if (!traditional && int(i) + 1 >= maxPhrases)
             break;
+    }
+    if (toned) {
+        m_phrases = inTone + otherTone;
+        m_phrases.resize(qMin(int(m_phrases.size()), maxPhrases));
     }
 }
 
@@ -941,7 +990,7 @@ void XT9ChineseKit::buildStrokes(const QVector<quint16> &symbols)
     }
     m_spellings.append(record);
     quint16 found[maxPhrases];
-    const int n = xt9StrokeLookup(pattern.constData(), found, maxPhrases);
+    const int n = xt9StrokeLookup(pattern.constData(), found, maxPhrases, traditionalScript());
     for (int i = 0; i < n; ++i)
         m_phrases.append(QString(QChar(found[i])));
 }
@@ -964,11 +1013,12 @@ int XT9ChineseKit::buildSelectionList(quint16 *count)
         } else if (m_mode == 1) {
             QString pinyin;
             bool complete = false;
-            if (!zhuyinToPinyin(symbols, &pinyin, &complete))
+            QVector<int> tones;
+            if (!zhuyinToPinyin(symbols, &pinyin, &complete, &tones))
                 return XT9::StatusNoMatch;
             if (!decoderReady())
                 return XT9::StatusNoDatabase;
-            buildPinyin(pinyin, true);
+            buildPinyin(pinyin, true, tones);
             m_kind = isTone(symbols.last()) ? 2 : complete ? 1 : 3;
         } else if (m_mode == 2) {
             buildStrokes(symbols);

@@ -54,8 +54,10 @@ public:
     void setContextFlag(bool on) override { m_flag = on; }
 
     // The Zhuyin symbols (letters and tones 27-31) spelled as the decoder's
-    // Pinyin, syllables apart. False when they form no spelling.
-    static bool zhuyinToPinyin(const QVector<quint16> &symbols, QString *pinyin, bool *complete);
+    // Pinyin, syllables apart, and the tone typed after each syllable (1 to
+    // 5, 0 none). False when they form no spelling.
+    static bool zhuyinToPinyin(const QVector<quint16> &symbols, QString *pinyin, bool *complete,
+                               QVector<int> *tones = nullptr);
     // The Pinyin syllable of one Zhuyin syllable, empty when it is none.
     static QString zhuyinSyllable(const QString &zhuyin);
     // Every row of the Zhuyin syllable table: Zhuyin, Pinyin.
@@ -68,7 +70,7 @@ private:
     bool decodes(const QString &pinyin);
     bool takes(const QVector<quint16> &symbols);
     QVector<quint16> entered() const;
-    void buildPinyin(const QString &pinyin, bool traditional);
+    void buildPinyin(const QString &pinyin, bool traditional, const QVector<int> &tones = QVector<int>());
     void buildStrokes(const QVector<quint16> &symbols);
     void addPhrase(const QString &text);
 

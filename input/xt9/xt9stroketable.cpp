@@ -35,13 +35,14 @@ int xt9StrokeMatchCount(const char *pattern, int limit)
     return n;
 }
 
-int xt9StrokeLookup(const char *pattern, quint16 *out, int max)
+int xt9StrokeLookup(const char *pattern, quint16 *out, int max, bool traditional)
 {
     if (!pattern || !*pattern || max <= 0)
         return 0;
     struct Hit
     {
         int whole;
+        int script;   // 1 the wanted script's forms and shared ones, 0 the other script's
         quint32 weight;
         quint16 character;
     };
@@ -52,7 +53,8 @@ int xt9StrokeLookup(const char *pattern, quint16 *out, int max)
         const int m = match(e.strokes, pattern);
         if (!m)
             continue;
-        const Hit hit = {m == 2 ? 1 : 0, e.weight, e.character};
+        const int other = traditional ? XT9StrokeSimplified : XT9StrokeTraditional;
+        const Hit hit = {m == 2 ? 1 : 0, e.script == other ? 0 : 1, e.weight, e.character};
         const auto it = seen.constFind(e.character);
         if (it == seen.constEnd()) {
             seen.insert(e.character, hits.size());
@@ -64,6 +66,8 @@ int xt9StrokeLookup(const char *pattern, quint16 *out, int max)
     const auto better = [](const Hit &a, const Hit &b) {
         if (a.whole != b.whole)
             return a.whole > b.whole;
+        if (a.script != b.script)
+            return a.script > b.script;
         if (a.weight != b.weight)
             return a.weight > b.weight;
         return a.character < b.character;

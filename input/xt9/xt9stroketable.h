@@ -7,10 +7,17 @@
 // "1" horizontal, "2" vertical, "3" left-falling, "4" dot, "5" turning) and
 // its frequency weight. Generated at build time; a character may have more
 // than one sequence.
+enum XT9StrokeScript {
+    XT9StrokeShared = 0,        // written so in both scripts
+    XT9StrokeSimplified = 1,    // a simplified form only
+    XT9StrokeTraditional = 2,   // a traditional form only
+};
+
 struct XT9StrokeEntry
 {
     quint16 character;
     quint32 weight;
+    quint8 script;   // XT9StrokeScript
     const char *strokes;
 };
 
@@ -21,7 +28,10 @@ extern const int xt9StrokeTableSize;
 int xt9StrokeMatchCount(const char *pattern, int limit);
 
 // The characters whose stroke sequence begins with pattern, at most max:
-// those whose whole sequence was typed first, then by weight.
-int xt9StrokeLookup(const char *pattern, quint16 *out, int max);
+// those whose whole sequence was typed first; then the forms of the
+// wanted script (simplified and shared forms before traditional-only ones,
+// or with traditional set traditional and shared forms before
+// simplified-only ones); then by weight.
+int xt9StrokeLookup(const char *pattern, quint16 *out, int max, bool traditional = false);
 
 #endif

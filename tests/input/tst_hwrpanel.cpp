@@ -439,7 +439,7 @@ void TestHWRPanel::engineCandidates()
 {
     // Three loose strokes that the built-in model reads as ten different
     // characters (a model made again may need another scribble here).
-    const QVector<WORD> scribble = {3, 2, 239, 216, 161, 226, 2, 333, 211, 312, 136, 2, 201, 34, 129, 48, 0};
+    const QVector<WORD> scribble = {3, 2, 263, 28, 303, 102, 2, 65, 26, 144, 161, 2, 331, 167, 167, 34, 0};
     VelaHandWritingEngine e;
     QCOMPARE(e.filter(), 755);
     QSignalSpy predict(&e, &VelaHandWritingEngine::HWRPredict);

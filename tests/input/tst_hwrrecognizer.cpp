@@ -5,6 +5,7 @@
 #include "input/hwr/hwrrecognizer.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPoint>
 #include <QSet>
 #include <QtTest>
@@ -147,10 +148,13 @@ private slots:
     void recognize();
     void digitsByStrokeCount();
     void duplicates();
+    void extraStrokeDistance();
     void repeatWithFilter2();
     void userList();
     void selfTest();
     void builtinModel();
+    void builtinSimpleForms_data();
+    void builtinSimpleForms();
     void lowMemoryRanksLikeNormal();
 };
 
@@ -425,6 +429,39 @@ void TestHWRRecognizer::duplicates()
     QCOMPARE(QChar(result[1]), plain.at(0));
 }
 
+// A model may add a distance per stroke that a Chinese template has beyond
+// those written: 二 written with two strokes keeps its distance, 三 (three
+// strokes) gets the model's 16ths once more, 中 (four) twice.
+void TestHWRRecognizer::extraStrokeDistance()
+{
+    auto distances = [](const QByteArray &model) {
+        QHash<QChar, int> d;
+        if (hwr_init(reinterpret_cast<const uint8_t *>(model.constData())) == 0)
+            return d;
+        QVector<WORD> s = buffer(character("二"));
+        WORD result[1 + 2 * 10] = {};
+        hwr_record()->flags = 0;
+        if (!hwr_set_workspace(work) || hwr_check_strokes(s.data()) != 0)
+            return d;
+        const int n = hwr_recognize(s.data(), 515, 10, result);
+        for (int k = 0; k < n; ++k)
+            d.insert(QChar(result[1 + 2 * k]), result[2 + 2 * k]);
+        return d;
+    };
+    QByteArray model = mini();
+    QCOMPARE(int(uchar(model.at(228))), 0);
+    const QHash<QChar, int> plain = distances(model);
+    model[228] = char(10);
+    const QHash<QChar, int> more = distances(model);
+    for (const char *c : {"二", "三"})
+        QVERIFY2(plain.contains(QString::fromUtf8(c).at(0)) && more.contains(QString::fromUtf8(c).at(0)), c);
+    QCOMPARE(more.value(QString::fromUtf8("二").at(0)), plain.value(QString::fromUtf8("二").at(0)));
+    QCOMPARE(more.value(QString::fromUtf8("三").at(0)), plain.value(QString::fromUtf8("三").at(0)) + 160);
+    if (plain.contains(QString::fromUtf8("中").at(0)) && more.contains(QString::fromUtf8("中").at(0)))
+        QCOMPARE(more.value(QString::fromUtf8("中").at(0)), plain.value(QString::fromUtf8("中").at(0)) + 320);
+    QVERIFY(hwr_init(miniModel()) > 0);
+}
+
 void TestHWRRecognizer::repeatWithFilter2()
 {
     QCOMPARE(codesOf(buffer(character("中")), 755).left(1), QString("中"));
@@ -531,6 +568,69 @@ void TestHWRRecognizer::builtinModel()
         for (int k = 1; k < n; ++k)
             QVERIFY(result[2 + 2 * k] >= result[2 * k]);   // ascending distances
     }
+}
+
+void TestHWRRecognizer::builtinSimpleForms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVector<QVector<QPoint>>>("corners");   // per stroke, in a 100-unit box
+    const QVector<QPair<const char *, QVector<QVector<QPoint>>>> forms = {
+        {"二", {{{20, 30}, {80, 30}}, {{5, 75}, {95, 75}}}},
+        {"二", {{{10, 30}, {90, 30}}, {{10, 70}, {90, 70}}}},
+        {"三", {{{15, 15}, {85, 15}}, {{25, 50}, {75, 50}}, {{5, 85}, {95, 85}}}},
+        {"三", {{{10, 20}, {90, 20}}, {{10, 50}, {90, 50}}, {{10, 80}, {90, 80}}}},
+        {"十", {{{5, 45}, {95, 45}}, {{50, 5}, {50, 95}}}},
+        {"十", {{{10, 50}, {90, 50}}, {{50, 10}, {50, 90}}}},
+        {"人", {{{50, 5}, {50, 40}, {10, 95}}, {{50, 40}, {90, 95}}}},
+        {"人", {{{50, 5}, {10, 95}}, {{45, 30}, {90, 95}}}},
+        {"口", {{{15, 15}, {15, 85}}, {{15, 15}, {85, 15}, {85, 85}}, {{15, 85}, {85, 85}}}},
+        {"口", {{{10, 10}, {10, 90}}, {{10, 10}, {90, 10}, {90, 90}}, {{10, 90}, {90, 90}}}},
+        {"日", {{{25, 5}, {25, 95}}, {{25, 5}, {75, 5}, {75, 95}}, {{25, 50}, {75, 50}}, {{25, 95}, {75, 95}}}},
+        {"日", {{{20, 10}, {20, 90}}, {{20, 10}, {80, 10}, {80, 90}}, {{20, 50}, {80, 50}}, {{20, 90}, {80, 90}}}},
+    };
+    // Written large in the middle, small at the top left, and wide at the bottom right.
+    const struct { const char *where; QRect box; } places[] = {
+        {"large", QRect(100, 20, 200, 210)}, {"small", QRect(30, 20, 90, 90)}, {"wide", QRect(180, 120, 180, 110)}};
+    int variant = 0;
+    for (const auto &f : forms) {
+        for (const auto &p : places) {
+            QVector<QVector<QPoint>> strokes;
+            for (const QVector<QPoint> &s : f.second) {
+                QVector<QPoint> c;
+                for (const QPoint &q : s)
+                    c.append(QPoint(p.box.x() + q.x() * p.box.width() / 100, p.box.y() + q.y() * p.box.height() / 100));
+                strokes.append(c);
+            }
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(f.first)).arg(variant % 2).arg(QLatin1String(p.where))))
+                << QString::fromUtf8(f.first) << strokes;
+        }
+        ++variant;
+    }
+}
+
+// Simple forms written with straight strokes, as a pen writes them on the
+// panel, come first on the built-in model.
+void TestHWRRecognizer::builtinSimpleForms()
+{
+    QFETCH(QString, name);
+    QFETCH(QVector<QVector<QPoint>>, corners);
+    QCOMPARE(hwr_init_builtin(), 0);
+    QVector<Stroke> strokes;
+    for (const QVector<QPoint> &c : corners)
+        strokes.append(pen(c));
+    QVector<WORD> s = buffer(strokes);
+    WORD result[1 + 2 * 10];
+    const int n = hwr_recognize_strokes(work, s.data(), result, 515);
+    QString codes;
+    for (int k = 0; k < n; ++k)
+        codes += QChar(result[1 + 2 * k]);
+    QVERIFY2(codes.contains(name.at(0)), qPrintable(name + QStringLiteral(": ") + codes));
+    // 日 and its wide look-alike 曰 differ mostly in their proportions, which
+    // the features leave out (each axis is spread over the grid unless one
+    // side is three times the other): 日 comes second.
+    if (name == QString::fromUtf8("日"))
+        QEXPECT_FAIL("", "日 comes after its look-alike 曰", Continue);
+    QVERIFY2(n >= 1 && codes.at(0) == name.at(0), qPrintable(name + QStringLiteral(": ") + codes));
 }
 
 void TestHWRRecognizer::lowMemoryRanksLikeNormal()

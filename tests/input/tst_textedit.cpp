@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -58,6 +60,29 @@ QString textOfWidth(int target)
     return QString();
 }
 
+// The colours of every character of the document: 'n' committed (black on
+// white or no background), 'c' composed (white on black), '?' anything else.
+QString colours(const VelaTextEdit &e)
+{
+    QString out;
+    const int n = e.document()->characterCount() - 1;
+    for (int i = 0; i < n; ++i) {
+        QTextCursor c(e.document());
+        c.setPosition(i);
+        c.setPosition(i + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = c.charFormat();
+        const QColor fg = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
+        const QColor bg = f.background().style() == Qt::NoBrush ? QColor(Qt::white) : f.background().color();
+        if (fg == QColor(Qt::black) && bg == QColor(Qt::white))
+            out += QLatin1Char('n');
+        else if (fg == QColor(Qt::white) && bg == QColor(Qt::black))
+            out += QLatin1Char('c');
+        else
+            out += QLatin1Char('?');
+    }
+    return out;
+}
+
 QStringList g_log;
 
 void capture(QtMsgType, const QMessageLogContext &, const QString &msg)
@@ -77,6 +102,8 @@ private slots:
     void setMode();
     void commitWord();
     void commitInNormalState();
+    void committedColours_data();
+    void committedColours();
     void backspace_data();
     void backspace();
     void lineBreakSpace_data();
@@ -168,10 +195,66 @@ void TestTextEdit::commitWord()
     // The next composed key starts right after the word, in the composition colours.
     compose(e, QStringLiteral("h"));
     QVERIFY(consistent(e));
-    QTextCursor c = e.textCursor();
-    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+    const QTextCursor c = e.textCursor();   // its format: the character before it
     QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::white));
     QCOMPARE(c.charFormat().background().color(), QColor(Qt::black));
+}
+
+void TestTextEdit::committedColours_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int m : {1, 2, 3, 5, 6})
+        QTest::newRow(qPrintable(QStringLiteral("mode %1").arg(m))) << m;
+}
+
+// Committed characters stay black on white whatever happens around them;
+// only the pending composition is white on black.
+void TestTextEdit::committedColours()
+{
+    QFETCH(int, mode);
+    VelaTextEdit e;
+    compose(e, QStringLiteral("hello"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnn"));
+
+    e.setMode(mode);
+    compose(e, QStringLiteral("ab"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnncc"));
+    e.changeReplaceText(QString::fromUtf8("十"));
+    QCOMPARE(documentText(e), QString::fromUtf8("hello十"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnn"));
+    compose(e, QStringLiteral("n"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnc"));
+    e.changeReplaceText(QString::fromUtf8("你"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnn"));
+
+    // Back to letters: typed text joins the committed text.
+    e.setMode(0);
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnn"));
+    compose(e, QStringLiteral("x"));
+    QCOMPARE(documentText(e), QString::fromUtf8("hello十你x"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnnn"));
+
+    // Backspace over the composition and then over committed text.
+    e.setMode(mode);
+    compose(e, QStringLiteral("q"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnnnc"));
+    press(e, Qt::Key_Backspace, QString());
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnnn"));
+    press(e, Qt::Key_Backspace, QString());
+    QCOMPARE(documentText(e), QString::fromUtf8("hello十你"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnn"));
+    compose(e, QStringLiteral("z"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnnc"));
+
+    // A composition dropped, and text set by the screen.
+    e.clearHWRReplaceText();
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnn"));
+    compose(e, QStringLiteral("z"));
+    e.setBookTextString(QStringLiteral("secret"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnn"));
+    e.setMode(0);
+    compose(e, QStringLiteral("s"));
+    QCOMPARE(colours(e), QStringLiteral("nnnnnnn"));
 }
 
 void TestTextEdit::commitInNormalState()

@@ -3,9 +3,16 @@
 #include "input/xt9/xt9chinesekit.h"
 #include "input/xt9/xt9pinyinengine.h"
 #include "input/xt9/xt9stroketable.h"
+#include "input/xt9/xt9tonetable.h"
 
+#include "device/vela.h"
+#include "testroot.h"
+
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <pinyinime.h>
 
@@ -21,6 +28,12 @@ private slots:
     void deleteBringsBack();
     void zhuyinTraditionalOnly();
     void strokes();
+    void strokeWeights_data();
+    void strokeWeights();
+    void strokeScript_data();
+    void strokeScript();
+    void zhuyinTones_data();
+    void zhuyinTones();
     void zhuyinTableAgainstDecoder();
     void zhuyinIrregular_data();
     void zhuyinIrregular();
@@ -31,6 +44,7 @@ private:
     QString type(const QStringList &keys);
     QVector<QString> words();
 
+    std::unique_ptr<TestRoot> root;
     QTemporaryDir dir;
     XT9ChineseKit *kit = nullptr;
     XT9PinyinEngine engine;
@@ -38,6 +52,10 @@ private:
 
 void TestXT9Kit::initTestCase()
 {
+    root.reset(new TestRoot);
+    QVERIFY(root->isValid());
+    QVERIFY(root->makeSimulatedDevice());
+    QVERIFY(Vela::settings());
     QVERIFY(dir.isValid());
     kit = new XT9ChineseKit(QString(), dir.filePath(QStringLiteral("user.dat")));
     XT9PinyinEngine::installKit(kit);
@@ -195,6 +213,148 @@ void TestXT9Kit::strokes()
     }
     QCOMPARE(engine.deleteKey(QString::fromUtf8("丨")), 1);
     QCOMPARE(XT9PinyinEngine::enteredSymbolCount(), 1);
+}
+
+void TestXT9Kit::strokeWeights_data()
+{
+    QTest::addColumn<QString>("character");
+    // The most used characters, whose weights the table writes in exponent form.
+    for (const char *c : {"的", "了", "我", "是", "不", "人", "在", "有"})
+        QTest::newRow(c) << QString::fromUtf8(c);
+}
+
+// Every stroke sequence of a most used character brings it first: no rare
+// character written the same way comes before it.
+void TestXT9Kit::strokeWeights()
+{
+    QFETCH(QString, character);
+    const quint16 code = character.at(0).unicode();
+    int sequences = 0;
+    for (int k = 0; k < xt9StrokeTableSize; ++k) {
+        const XT9StrokeEntry &e = xt9StrokeTable[k];
+        if (e.character != code)
+            continue;
+        ++sequences;
+        QVERIFY2(e.weight > 100000, e.strokes);
+        quint16 found[50];
+        const int n = xt9StrokeLookup(e.strokes, found, 50);
+        QVERIFY(n > 0);
+        QVERIFY2(found[0] == code, qPrintable(QStringLiteral("%1: %2 first").arg(QLatin1String(e.strokes), QChar(found[0]))));
+    }
+    QVERIFY(sequences > 0);
+
+    // Through the engine: the whole strokes of the character.
+    QCOMPARE(engine.setLanguage(225), 0);
+    QCOMPARE(engine.setMode(2), 0);
+    const char *strokes = nullptr;
+    for (int k = 0; k < xt9StrokeTableSize && !strokes; ++k) {
+        if (xt9StrokeTable[k].character == code)
+            strokes = xt9StrokeTable[k].strokes;
+    }
+    const QString keys = QString::fromUtf8("一丨丿丶乛");
+    for (const char *p = strokes; *p; ++p)
+        QCOMPARE(engine.addKey(QString(keys.at(*p - '1'))), 0);
+    QCOMPARE(words().value(0), character);
+    QCOMPARE(engine.reset(), 1);
+}
+
+void TestXT9Kit::strokeScript_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("strokes");
+    // Pairs: the first of each is shown, the second after it or not at all.
+    QTest::addColumn<QString>("before");
+    QTest::newRow("simplified 12") << "zh_CN" << "12" << QString::fromUtf8("与與带帶");
+    QTest::newRow("simplified 1") << "zh_CN" << "1" << QString::fromUtf8("来來还還");
+    QTest::newRow("english 1") << "en" << "1" << QString::fromUtf8("来來");
+    QTest::newRow("traditional 12") << "zh_TW" << "12" << QString::fromUtf8("與与帶带");
+    QTest::newRow("traditional 1") << "zh_TW" << "1" << QString::fromUtf8("來来");
+}
+
+// Stroke input ranks the forms of the device's script first: simplified
+// and shared forms before traditional-only ones in simplified Chinese (and
+// any language that is not traditional Chinese), and the other way round.
+void TestXT9Kit::strokeScript()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, strokes);
+    QFETCH(QString, before);
+    Vela::settings()->setValue(QStringLiteral("setting/language"), language);
+    const bool traditional = language == QLatin1String("zh_TW");
+    QCOMPARE(engine.setLanguage(225), 0);
+    QCOMPARE(engine.setMode(2), 0);
+    const QString keys = QString::fromUtf8("一丨丿丶乛");
+    for (QChar s : strokes)
+        QCOMPARE(engine.addKey(QString(keys.at(s.unicode() - '1'))), 0);
+    const QVector<QString> w = words();
+    QCOMPARE(w.size(), 50);
+
+    // Of the characters not written with exactly these strokes, none of the
+    // other script comes before one of the wanted script or a shared one.
+    QHash<quint16, int> script;
+    QSet<quint16> whole;
+    for (int k = 0; k < xt9StrokeTableSize; ++k) {
+        script.insert(xt9StrokeTable[k].character, xt9StrokeTable[k].script);
+        if (strokes == QLatin1String(xt9StrokeTable[k].strokes))
+            whole.insert(xt9StrokeTable[k].character);
+    }
+    const int other = traditional ? XT9StrokeSimplified : XT9StrokeTraditional;
+    bool otherSeen = false;
+    for (const QString &c : w) {
+        const quint16 code = c.at(0).unicode();
+        if (whole.contains(code))
+            continue;
+        if (script.value(code) == other)
+            otherSeen = true;
+        else
+            QVERIFY2(!otherSeen, qPrintable(c + QStringLiteral(" comes after a form of the other script")));
+    }
+
+    for (int i = 0; i + 1 < before.size(); i += 2) {
+        const int first = w.indexOf(before.mid(i, 1));
+        const int second = w.indexOf(before.mid(i + 1, 1));
+        QVERIFY2(first >= 0 && (second < 0 || second > first), qPrintable(before.mid(i, 2)));
+    }
+    QCOMPARE(engine.reset(), 1);
+    Vela::settings()->remove(QStringLiteral("setting/language"));
+}
+
+void TestXT9Kit::zhuyinTones_data()
+{
+    QTest::addColumn<QString>("zhuyin");
+    QTest::addColumn<QString>("syllable");
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<QString>("first");    // comes before
+    QTest::addColumn<QString>("second");
+    QTest::newRow("guo2") << QString::fromUtf8("ㄍㄨㄛˊ") << "guo" << 2 << QString::fromUtf8("國") << QString::fromUtf8("過");
+    QTest::newRow("guo4") << QString::fromUtf8("ㄍㄨㄛˋ") << "guo" << 4 << QString::fromUtf8("過") << QString::fromUtf8("國");
+    QTest::newRow("xie4") << QString::fromUtf8("ㄒㄧㄝˋ") << "xie" << 4 << QString::fromUtf8("謝") << QString::fromUtf8("寫");
+    QTest::newRow("xie3") << QString::fromUtf8("ㄒㄧㄝˇ") << "xie" << 3 << QString::fromUtf8("寫") << QString::fromUtf8("謝");
+    QTest::newRow("ma3") << QString::fromUtf8("ㄇㄚˇ") << "ma" << 3 << QString::fromUtf8("馬") << QString::fromUtf8("媽");
+    QTest::newRow("ma5") << QString::fromUtf8("ㄇㄚ˙") << "ma" << 5 << QString::fromUtf8("嗎") << QString::fromUtf8("馬");
+    QTest::newRow("zhong1 by space") << QString::fromUtf8("ㄓㄨㄥ ") << "zhong" << 1 << QString::fromUtf8("中")
+                                     << QString::fromUtf8("重");
+}
+
+// A typed Zhuyin tone ranks the characters read in that tone first.
+void TestXT9Kit::zhuyinTones()
+{
+    QFETCH(QString, zhuyin);
+    QFETCH(QString, syllable);
+    QFETCH(int, tone);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QCOMPARE(engine.setLanguage(224), 0);
+    QCOMPARE(engine.setMode(0), 0);
+    for (QChar c : zhuyin)
+        QCOMPARE(engine.addKey(QString(c)), 0);
+    const QVector<QString> w = words();
+    QVERIFY(w.contains(first));
+    QVERIFY(w.contains(second));
+    QVERIFY(w.indexOf(first) < w.indexOf(second));
+    QCOMPARE(w.first().size(), 1);
+    QVERIFY(xt9HasReading(w.first().at(0).unicode(), syllable.toLatin1(), tone));
+    QCOMPARE(engine.reset(), 1);
 }
 
 // Every syllable the decoder knows has a row, and every row is a syllable.

@@ -446,10 +446,11 @@ void TestInputDialog::updateSelfNudges()
     dialog->move(0, 350);
     VelaHWRPanel *panel = keyboard()->hwrPanel();
     panel->move(0, 500);
-    for (int dx : {1, 0, 1, 0}) {
+    // A pixel aside and back: neither stays off its place.
+    for (int i = 0; i < 4; ++i) {
         emit keyboard()->sendHWRRefresh();
-        QCOMPARE(dialog->pos(), QPoint(dx, 350));
-        QCOMPARE(panel->pos(), QPoint(dx, 500));
+        QCOMPARE(dialog->pos(), QPoint(0, 350));
+        QCOMPARE(panel->pos(), QPoint(0, 500));
     }
 }
 

@@ -398,19 +398,19 @@ void TestSearch::chosenWordAndPhrases()
     QCOMPARE(text()->toPlainText(), QStringLiteral("\u56fd\u4eba"));
 }
 
+// The repaint after a recognition moves the dialog and the panel a pixel
+// aside and back: neither stays off its place, where it would uncover a
+// column of the screen below.
 void TestSearch::handwritingRefreshNudges()
 {
     dialog->move(0, 350);
     VelaHWRPanel *panel = keyboard()->hwrPanel();
     panel->move(0, 500);
-    emit keyboard()->sendHWRRefresh();
-    QCOMPARE(dialog->pos(), QPoint(1, 350));
-    QCOMPARE(panel->pos(), QPoint(1, 500));
-    emit keyboard()->sendHWRRefresh();
-    QCOMPARE(dialog->pos(), QPoint(0, 350));
-    QCOMPARE(panel->pos(), QPoint(0, 500));
-    emit keyboard()->sendHWRRefresh();
-    QCOMPARE(dialog->pos(), QPoint(1, 350));
+    for (int i = 0; i < 3; ++i) {
+        emit keyboard()->sendHWRRefresh();
+        QCOMPARE(dialog->pos(), QPoint(0, 350));
+        QCOMPARE(panel->pos(), QPoint(0, 500));
+    }
 }
 
 // The keyboard hidden with its parent reports a mode switch to a dialog

@@ -1,12 +1,18 @@
-// Evaluates a handwriting model on held-out synthetic samples: distortion
-// settings and seeds the model tool does not use.
+// Evaluates a handwriting model on two sets of samples the model tool does
+// not train on:
+// - held out: the tool's own sample maker with other distortion settings
+//   and seeds;
+// - loose hand: a writer of its own (hwrhand), with loose proportions, each
+//   stroke sized and placed on its own, neighbouring strokes swapped or
+//   joined, and curves written straight.
 //
 //   hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES]
 //
 // Recognises SAMPLES (default 1) samples of each of the 3,500 most used
-// characters (Chinese filter 515) and five of each letter (filter 32) and
-// digit (filter 16), and prints top-1 and top-10 accuracy and the time per
-// recognition.
+// characters (Chinese filter 515) per set, and five of each letter (filter
+// 32) and digit (filter 16), and prints top-1 and top-10 accuracy and the
+// time per recognition.
+#include "hwrhand.h"
 #include "hwrmodelfile.h"
 #include "hwrsynth.h"
 
@@ -28,10 +34,8 @@ struct Score
     qint64 ns = 0;
 };
 
-void run(const uint8_t *model, const Glyph &g, ushort code, int filter, std::mt19937 &rng, const Distortion &d,
-         Score &score)
+void run(QVector<WORD> s, ushort code, int filter, Score &score)
 {
-    QVector<WORD> s = synthesise(g, rng, d);
     WORD result[1 + 2 * 10];
     QElapsedTimer t;
     t.start();
@@ -104,7 +108,10 @@ int main(int argc, char **argv)
     QHash<ushort, const Glyph *> byCode;
     for (const Glyph &g : glyphs)
         byCode.insert(g.code, &g);
-    Score chars;
+    HandStyle hand;
+    std::mt19937 handRng(8675309);
+
+    Score chars, loose;
     int taken = 0;
     for (ushort c : ranking.simplified) {
         if (taken == 3500)
@@ -113,17 +120,20 @@ int main(int argc, char **argv)
         if (!g)
             continue;
         ++taken;
-        for (int s = 0; s < samples; ++s)
-            run(model.data(), *g, c, 515, rng, held, chars);
+        for (int s = 0; s < samples; ++s) {
+            run(synthesise(*g, rng, held), c, 515, chars);
+            run(handwrite(*g, handRng, hand), c, 515, loose);
+        }
     }
     Score letters, digits;
     for (const Outline &o : outlines()) {
         if (o.mask != 0x20 && o.mask != 0x10)
             continue;
         for (int s = 0; s < 5; ++s)
-            run(model.data(), o.glyph, o.code, o.mask, rng, held, o.mask == 0x20 ? letters : digits);
+            run(synthesise(o.glyph, rng, held), o.code, o.mask, o.mask == 0x20 ? letters : digits);
     }
-    report("3,500 most used characters", chars);
+    report("3,500 chars, held out", chars);
+    report("3,500 chars, loose hand", loose);
     report("letters", letters);
     report("digits", digits);
     return 0;

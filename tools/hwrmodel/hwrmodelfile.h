@@ -29,6 +29,7 @@ struct ModelParts
     QVector<ModelTemplate> templates;      // in group order
     QVector<WORD> selfTestStrokes;         // prepared strokes of the stored sample
     ushort selfTestCode = 0;
+    uint8_t extraStroke = 0;               // distance per stroke a template has beyond the written ones, in 16ths
     uint8_t selfTestByte = 0;
 };
 

@@ -8,8 +8,13 @@
 // recognizer's own feature code turns them into counters; a linear map of
 // the counters to 96 dimensions (discriminant analysis) is fitted on them
 // and quantised to the model's index bytes and weights; the templates are
-// cluster centres of each character's samples. MINI_OUT gets a model of a
-// few characters for the unit tests, with the same projection.
+// cluster centres of each character's samples. The samples are distorted
+// in the tool's own ways, loose writing included (strokes sized and placed
+// on their own, curves through their corners, neighbouring strokes swapped
+// or joined); the simplest common characters also get templates of a neat
+// hand (straight, level strokes). The more used a character, the more
+// templates it has. MINI_OUT gets a model of a few characters for the unit
+// tests, with the same projection.
 #include "hwrmodelfile.h"
 #include "hwrsynth.h"
 
@@ -31,6 +36,23 @@ namespace {
 const int Dims = 96;
 const int Counters = 1024;
 
+// Samples per class for the projection fit; samples and templates per most
+// used character (the model's first group: one template more for the
+// 1,000 most used, one less past the 2,500th), per further character;
+// the NeatRank most used characters of at most SimpleStrokes strokes get
+// NeatTemplates more from NeatSamples samples in a neat hand.
+const int FitSamples = 32;
+const int CommonSamples = 100;
+const int CommonTemplates = 5;
+const int FurtherTemplates = 2;
+const int SimpleStrokes = 6;
+const int NeatSamples = 80;
+const int NeatTemplates = 5;
+const int NeatRank = 2500;   // of the most used that many
+// The distance (in 16ths) a Chinese template pays per stroke it has beyond
+// the written ones.
+const int ExtraStroke = 40;
+
 struct Class
 {
     ushort code;
@@ -38,6 +60,7 @@ struct Class
     Glyph glyph;
     int samples;    // samples for its templates
     int templates;  // templates made from them
+    int neat = 0;   // further samples in a neat hand (straight, level strokes)
 };
 
 // Eigen-decomposition of a symmetric matrix (row-major, n x n): eigenvalues
@@ -94,12 +117,14 @@ int main(int argc, char **argv)
         byCode.insert(g.code, &g);
     const int CommonCount = 4000, FurtherCount = 1600;
     QHash<ushort, int> mask;
+    QHash<ushort, int> rank;   // place among the common characters
     int common = 0, further = 0;
     for (ushort c : ranking.simplified) {
         if (!byCode.contains(c) || mask.contains(c))
             continue;
         if (common < CommonCount) {
             mask.insert(c, 0x01);
+            rank.insert(c, common);
             ++common;
         } else if (further < FurtherCount) {
             mask.insert(c, 0x02);
@@ -117,7 +142,18 @@ int main(int argc, char **argv)
         if (g.code < 0x3400 || (g.code >= 0x2E80 && g.code < 0x3000))
             continue;
         const int m = mask.value(g.code, 0x80);
-        classes.append({g.code, m, g, m == 0x01 ? 12 : (m == 0x02 ? 8 : 6), m == 0x01 ? 3 : (m == 0x02 ? 2 : 1)});
+        // The more used a character, the more templates: of two look-alikes
+        // the more used one is the likelier to come first.
+        const int r = rank.value(g.code, CommonCount);
+        const int commonTemplates = r < 1000 ? CommonTemplates + 1 : r < 2500 ? CommonTemplates : CommonTemplates - 1;
+        classes.append({g.code, m, g, m == 0x01 ? CommonSamples : (m == 0x02 ? 10 : 6),
+                        m == 0x01 ? commonTemplates : (m == 0x02 ? FurtherTemplates : 1)});
+        // The simple common characters are often written neatly, each
+        // stroke a straight line: templates of their own for that.
+        if (m == 0x01 && g.strokes.size() <= SimpleStrokes && r < NeatRank) {
+            classes.last().neat = NeatSamples;
+            classes.last().templates += NeatTemplates;
+        }
     }
     for (const Outline &o : outlines())
         classes.append({o.code, o.mask, o.glyph, 10, 2});
@@ -127,11 +163,32 @@ int main(int argc, char **argv)
     ModelParts parts;
     std::vector<uint8_t> model = layoutModel(parts);
 
+    // Training samples: the tool's own distortions, with loose writing too
+    // (strokes sized on their own, curves through their corners, strokes
+    // swapped or joined).
     Distortion train;
+    train.aspect = 0.12;
+    train.strokeShift = 40;
+    train.strokeScale = 0.15;
+    train.cornerChance = 0.4;
+    train.levelChance = 0.3;
+    train.swapChance = 0.3;
+    train.joinChance = 0.12;
+    // The neat hand: strokes straight through their corners, level or
+    // upright where nearly so, each placed and sized on its own.
+    Distortion neat = train;
+    neat.cornerChance = 1;
+    neat.levelChance = 1;
+    neat.swapChance = 0;
+    neat.joinChance = 0;
+    neat.wobble = 2;
+    neat.strokeShift = 60;
+    neat.strokeScale = 0.3;
+
     std::mt19937 rng(20240611);
 
     // 1. Counters of training samples: the common characters and the
-    // outlines, five samples each.
+    // outlines, FitSamples each.
     std::vector<std::vector<uint8_t>> rawSamples;
     std::vector<int> rawClass;
     QVector<int> fitClasses;
@@ -139,7 +196,7 @@ int main(int argc, char **argv)
         if (classes[c].mask != 0x02 && classes[c].mask != 0x80)
             fitClasses.append(c);
     for (int c : fitClasses) {
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < FitSamples; ++s) {
             SampleFeatures f;
             if (!sampleFeatures(model.data(), synthesise(classes[c].glyph, rng, train), &f))
                 continue;
@@ -358,9 +415,9 @@ int main(int argc, char **argv)
     // the nibble nearest to the cluster's values.
     auto makeTemplates = [&](const Class &cl, std::mt19937 &r, QVector<ModelTemplate> &out) {
         QVector<SampleFeatures> fs;
-        for (int s = 0; s < cl.samples; ++s) {
+        for (int s = 0; s < cl.samples + cl.neat; ++s) {
             SampleFeatures f;
-            if (sampleFeatures(model.data(), synthesise(cl.glyph, r, train), &f))
+            if (sampleFeatures(model.data(), synthesise(cl.glyph, r, s < cl.samples ? train : neat), &f))
                 fs.append(f);
         }
         if (fs.isEmpty())
@@ -464,6 +521,9 @@ int main(int argc, char **argv)
     for (const Class &cl : classes)
         makeTemplates(cl, rng, all);
     std::fprintf(stderr, "hwrmodel: %d templates\n", int(all.size()));
+    // The code locators reach 128 chunks of 256 templates.
+    if (all.size() > 32768)
+        fail(QStringLiteral("%1 templates: the model holds at most 32768").arg(all.size()));
 
     // 7. The self test: a stored sample of the first common character.
     auto finish = [&](ModelParts p, const Glyph &g, const QString &file) {
@@ -498,6 +558,7 @@ int main(int argc, char **argv)
     };
     ModelParts full = parts;
     full.templates = all;
+    full.extraStroke = uint8_t(ExtraStroke);
     const Glyph *first = byCode.value(ranking.simplified.value(0));
     finish(full, first ? *first : glyphs.first(), QString::fromLocal8Bit(argv[4]));
 

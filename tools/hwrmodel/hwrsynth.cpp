@@ -266,6 +266,23 @@ Ranking rankCharacters(const QString &essayFile, const QString &openccDir, QStri
     return r;
 }
 
+void appendCanvasStroke(const QVector<QPoint> &reports, QVector<WORD> &out)
+{
+    QVector<QPoint> kept{reports.first()};
+    for (int i = 1; i + 1 < reports.size(); ++i) {
+        const QPoint d = reports.at(i) - kept.last();
+        if (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5)
+            kept.append(reports.at(i));
+    }
+    kept.append(reports.last());
+    out.append(WORD(kept.size()));
+    for (const QPoint &p : kept) {
+        out.append(WORD(p.x()));
+        out.append(WORD(p.y()));
+    }
+    ++out[0];
+}
+
 QVector<WORD> synthesise(const Glyph &g, std::mt19937 &rng, const Distortion &d)
 {
     std::normal_distribution<double> n01(0.0, 1.0);
@@ -286,9 +303,32 @@ QVector<WORD> synthesise(const Glyph &g, std::mt19937 &rng, const Distortion &d)
         return QPointF(cx + cr * X - sr * Y, cy + sr * X + cr * Y);
     };
 
-    QVector<WORD> out{0};
     const double wobbleF = 2 * M_PI / (300 + 400 * u01(rng));
-    for (const QVector<QPointF> &stroke : g.strokes) {
+    QVector<QVector<QPointF>> paths;
+    for (const QVector<QPointF> &median : g.strokes) {
+        // Drawn through its corners: the points where the direction turns
+        // by more than 35 degrees.
+        QVector<QPointF> stroke = median;
+        if (d.cornerChance > 0 && stroke.size() > 2 && u01(rng) < d.cornerChance) {
+            QVector<QPointF> kept{stroke.first()};
+            for (int i = 1; i + 1 < stroke.size(); ++i) {
+                const QPointF a = stroke.at(i) - kept.last(), b = stroke.at(i + 1) - stroke.at(i);
+                const double turn = std::atan2(a.x() * b.y() - a.y() * b.x(), a.x() * b.x() + a.y() * b.y());
+                if (std::fabs(turn) > 35 * M_PI / 180 && std::hypot(a.x(), a.y()) > 30)
+                    kept.append(stroke.at(i));
+            }
+            kept.append(stroke.last());
+            if (d.levelChance > 0 && u01(rng) < d.levelChance) {
+                for (int i = 1; i < kept.size(); ++i) {
+                    const QPointF step = kept.at(i) - kept.at(i - 1);
+                    if (std::fabs(step.y()) < 0.27 * std::fabs(step.x()))
+                        kept[i].setY(kept.at(i - 1).y());
+                    else if (std::fabs(step.x()) < 0.27 * std::fabs(step.y()))
+                        kept[i].setX(kept.at(i - 1).x());
+                }
+            }
+            stroke = kept;
+        }
         // The stroke's own shift, length and shape change, in box units.
         const QPointF shift(d.strokeShift * n01(rng), d.strokeShift * n01(rng));
         QPointF centre;
@@ -299,10 +339,13 @@ QVector<WORD> synthesise(const Glyph &g, std::mt19937 &rng, const Distortion &d)
         const double a11 = 1 + d.affine * n01(rng), a12 = d.affine * n01(rng);
         const double a21 = d.affine * n01(rng), a22 = 1 + d.affine * n01(rng);
         const double phase = 2 * M_PI * u01(rng);
+        const double kx = d.strokeScale > 0 ? std::exp(d.strokeScale * n01(rng)) : 1.0;
+        const double ky = d.strokeScale > 0 ? std::exp(d.strokeScale * n01(rng)) : 1.0;
         QVector<QPointF> path;
         double along = 0;
         for (int i = 0; i < stroke.size(); ++i) {
             QPointF q = stroke.at(i) - centre;
+            q = QPointF(kx * q.x(), ky * q.y());
             q = QPointF(a11 * q.x() + a12 * q.y(), a21 * q.x() + a22 * q.y()) * grow;
             if (i > 0)
                 along += std::hypot(stroke.at(i).x() - stroke.at(i - 1).x(), stroke.at(i).y() - stroke.at(i - 1).y());
@@ -310,6 +353,20 @@ QVector<WORD> synthesise(const Glyph &g, std::mt19937 &rng, const Distortion &d)
             q += centre + shift + QPointF(wob, -wob * 0.7);
             path.append(place(q));
         }
+        paths.append(path);
+    }
+    if (d.swapChance > 0 && paths.size() > 1 && u01(rng) < d.swapChance) {
+        const int i = std::uniform_int_distribution<int>(0, paths.size() - 2)(rng);
+        std::swap(paths[i], paths[i + 1]);
+    }
+    if (d.joinChance > 0 && paths.size() > 1 && u01(rng) < d.joinChance) {
+        const int i = std::uniform_int_distribution<int>(0, paths.size() - 2)(rng);
+        paths[i] += paths[i + 1];
+        paths.remove(i + 1);
+    }
+
+    QVector<WORD> out{0};
+    for (QVector<QPointF> path : paths) {
         // Pen points along the path at varying spacing, with noise.
         QVector<QPoint> pts;
         if (path.size() == 1)
@@ -334,21 +391,7 @@ QVector<WORD> synthesise(const Glyph &g, std::mt19937 &rng, const Distortion &d)
                 carry = 0;
         }
         addPoint(path.last());
-        // As the canvas stores them: moves closer than 5 pixels to the last
-        // stored point are left out; the release point is always stored.
-        QVector<QPoint> kept{pts.first()};
-        for (int i = 1; i + 1 < pts.size(); ++i) {
-            const QPoint dd = pts.at(i) - kept.last();
-            if (std::abs(dd.x()) >= 5 || std::abs(dd.y()) >= 5)
-                kept.append(pts.at(i));
-        }
-        kept.append(pts.last());
-        out.append(WORD(kept.size()));
-        for (const QPoint &p : kept) {
-            out.append(WORD(p.x()));
-            out.append(WORD(p.y()));
-        }
-        ++out[0];
+        appendCanvasStroke(pts, out);
     }
     out.append(0);
     return out;

@@ -8,6 +8,7 @@
 #include "input/hwr/hwrrecognizer.h"
 
 #include <QHash>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -35,6 +36,12 @@ struct Distortion
     double jitter = 0.8;        // sd of the point noise, pixels
     double wobble = 9;          // sd of the slow wobble, box units
     double spacingMin = 3, spacingMax = 9;  // pen point spacing, pixels
+    // Looser writing, off unless set:
+    double strokeScale = 0;     // sd of each stroke's own size change per axis
+    double cornerChance = 0;    // a stroke drawn through its corners only (curves straight)
+    double levelChance = 0;     // such a stroke's nearly level or upright pieces drawn exactly so
+    double swapChance = 0;      // two neighbouring strokes written in the other order
+    double joinChance = 0;      // two neighbouring strokes written in one pen-down
 };
 
 // Reads every "<char>.json" of the hanzi-writer-data folder (BMP characters
@@ -60,6 +67,12 @@ struct Ranking
     QHash<ushort, ushort> traditional;          // simplified -> traditional, where they differ
 };
 Ranking rankCharacters(const QString &essayFile, const QString &openccDir, QString *error);
+
+// Appends one stroke to a stroke buffer as the canvas records it from the
+// pen's reports: a move closer than 5 pixels (on both axes) to the last
+// stored point is left out; the lift is always stored. Counts the stroke in
+// word 0.
+void appendCanvasStroke(const QVector<QPoint> &reports, QVector<WORD> &out);
 
 // One pen sample of the glyph as the canvas records it: word 0 the stroke
 // count, then per stroke the point count and the points (canvas pixels).

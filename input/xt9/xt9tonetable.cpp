@@ -1,0 +1,18 @@
+#include "input/xt9/xt9tonetable.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+bool xt9HasReading(quint16 character, const QByteArray &syllable, int tone)
+{
+    const QByteArray wanted = syllable + char('0' + tone);
+    const XT9ToneEntry *end = xt9ToneTable + xt9ToneTableSize;
+    const XT9ToneEntry *it = std::lower_bound(xt9ToneTable, end, character,
+                                              [](const XT9ToneEntry &e, quint16 c) { return e.character < c; });
+    for (; it != end && it->character == character; ++it) {
+        if (wanted == it->reading)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,22 @@
+#ifndef XT9TONETABLE_H
+#define XT9TONETABLE_H
+
+#include <QByteArray>
+
+// The toned readings of the characters: each a Pinyin syllable as the
+// decoder spells it followed by its tone digit ("guo2"; "5" the neutral
+// tone). Generated at build time, sorted by character and reading; a
+// character may have several readings.
+struct XT9ToneEntry
+{
+    quint16 character;
+    const char *reading;
+};
+
+extern const XT9ToneEntry xt9ToneTable[];
+extern const int xt9ToneTableSize;
+
+// Whether the character is read as the syllable in the tone (1 to 5).
+bool xt9HasReading(quint16 character, const QByteArray &syllable, int tone);
+
+#endif
