@@ -77,6 +77,44 @@ QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
     return codec("UTF-8");
 }
 
+// The start of a longer file is judged as the whole would be, cut where no
+// character or byte pair is split: after its last ASCII byte (which ends any
+// UTF-8 sequence and any pair the statistics form), or, without one, before
+// the last UTF-8 lead byte and after the last whole pair.
+QTextCodec *QTextDocView::codecForStart(const QByteArray &start)
+{
+    if (start.size() > 4) {
+        if (startsWith(start, "\x00\x00\xFE\xFF", 4))
+            return codec("UTF-32BE");
+        if (startsWith(start, "\xFF\xFE\x00\x00", 4))
+            return codec("UTF-32LE");
+    }
+    if (startsWith(start, "\xFE\xFF", 2))
+        return codec("UTF-16BE");
+    if (startsWith(start, "\xFF\xFE", 2))
+        return codec("UTF-16LE");
+    if (startsWith(start, "\xEF\xBB\xBF", 3))
+        return codec("UTF-8");
+    const char *p = start.constData();
+    int ascii = start.size();
+    while (ascii > 0 && uchar(p[ascii - 1]) >= 0x80)
+        --ascii;
+    int utf8 = ascii;
+    int pairs = ascii;
+    if (ascii == 0) {
+        utf8 = start.size();
+        while (utf8 > 0 && (uchar(p[utf8 - 1]) & 0xC0) != 0xC0)
+            --utf8;
+        utf8 = utf8 > 0 ? utf8 - 1 : start.size();
+        pairs = start.size() & ~1;
+    }
+    if (isValidUtf8(QByteArray::fromRawData(p, utf8)))
+        return codec("UTF-8");
+    if (QTextCodec *legacy = detectCodec(QByteArray::fromRawData(p, pairs)))
+        return legacy;
+    return codec("UTF-8");
+}
+
 bool QTextDocView::isValidUtf8(const QByteArray &bytes)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
