@@ -116,9 +116,20 @@ void QTextDocView::readTo(qint64 upTo)
     upTo = qMin(upTo, MaxFileSize);
     while (!m_readDone && m_bytes.size() < upTo) {
         const int have = m_bytes.size();
-        m_bytes.resize(int(upTo));
-        const qint64 got = m_file.read(m_bytes.data() + have, upTo - have);
-        m_bytes.resize(have + int(qMax<qint64>(got, 0)));
+        qint64 got;
+        if (have < m_fileSize) {
+            const int want = int(qMin(upTo, m_fileSize) - have);
+            m_bytes.resize(have + want);
+            got = m_file.read(m_bytes.data() + have, want);
+            m_bytes.resize(have + int(qMax<qint64>(got, 0)));
+        } else {
+            // At the size the file had when it was opened: its end, unless
+            // it grew since.
+            char more[4096];
+            got = m_file.read(more, qMin<qint64>(sizeof more, upTo - have));
+            if (got > 0)
+                m_bytes.append(more, int(got));
+        }
         m_bytesRead += qMax<qint64>(got, 0);
         if (got <= 0 || m_bytes.size() >= MaxFileSize) {
             m_readDone = true;
@@ -259,10 +270,10 @@ bool QTextDocView::settleEncoding()
         }
         return false;
     }
+    const bool laidOut = m_layoutWidth != 0;
     startDecoding(codec);
-    m_spacingStale = false;
     setupFont();
-    if (isVisible())
+    if (laidOut)
         relayout();
     update();
     return true;
@@ -282,7 +293,7 @@ bool QTextDocView::settleLineSpacing()
         m_layoutWidth = width;
         return false;
     }
-    if (isVisible())
+    if (width != 0)
         relayout();
     update();
     return true;
