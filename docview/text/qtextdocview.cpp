@@ -163,6 +163,10 @@ void QTextDocView::startDecoding(QTextCodec *codec)
         m_text.remove(0, 1);
         updateLength();
     }
+    // Room for the whole text at the rate of the start, so that the text
+    // is seldom moved while it grows.
+    if (!m_decoded)
+        m_text.reserve(int(qMin<qint64>(qint64(m_length) + m_length / 8, MaxFileSize)));
 }
 
 bool QTextDocView::hasMarks(const QChar *d, int n)
