@@ -54,9 +54,8 @@ QTextCodec *icuDetect(const QByteArray &bytes)
     return result;
 }
 
-} // namespace
-
-QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
+// The Unicode form a byte-order mark names, or null.
+QTextCodec *codecForMark(const QByteArray &bytes)
 {
     if (bytes.size() > 4) {
         if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
@@ -70,6 +69,15 @@ QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
         return codec("UTF-16LE");
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
         return codec("UTF-8");
+    return nullptr;
+}
+
+} // namespace
+
+QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
+{
+    if (QTextCodec *marked = codecForMark(bytes))
+        return marked;
     if (isValidUtf8(bytes))
         return codec("UTF-8");
     if (QTextCodec *legacy = detectCodec(bytes))
@@ -83,18 +91,8 @@ QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
 // the last UTF-8 lead byte and after the last whole pair.
 QTextCodec *QTextDocView::codecForStart(const QByteArray &start)
 {
-    if (start.size() > 4) {
-        if (startsWith(start, "\x00\x00\xFE\xFF", 4))
-            return codec("UTF-32BE");
-        if (startsWith(start, "\xFF\xFE\x00\x00", 4))
-            return codec("UTF-32LE");
-    }
-    if (startsWith(start, "\xFE\xFF", 2))
-        return codec("UTF-16BE");
-    if (startsWith(start, "\xFF\xFE", 2))
-        return codec("UTF-16LE");
-    if (startsWith(start, "\xEF\xBB\xBF", 3))
-        return codec("UTF-8");
+    if (QTextCodec *marked = codecForMark(start))
+        return marked;
     const char *p = start.constData();
     int ascii = start.size();
     while (ascii > 0 && uchar(p[ascii - 1]) >= 0x80)
