@@ -100,7 +100,8 @@ long evict(const QString &path)
     return resident;
 }
 
-// One open in this process: prints "first=<ms> background=<ms> pages=<n> codec=<name>".
+// One open in this process: prints "first=<ms> background=<ms> pages=<n>
+// codec=<name> read-for-first-page=<bytes>".
 int openOnce(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -128,6 +129,7 @@ int openOnce(int argc, char *argv[])
     view.setUrl(QUrl::fromLocalFile(path));
     view.repaint();   // the first page on screen
     const qint64 firstPage = timer.elapsed();
+    const qint64 readFirst = view.bytesRead();
 
     QElapsedTimer background;
     background.start();
@@ -136,8 +138,9 @@ int openOnce(int argc, char *argv[])
     const qint64 rest = background.elapsed();
     const QString codec = QString::fromLatin1(QTextDocView::codecForBytes(
         [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }())->name());
-    std::printf("first=%lld background=%lld pages=%d codec=%s\n", static_cast<long long>(firstPage),
-                static_cast<long long>(rest), view.pageCount(), qPrintable(codec));
+    std::printf("first=%lld background=%lld pages=%d codec=%s read-for-first-page=%lld\n",
+                static_cast<long long>(firstPage), static_cast<long long>(rest), view.pageCount(), qPrintable(codec),
+                static_cast<long long>(readFirst));
     return 0;
 }
 
