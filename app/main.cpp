@@ -1,9 +1,11 @@
 // Program start.
 #include "app/velaapp.h"
 #include "device/vela.h"
+#include "device/velaleftovers.h"
 #include "device/velaroot.h"
 #include "power/velapowersaver.h"
 #include "docview/qdocview.h"
+#include "services/wifi/qsettingwifiapstorage.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -13,6 +15,17 @@
 
 // The platform of the device: the e-paper screen, keypad, pen and touch.
 Q_IMPORT_PLUGIN(VelaIntegrationPlugin)
+
+// A write killed half-way leaves its temporary file beside the store: an
+// older copy of the settings, or of the Wi-Fi keys with keys the user has
+// deleted since. Nothing writes yet at start, so such files go then.
+static void removeWriteLeftovers()
+{
+    if (QSettings *settings = Vela::settings()) {
+        VelaLeftovers::removeTemporaries(settings->fileName());
+        VelaLeftovers::removeTemporaries(QSettingWifiAPStorage::keyStorePath());
+    }
+}
 
 int main(int argc, char *argv[])
 {
@@ -32,6 +45,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "vela");
     auto *app = new QApplication(argc, argv);
     Vela::init();
+    removeWriteLeftovers();
     QDocView::init();
 
     auto *window = new VelaApp(nullptr, Qt::WindowFlags());

@@ -54,9 +54,8 @@ QTextCodec *icuDetect(const QByteArray &bytes)
     return result;
 }
 
-} // namespace
-
-QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
+// The Unicode form a byte-order mark names, or null.
+QTextCodec *codecForMark(const QByteArray &bytes)
 {
     if (bytes.size() > 4) {
         if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
@@ -70,9 +69,46 @@ QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
         return codec("UTF-16LE");
     if (startsWith(bytes, "\xEF\xBB\xBF", 3))
         return codec("UTF-8");
+    return nullptr;
+}
+
+} // namespace
+
+QTextCodec *QTextDocView::codecForBytes(const QByteArray &bytes)
+{
+    if (QTextCodec *marked = codecForMark(bytes))
+        return marked;
     if (isValidUtf8(bytes))
         return codec("UTF-8");
     if (QTextCodec *legacy = detectCodec(bytes))
+        return legacy;
+    return codec("UTF-8");
+}
+
+// The start of a longer file is judged as the whole would be, cut where no
+// character or byte pair is split: after its last ASCII byte (which ends any
+// UTF-8 sequence and any pair the statistics form), or, without one, before
+// the last UTF-8 lead byte and after the last whole pair.
+QTextCodec *QTextDocView::codecForStart(const QByteArray &start)
+{
+    if (QTextCodec *marked = codecForMark(start))
+        return marked;
+    const char *p = start.constData();
+    int ascii = start.size();
+    while (ascii > 0 && uchar(p[ascii - 1]) >= 0x80)
+        --ascii;
+    int utf8 = ascii;
+    int pairs = ascii;
+    if (ascii == 0) {
+        utf8 = start.size();
+        while (utf8 > 0 && (uchar(p[utf8 - 1]) & 0xC0) != 0xC0)
+            --utf8;
+        utf8 = utf8 > 0 ? utf8 - 1 : start.size();
+        pairs = start.size() & ~1;
+    }
+    if (isValidUtf8(QByteArray::fromRawData(p, utf8)))
+        return codec("UTF-8");
+    if (QTextCodec *legacy = detectCodec(QByteArray::fromRawData(p, pairs)))
         return legacy;
     return codec("UTF-8");
 }

@@ -22,6 +22,11 @@
 
 namespace {
 
+// The bytes read before the encoding is chosen, decoded per piece as the
+// layout asks for text, and read and decoded per background turn.
+const int headBytes = 64 * 1024;
+const int decodeBytes = 64 * 1024;
+const int backgroundBytes = 1024 * 1024;
 // Pages laid out before the reader sees the document, and per background turn.
 const int firstPages = 24;
 const int pagesPerTick = 25;
@@ -69,55 +74,34 @@ QUrl QTextDocView::url()
 void QTextDocView::setUrl(const QUrl &url)
 {
     m_url = url;
-    QFile file(url.toLocalFile());
     emit stateChanged(Loading);
-    if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
-        emit stateChanged(Error);
-        return;
-    }
-    // Read one byte past the limit so that a file that grew since its size
-    // was taken is refused as well.
-    QByteArray bytes = file.read(MaxFileSize + 1);
-    file.close();
-    if (bytes.size() > MaxFileSize) {
-        emit stateChanged(Error);
-        return;
-    }
-
     m_layoutTimer.stop();
     m_lines.clear();
     m_layoutWidth = 0;
     m_page = 0;
     m_text.clear();
-    m_pending.clear();
-    m_pendingFrom = 0;
-
-    int length = 0;
-    if (scanUtf8(bytes, &length, &m_hasMarks)) {
-        // Sound UTF-8, the common case: its decoded length and marks are
-        // known from the bytes, so only what the first pages need is
-        // decoded now and the rest as the layout reaches it. A leading
-        // byte-order mark is dropped, and a second one after it, as a
-        // decode of the whole file did.
-        static const char bom[] = "\xEF\xBB\xBF";
-        for (int i = 0; i < 2 && bytes.size() - m_pendingFrom >= 3
-                        && std::memcmp(bytes.constData() + m_pendingFrom, bom, 3) == 0;
-             ++i) {
-            m_pendingFrom += 3;
-            --length;
-        }
-        m_length = length;
-        m_text.reserve(m_length);
-        m_pending.swap(bytes);
-    } else {
-        QTextCodec *codec = codecForBytes(bytes);
-        m_text = codec->mibEnum() == 106 ? QString::fromUtf8(bytes) : codec->toUnicode(bytes);
-        bytes.clear();
-        if (m_text.startsWith(QChar(0xFEFF)))
-            m_text.remove(0, 1);
-        m_length = m_text.size();
-        m_hasMarks = hasMarks(m_text);
+    m_length = 0;
+    m_bytes = QByteArray();
+    m_bytesRead = 0;
+    m_decoder.reset();
+    m_readDone = m_decoded = m_settled = true;
+    m_spacingStale = false;
+    m_file.close();
+    m_file.setFileName(url.toLocalFile());
+    m_fileSize = m_file.size();
+    if (m_fileSize > MaxFileSize || !m_file.open(QIODevice::ReadOnly)) {
+        m_file.close();
+        emit stateChanged(Error);
+        return;
     }
+    m_readDone = false;
+    m_bytes.reserve(int(m_fileSize));
+    readTo(headBytes);
+
+    // A file read whole is judged by all of its bytes; a longer one by its
+    // start, and again by all of them once the background has read them.
+    m_settled = m_readDone;
+    startDecoding(m_readDone ? codecForBytes(m_bytes) : codecForStart(m_bytes));
 
     setupFont();
     if (isVisible())
@@ -125,10 +109,68 @@ void QTextDocView::setUrl(const QUrl &url)
     QTimer::singleShot(0, this, &QTextDocView::updateLoadState);
 }
 
-bool QTextDocView::hasMarks(const QString &text)
+// Reads the file on to at least upTo bytes, or to its end. A file that
+// grew past the size limit since it was opened is cut at the limit.
+void QTextDocView::readTo(qint64 upTo)
 {
-    const QChar *d = text.constData();
-    const int n = text.size();
+    upTo = qMin(upTo, MaxFileSize);
+    while (!m_readDone && m_bytes.size() < upTo) {
+        const int have = m_bytes.size();
+        qint64 got;
+        if (have < m_fileSize) {
+            const int want = int(qMin(upTo, m_fileSize) - have);
+            m_bytes.resize(have + want);
+            got = m_file.read(m_bytes.data() + have, want);
+            m_bytes.resize(have + int(qMax<qint64>(got, 0)));
+        } else {
+            // At the size the file had when it was opened: its end, unless
+            // it grew since.
+            char more[4096];
+            got = m_file.read(more, qMin<qint64>(sizeof more, upTo - have));
+            if (got > 0)
+                m_bytes.append(more, int(got));
+        }
+        m_bytesRead += qMax<qint64>(got, 0);
+        if (got <= 0 || m_bytes.size() >= MaxFileSize) {
+            m_readDone = true;
+            m_file.close();
+        }
+    }
+}
+
+// Decodes from the start of the bytes with a codec: the start of the file
+// at once, the rest as the layout or the background asks for it.
+void QTextDocView::startDecoding(QTextCodec *codec)
+{
+    m_codec = codec;
+    m_decoder.reset(codec->mibEnum() == 106 ? nullptr : codec->makeDecoder());
+    m_text.clear();
+    m_decodedFrom = 0;
+    m_decoded = false;
+    m_hasMarks = false;
+    if (!m_decoder) {
+        // UTF-8: a leading byte-order mark is dropped, and a second one
+        // after it, as a decode of the whole file did.
+        static const char bom[] = "\xEF\xBB\xBF";
+        for (int i = 0; i < 2 && m_bytes.size() - m_decodedFrom >= 3
+                        && std::memcmp(m_bytes.constData() + m_decodedFrom, bom, 3) == 0;
+             ++i)
+            m_decodedFrom += 3;
+    }
+    decodePiece(headBytes);
+    // The decoder drops a leading mark itself; one more after it goes too.
+    if (m_decoder && m_text.startsWith(QChar(0xFEFF))) {
+        m_text.remove(0, 1);
+        updateLength();
+    }
+    // Room for the whole text at the rate of the start, so that the text
+    // is seldom moved while it grows.
+    if (!m_decoded)
+        m_text.reserve(int(qMin<qint64>(qint64(m_length) + m_length / 8, MaxFileSize)));
+}
+
+bool QTextDocView::hasMarks(const QChar *d, int n)
+{
     for (int i = 0; i < n; ++i) {
         // No combining mark lies below U+0300: runs of four characters
         // below U+0100 are passed over at once.
@@ -146,38 +188,124 @@ bool QTextDocView::hasMarks(const QString &text)
     return false;
 }
 
-// Decodes the file's bytes until the text holds at least upTo characters
-// or all of them. Pieces end before a character's lead byte, so each piece
-// decodes as it would within the whole.
-void QTextDocView::decodeTo(int upTo)
+// Decodes up to the given number of further bytes, reading them first as
+// needed. UTF-8 pieces end before a character's lead byte, so each piece
+// decodes as it would within the whole; the other codecs keep their state
+// from piece to piece.
+void QTextDocView::decodePiece(int bytes)
 {
-    const int chunk = 256 * 1024;
-    while (m_text.size() < upTo && m_pendingFrom < m_pending.size()) {
-        const char *p = m_pending.constData();
-        const int size = m_pending.size();
+    if (m_decoded)
+        return;
+    // Four bytes more, so that a UTF-8 piece can end before a lead byte.
+    readTo(qint64(m_decodedFrom) + bytes + 4);
+    const char *p = m_bytes.constData();
+    const int size = m_bytes.size();
+    const int before = m_text.size();
+    int end = int(qMin<qint64>(qint64(m_decodedFrom) + bytes, size));
+    if (m_decoder) {
+        m_text.append(m_decoder->toUnicode(p + m_decodedFrom, end - m_decodedFrom));
+        m_decodedFrom = end;
+    } else if (size - m_decodedFrom >= 3 && std::memcmp(p + m_decodedFrom, "\xEF\xBB\xBF", 3) == 0) {
         // The decoder drops a mark at the start of its input as a
         // byte-order mark: one inside the text is kept here.
-        if (size - m_pendingFrom >= 3 && std::memcmp(p + m_pendingFrom, "\xEF\xBB\xBF", 3) == 0) {
-            m_text.append(QChar(0xFEFF));
-            m_pendingFrom += 3;
-            continue;
-        }
-        int end = m_pendingFrom + qMin(chunk, size - m_pendingFrom);
-        while (end < size && end > m_pendingFrom && (uchar(p[end]) & 0xC0) == 0x80)
+        m_text.append(QChar(0xFEFF));
+        m_decodedFrom += 3;
+    } else {
+        const int cut = end;
+        while (end < size && end > m_decodedFrom && (uchar(p[end]) & 0xC0) == 0x80)
             --end;
-        m_text.append(QString::fromUtf8(p + m_pendingFrom, end - m_pendingFrom));
-        m_pendingFrom = end;
+        // Nothing but stray continuation bytes: each is a fault of its own
+        // wherever the piece ends.
+        if (end == m_decodedFrom)
+            end = cut;
+        m_text.append(QString::fromUtf8(p + m_decodedFrom, end - m_decodedFrom));
+        m_decodedFrom = end;
     }
-    if (m_pendingFrom >= m_pending.size() && !m_pending.isEmpty()) {
-        m_pending = QByteArray();
-        m_pendingFrom = 0;
-        // Only a decoder at odds with the byte count could differ here.
+    if (!m_hasMarks && hasMarks(m_text.constData() + before, m_text.size() - before)) {
+        m_hasMarks = true;
+        m_spacingStale = true;
+    }
+    if (m_readDone && m_decodedFrom >= m_bytes.size()) {
+        m_decoded = true;
+        // The encoding check needs the bytes until it is done.
+        if (m_settled) {
+            m_bytes = QByteArray();
+            m_decodedFrom = 0;
+        }
+    }
+    updateLength();
+}
+
+// Decodes until the text holds at least upTo characters or all of them.
+void QTextDocView::decodeTo(int upTo)
+{
+    while (m_text.size() < upTo && !m_decoded)
+        decodePiece(decodeBytes);
+}
+
+// The text's length: exact once all is decoded, else the characters so far
+// and the bytes still to come at the rate so far.
+void QTextDocView::updateLength()
+{
+    if (m_decoded) {
         m_length = m_text.size();
+        return;
     }
+    const qint64 total = qMax<qint64>(m_readDone ? m_bytes.size() : m_fileSize, m_decodedFrom);
+    const qint64 rest = total - m_decodedFrom;
+    const qint64 estimate = m_text.size() + (m_decodedFrom > 0 ? rest * m_text.size() / m_decodedFrom : rest);
+    m_length = int(qBound<qint64>(m_text.size(), estimate, INT_MAX));
+}
+
+// Once all of a longer file's bytes are read, the encoding chosen from its
+// start is checked against all of them; another answer decodes the text
+// again and lays it out anew, at the same reading place. True then.
+bool QTextDocView::settleEncoding()
+{
+    if (m_settled)
+        return false;
+    readTo(MaxFileSize);
+    m_settled = true;
+    QTextCodec *codec = codecForBytes(m_bytes);
+    if (codec->name() == m_codec->name()) {
+        if (m_decoded) {
+            m_bytes = QByteArray();
+            m_decodedFrom = 0;
+        }
+        return false;
+    }
+    const bool laidOut = m_layoutWidth != 0;
+    startDecoding(codec);
+    setupFont();
+    if (laidOut)
+        relayout();
+    update();
+    return true;
+}
+
+// Marks found after the font was set up may need a taller line spacing:
+// then the text is laid out anew, at the same reading place. True then.
+bool QTextDocView::settleLineSpacing()
+{
+    if (!m_spacingStale)
+        return false;
+    m_spacingStale = false;
+    const int spacing = m_lineSpacing;
+    const int width = m_layoutWidth;
+    setupFont();
+    if (m_lineSpacing == spacing) {
+        m_layoutWidth = width;
+        return false;
+    }
+    if (width != 0)
+        relayout();
+    update();
+    return true;
 }
 
 const QString &QTextDocView::text()
 {
+    settleEncoding();
     decodeTo(INT_MAX);
     return m_text;
 }
@@ -248,6 +376,7 @@ bool QTextDocView::setScaleFactor(double factor, double dx, double dy)
 
 void QTextDocView::setupFont()
 {
+    m_spacingStale = false;
     m_font = QFont(QStringLiteral("DejaVu Sans"));
     m_font.setPointSize(qMax(1, int(m_scale)));
     m_metrics = QFontMetrics(m_font);
@@ -306,6 +435,8 @@ void QTextDocView::relayout()
         more = layoutPage();
     if (more)
         m_layoutTimer.start(0, this);
+    else if (settleEncoding() || settleLineSpacing())
+        return;   // laid out anew
 
     // While the page of the reading place is still to come, show the busy
     // text rather than a page from elsewhere in the document.
@@ -320,11 +451,19 @@ void QTextDocView::timerEvent(QTimerEvent *event)
         QDocView::timerEvent(event);
         return;
     }
-    for (int i = 0; i < pagesPerTick; ++i) {
-        if (!layoutPage()) {
-            m_layoutTimer.stop();
-            break;
-        }
+    // The file is read and decoded ahead of the layout, a piece per turn,
+    // so that the text's length is soon known and the encoding checked.
+    if (!m_decoded)
+        decodePiece(backgroundBytes);
+    if ((m_readDone && settleEncoding()) || settleLineSpacing())
+        return;   // laid out anew
+    bool more = true;
+    for (int i = 0; i < pagesPerTick && more; ++i)
+        more = layoutPage();
+    if (!more) {
+        if (settleEncoding() || settleLineSpacing())
+            return;
+        m_layoutTimer.stop();
     }
     restorePosition();
 }
@@ -333,16 +472,15 @@ bool QTextDocView::layoutPage()
 {
     if (m_linesPerPage < 1)
         return true;
-    const int length = m_length;
     const int textWidth = width() - 2 * textMargin;
     const int average = qMax(1, m_metrics.averageCharWidth());
     const int limit = qMax(1, 3 * (textWidth / average));
     for (int n = 0; n < m_linesPerPage; ++n) {
         const int s = m_lines.last();
-        if (s >= length)
-            return false;
         // A line looks at most limit characters ahead, and at the one after.
-        decodeTo(s + qMin(limit, length - s) + 1);
+        decodeTo(int(qMin<qint64>(qint64(s) + limit + 1, INT_MAX)));
+        if (s >= m_text.size())
+            return false;
         m_lines.append(lineEnd(s, textWidth, limit));
     }
     return true;
@@ -358,8 +496,9 @@ bool QTextDocView::isWordChar(QChar c)
 // through a text layout.
 int QTextDocView::lineEnd(int start, int textWidth, int limit) const
 {
+    // The text is decoded at least to the character after the candidate.
     const QChar *d = m_text.constData();
-    const int length = m_length;
+    const int length = m_text.size();
     int end = start + qMin(limit, length - start);
     for (int i = start; i < end; ++i) {
         if (d[i].unicode() == '\n') {
@@ -457,9 +596,9 @@ int QTextDocView::lineForPosition(int pos) const
 {
     if (m_lines.isEmpty())
         return -1;
-    if (pos == 0 && m_length == 0)
+    if (pos == 0 && m_decoded && m_text.isEmpty())
         return 0;
-    if (pos < 0 || pos >= m_length || pos >= m_lines.last())
+    if (pos < 0 || pos >= m_text.size() || pos >= m_lines.last())
         return -1;
     const auto it = std::upper_bound(m_lines.constBegin(), m_lines.constEnd(), pos);
     return int(it - m_lines.constBegin()) - 1;
@@ -489,7 +628,7 @@ bool QTextDocView::isLineLaidOut(int line) const
 QString QTextDocView::lineText(int line) const
 {
     const int start = m_lines.at(line);
-    int end = line + 1 < m_lines.size() ? m_lines.at(line + 1) : m_length;
+    int end = line + 1 < m_lines.size() ? m_lines.at(line + 1) : m_text.size();
     while (end > start && (m_text.at(end - 1) == QLatin1Char('\n') || m_text.at(end - 1) == QLatin1Char('\r')))
         --end;
     return m_text.mid(start, end - start);
@@ -622,12 +761,13 @@ int QTextDocView::currentOffset() const
 
 DocLocation *QTextDocView::bookmark()
 {
+    // The offset's share of the whole text needs the whole text's length.
+    decodeTo(INT_MAX);
     const int p = currentOffset();
     auto *location = new DocLocation;
     location->page = m_page;
     location->pos = double(p) / qMax(m_length, 1);
     location->bookmark = QStringLiteral("pos=%1").arg(p);
-    decodeTo(p + 201);
     const QString excerpt = m_length - p > 200 ? m_text.mid(p, 200) + tr(" ...") : m_text.mid(p);
     location->text = excerpt.simplified();
     return location;
@@ -648,7 +788,9 @@ void QTextDocView::jumpToPosition()
     if (m_jump < 0)
         return;
     // A file that shrank since the location was saved: show its last page
-    // rather than waiting for a page that never comes.
+    // rather than waiting for a page that never comes. The text is decoded
+    // as far as the place first, to know whether the text reaches it.
+    decodeTo(m_jump >= INT_MAX - 1 ? INT_MAX : int(m_jump) + 1);
     const int length = m_length;
     m_position = m_jump >= length ? qMax(length - 1, 0) : int(m_jump);
     m_page = -1;

@@ -4,19 +4,25 @@
 #include "docview/qdocview.h"
 
 #include <QBasicTimer>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QVector>
 
-class QTextCodec;
+#include <memory>
 
-// A plain-text file as fixed pages of whole lines in one font. The file is
-// read into memory, decoded, broken into lines of the view's width by the
-// view's own line breaker and grouped into pages; the first pages are laid
-// out at once, the rest in the background. UTF-8 text is decoded as the
-// layout reaches it, so the first page does not wait for the whole file. Locations are character offsets
-// ("pos=" strings); the scale factor is the font's point size.
+class QTextCodec;
+class QTextDecoder;
+
+// A plain-text file as fixed pages of whole lines in one font. Only the
+// start of the file is read before the first page: the encoding is chosen
+// from it, and the text is decoded as far as the first pages need. The
+// rest of the file is read and decoded in the background, where the choice
+// of encoding is checked against all of the file's bytes, and the lines of
+// the view's width (the view's own line breaker) are grouped into pages, the
+// first pages at once, the rest in the background. Locations are character
+// offsets ("pos=" strings); the scale factor is the font's point size.
 class QTextDocView : public QDocView
 {
     Q_OBJECT
@@ -59,6 +65,8 @@ public:
 
     // Encoding detection: the codec for all of a file's bytes (never null).
     static QTextCodec *codecForBytes(const QByteArray &bytes);
+    // The same choice from the first bytes of a longer file (never null).
+    static QTextCodec *codecForStart(const QByteArray &start);
     static bool isValidUtf8(const QByteArray &bytes);
     // Strict UTF-8 (no overlong forms, surrogates or values above
     // U+10FFFF): the decoded length in UTF-16 units and whether the text
@@ -67,10 +75,12 @@ public:
     // A legacy codec from the byte statistics or ICU, or null.
     static QTextCodec *detectCodec(const QByteArray &bytes);
 
-    // The whole decoded text (what is not decoded yet is decoded first),
+    // The whole decoded text (what is not read and decoded yet is first),
     // and whether the background layout still runs.
     const QString &text();
     bool isLayoutRunning() const { return m_layoutTimer.isActive(); }
+    // How many of the file's bytes have been read so far.
+    qint64 bytesRead() const { return m_bytesRead; }
     int linesPerPage() const { return m_linesPerPage; }
     // The line-start table as laid out so far.
     const QVector<int> &lineStarts() const { return m_lines; }
@@ -106,8 +116,14 @@ private:
     int lineTop() const;
     QString lineText(int line) const;
     static bool isWordChar(QChar c);
-    static bool hasMarks(const QString &text);
+    static bool hasMarks(const QChar *text, int length);
+    void readTo(qint64 upTo);
+    void startDecoding(QTextCodec *codec);
+    void decodePiece(int bytes);
     void decodeTo(int upTo);
+    void updateLength();
+    bool settleEncoding();
+    bool settleLineSpacing();
 
     friend class QTextSearchResult;
 
@@ -115,9 +131,18 @@ private:
     double m_scale = 22.0;
     double m_jump = -1.0;
     QString m_text;              // decoded so far
-    int m_length = 0;            // of the whole text
-    QByteArray m_pending;        // the file's bytes while not all decoded
-    int m_pendingFrom = 0;       // the first byte not decoded
+    int m_length = 0;            // of the whole text (an estimate until all is decoded)
+    QFile m_file;                // open while not all of it is read
+    qint64 m_fileSize = 0;
+    qint64 m_bytesRead = 0;
+    QByteArray m_bytes;          // the file's bytes read so far, while not all decoded
+    int m_decodedFrom = 0;       // the first byte not decoded
+    bool m_readDone = true;
+    bool m_decoded = true;
+    bool m_settled = true;       // the encoding was chosen over all of the bytes
+    bool m_spacingStale = false; // marks turned up after the font was set up
+    QTextCodec *m_codec = nullptr;
+    std::unique_ptr<QTextDecoder> m_decoder;   // none for UTF-8
     QVector<int> m_lines;
     QFont m_font;
     QFontMetrics m_metrics;

@@ -1,58 +1,209 @@
-// Speed of the plain-text view on a 10 MB text: time to open the file and
-// show the first page, and time to lay out every page in the background.
-// Each run is reported; the first, in a fresh process, is the one to quote.
-// Run by hand: bench_textdocview [megabytes]
+// Speed of the plain-text view on 10 MB texts in the encodings the device
+// meets: ASCII, Chinese in UTF-8, GBK, UTF-16 and Latin-1 (under two reading
+// languages). Each text is
+// opened in a fresh process with the file dropped from the page cache just
+// before (sync, then posix_fadvise DONTNEED), and the time from opening the
+// file to the first page drawn is reported, with the time the background
+// needs to read, decode and lay out the rest. The goal is 50 ms for the
+// first page of every encoding. Run by hand:
+//   bench_textdocview [megabytes] [rounds]
+// A child run (what the parent starts for each figure):
+//   bench_textdocview --open FILE LANGUAGE
 #include "docview/text/qtextdocview.h"
+#include "device/vela.h"
 #include "docfixtures.h"
+#include "testroot.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTextStream>
+#include <QTextCodec>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
-int main(int argc, char *argv[])
+using namespace DocFixtures;
+
+namespace {
+
+const int goalMs = 50;
+
+struct Sample
+{
+    const char *name;
+    const char *language;   // the reading language the file is opened under
+    QByteArray bytes;
+};
+
+QByteArray repeatedTo(const QByteArray &unit, qint64 size)
+{
+    QByteArray out;
+    out.reserve(int(size + unit.size()));
+    while (out.size() < size)
+        out += unit;
+    return out;
+}
+
+std::vector<Sample> samples(qint64 size)
+{
+    const QString chinese = simplifiedChineseText();
+    QString chapter;
+    for (int i = 0; i < 20; ++i)
+        chapter += chinese;
+    chapter += QLatin1Char('\n');
+    QString mixed = englishText() + chinese;
+    std::vector<Sample> list;
+    list.push_back({"ASCII", "zh_TW", longText(size)});
+    list.push_back({"UTF-8 Chinese", "zh_TW", repeatedTo(chapter.toUtf8(), size)});
+    list.push_back({"GBK", "zh_TW", repeatedTo(encoded(chapter, "GBK"), size)});
+    list.push_back({"UTF-16", "zh_TW",
+                    encoded(QString(), "UTF-16LE", true) + repeatedTo(encoded(mixed, "UTF-16LE"), size - 2)});
+    // Latin-1 under a Western reading language (ICU names it ISO-8859-1),
+    // and under the default one, where the Chinese statistics take it for
+    // Big5-HKSCS.
+    const QByteArray latin1 = repeatedTo(encoded(latin1Text(), "ISO-8859-1"), size);
+    list.push_back({"Latin-1", "en", latin1});
+    list.push_back({"Latin-1 zh_TW", "zh_TW", latin1});
+    return list;
+}
+
+// Drops the file's pages from the page cache; answers how many of its
+// pages are still resident afterwards (0 when the eviction worked).
+long evict(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    ::sync();
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    long resident = -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    void *map = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        std::vector<unsigned char> in((size_t(size) + page - 1) / page);
+        if (::mincore(map, size_t(size), in.data()) == 0)
+            resident = long(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+        ::munmap(map, size_t(size));
+    }
+    ::close(fd);
+    return resident;
+}
+
+// One open in this process: prints "first=<ms> background=<ms> pages=<n>
+// codec=<name> read-for-first-page=<bytes>".
+int openOnce(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VELA_DEBUG"))
         qputenv("VELA_DEBUG", "0");
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QString language = QString::fromLatin1(argv[3]);
+    TestRoot root;
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
+    root.writeFile(QStringLiteral("/home/settings/") + program + QStringLiteral(".ini"),
+                   QStringLiteral("[setting]\nlanguage=%1\n[reader]\ntext-language=%1\n").arg(language).toUtf8());
     QApplication app(argc, argv);
-    const int megabytes = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const int runs = 3;
+    // The running program has its settings and fonts before a book opens.
+    if (QSettings *settings = Vela::settings())
+        settings->value(QStringLiteral("setting/language"));
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.txt"));
-    QByteArray bytes = DocFixtures::longText(qint64(megabytes) * 1000 * 1000);
-    if (!DocFixtures::writeFile(path, bytes))
-        return 1;
-    std::printf("text: %d bytes, %d runs\n", bytes.size(), runs);
-    bytes.clear();
+    QTextDocView view;
+    view.resize(600, 800);
+    view.show();
+    app.processEvents();
 
-    for (int run = 1; run <= runs; ++run) {
-        QTextDocView view;
-        view.resize(600, 800);
-        view.show();
+    QElapsedTimer timer;
+    timer.start();
+    view.setUrl(QUrl::fromLocalFile(path));
+    view.repaint();   // the first page on screen
+    const qint64 firstPage = timer.elapsed();
+    const qint64 readFirst = view.bytesRead();
+
+    QElapsedTimer background;
+    background.start();
+    while (view.isLayoutRunning())
         app.processEvents();
+    const qint64 rest = background.elapsed();
+    const QString codec = QString::fromLatin1(QTextDocView::codecForBytes(
+        [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }())->name());
+    std::printf("first=%lld background=%lld pages=%d codec=%s read-for-first-page=%lld\n",
+                static_cast<long long>(firstPage), static_cast<long long>(rest), view.pageCount(), qPrintable(codec),
+                static_cast<long long>(readFirst));
+    return 0;
+}
 
-        QElapsedTimer timer;
-        timer.start();
-        view.setUrl(QUrl::fromLocalFile(path));
-        view.repaint();   // the first page on screen
-        const qint64 firstPage = timer.elapsed();
+} // namespace
 
-        QElapsedTimer layout;
-        layout.start();
-        while (view.isLayoutRunning())
-            app.processEvents();
-        const qint64 background = layout.elapsed();
+int main(int argc, char *argv[])
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--open") == 0)
+        return openOnce(argc, argv);
 
-        // Later runs reuse the memory the first one freed and look faster
-        // than any open on the device: the first run is the figure.
-        std::printf("run %d%s: open + first page %lld ms; background layout %lld ms; %d pages\n", run,
-                    run == 1 ? " (fresh process: the figure that counts)" : " (warm, memory reused)",
-                    static_cast<long long>(firstPage), static_cast<long long>(background), view.pageCount());
+    QCoreApplication app(argc, argv);
+    const int megabytes = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
+    // On a disk, not in memory: the files must be read from the device.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    std::vector<Sample> list = samples(qint64(megabytes) * 1000 * 1000);
+    std::vector<QString> paths;
+    for (const Sample &sample : list) {
+        const QString path = dir.filePath(QString::fromLatin1(sample.name).replace(QLatin1Char(' '), QLatin1Char('-'))
+                                          + QStringLiteral(".txt"));
+        if (!writeFile(path, sample.bytes))
+            return 1;
+        paths.push_back(path);
     }
+    std::printf("Plain-text view, first page of a %d MB file, cold: a fresh process each time, the file\n"
+                "dropped from the page cache first. Goal: <= %d ms each. %d rounds, encodings alternating.\n\n",
+                megabytes, goalMs, rounds);
+
+    std::vector<std::vector<qint64>> firsts(list.size());
+    for (int round = 1; round <= rounds; ++round) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            const long resident = evict(paths[i]);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--open"), paths[i], QString::fromLatin1(list[i].language)});
+            if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+                std::printf("%-14s round %d: the run failed\n", list[i].name, round);
+                return 1;
+            }
+            const QByteArray line = child.readAllStandardOutput().trimmed();
+            const QByteArray first = line.mid(6, line.indexOf(' ') - 6);
+            firsts[i].push_back(first.toLongLong());
+            std::printf("%-14s round %d: %s  (%d bytes, %ld pages resident before the open)\n", list[i].name, round,
+                        line.constData(), list[i].bytes.size(), resident);
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\nFirst page, cold (worst of %d rounds / every round):\n", rounds);
+    bool met = true;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const qint64 worst = *std::max_element(firsts[i].begin(), firsts[i].end());
+        QStringList all;
+        for (qint64 ms : firsts[i])
+            all << QString::number(ms);
+        met = met && worst <= goalMs;
+        std::printf("  %-14s %4lld ms  (%s)  goal %d ms: %s\n", list[i].name, static_cast<long long>(worst),
+                    qPrintable(all.join(QStringLiteral(", "))), goalMs, worst <= goalMs ? "met" : "NOT met");
+    }
+    std::printf("%s\n", met ? "Every encoding meets the goal." : "The goal is NOT met for every encoding.");
     return 0;
 }

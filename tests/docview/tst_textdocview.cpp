@@ -7,6 +7,7 @@
 #include <QResource>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +46,8 @@ private slots:
     void jumpBeyondLaidOutPartWaitsForItsPage();
     void offsetPastEndOfShrunkFileShowsLastPage();
     void positionsWhileLayoutRuns();
+    void firstPagesBeforeTheWholeFileIsRead_data();
+    void firstPagesBeforeTheWholeFileIsRead();
     void bookmarkTexts_data();
     void bookmarkTexts();
     void searchHitsCarryExcerptsAndLocations();
@@ -382,6 +385,55 @@ void TestTextDocView::positionsWhileLayoutRuns()
     QTRY_VERIFY_WITH_TIMEOUT(!view->isLayoutRunning(), 30000);
     QCOMPARE(view->text(), text);
     QCOMPARE(view->lineStarts().last(), text.size());
+}
+
+// The first pages of a long file come from its start alone, in every
+// encoding; the rest is read and decoded in the background, and the text
+// comes out as one decode of the whole file.
+void TestTextDocView::firstPagesBeforeTheWholeFileIsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+
+    const int size = 1000 * 1000;
+    const auto repeated = [size](const QByteArray &unit) { return unit.repeated(size / unit.size() + 1); };
+    const QString chinese = simplifiedChineseText();
+    QTest::newRow("ASCII") << longText(size) << QByteArray("UTF-8");
+    QTest::newRow("UTF-8 Chinese") << repeated(chinese.toUtf8()) << QByteArray("UTF-8");
+    QTest::newRow("GBK") << repeated(encoded(chinese, "GBK")) << QByteArray("GBK");
+    QTest::newRow("UTF-16LE") << encoded(QString(), "UTF-16LE", true) + repeated(encoded(englishText() + chinese, "UTF-16LE"))
+                              << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-32BE") << encoded(QString(), "UTF-32BE", true) + repeated(encoded(englishText() + chinese, "UTF-32BE"))
+                              << QByteArray("UTF-32BE");
+    // Under the Chinese reading language the statistics take Latin-1 for
+    // Big5-HKSCS: nearly every line is then laid out by the text layout.
+    QTest::newRow("Latin-1") << repeated(encoded(latin1Text(), "ISO-8859-1")) << QByteArray("Big5-HKSCS");
+}
+
+void TestTextDocView::firstPagesBeforeTheWholeFileIsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codec);
+    const QString path = dir.filePath(QStringLiteral("large.txt"));
+    QVERIFY(writeFile(path, bytes));
+    QString whole = QTextCodec::codecForName(codec)->toUnicode(bytes);
+    if (whole.startsWith(QChar(0xFEFF)))
+        whole.remove(0, 1);
+
+    auto view = open(path, 22.0, false);
+    QVERIFY(view);
+    QVERIFY(view->isLayoutRunning());
+    QVERIFY2(view->bytesRead() <= bytes.size() / 4, qPrintable(QString::number(view->bytesRead())));
+    QVERIFY(view->pageCount() > 1);
+    const QString first = pageOf(*view);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(whole.startsWith(first));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLayoutRunning(), 120000);
+    QCOMPARE(view->bytesRead(), qint64(bytes.size()));
+    QCOMPARE(view->text(), whole);
+    QCOMPARE(view->lineStarts().last(), whole.size());
+    QCOMPARE(pageOf(*view), first);
 }
 
 void TestTextDocView::jumpBeyondLaidOutPartWaitsForItsPage()

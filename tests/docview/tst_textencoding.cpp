@@ -29,12 +29,16 @@ private slots:
     void scanUtf8_data();
     void scanUtf8();
     void statisticsReadSettingsOnlyWhenNeeded();
+    void choiceFromTheStart_data();
+    void choiceFromTheStart();
 
     void viewDecodesAndDropsMark_data();
     void viewDecodesAndDropsMark();
     void sizeLimit_data();
     void sizeLimit();
     void missingFileIsAnError();
+    void wholeFileCorrectsTheChoiceFromItsStart_data();
+    void wholeFileCorrectsTheChoiceFromItsStart();
 
 private:
     void setLanguages(const QString &reader, const QString &device);
@@ -232,6 +236,37 @@ void TestTextEncoding::statisticsReadSettingsOnlyWhenNeeded()
     QCOMPARE(QTextDocView::detectCodec(QByteArray()), nullptr);
 }
 
+// The start of a longer file may end inside a character or a byte pair:
+// the choice is made as if it ended before it.
+void TestTextEncoding::choiceFromTheStart_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("codec");
+
+    const QByteArray chinese = encoded(simplifiedChineseText(), "UTF-8");
+    const QByteArray gbk = encoded(simplifiedChineseText(), "GBK");
+    QByteArray gbkOnly = gbk;
+    gbkOnly.replace('\n', "\xA1\xA3");   // no ASCII byte at all
+    QByteArray utf8Only = chinese;
+    utf8Only.replace('\n', "\xE3\x80\x82");
+    QTest::newRow("UTF-8 cut inside a character") << chinese.left(chinese.size() - 2) << QByteArray("UTF-8");
+    QTest::newRow("UTF-8 without ASCII, cut inside a character")
+        << utf8Only.repeated(3).left(utf8Only.size() * 3 - 1) << QByteArray("UTF-8");
+    QTest::newRow("GBK cut after a lead byte") << gbk.left(gbk.size() - 2) << QByteArray("GBK");
+    QTest::newRow("GBK without ASCII, cut after a lead byte")
+        << gbkOnly.repeated(3).left(gbkOnly.size() * 3 - 1) << QByteArray("GBK");
+    QTest::newRow("UTF-16LE mark") << encoded(englishText(), "UTF-16LE", true).left(101) << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-32BE mark") << encoded(englishText(), "UTF-32BE", true).left(101) << QByteArray("UTF-32BE");
+    QTest::newRow("ASCII") << englishText().toLatin1() << QByteArray("UTF-8");
+}
+
+void TestTextEncoding::choiceFromTheStart()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, codec);
+    QCOMPARE(QTextDocView::codecForStart(start)->name(), codec);
+}
+
 void TestTextEncoding::viewDecodesAndDropsMark_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -319,6 +354,54 @@ void TestTextEncoding::missingFileIsAnError()
     QCOMPARE(states.at(1).at(0).toInt(), 3);
     QTest::qWait(10);
     QCOMPARE(states.count(), 2);   // no "loaded" follows a failure
+}
+
+// A long file is first judged by its start; once all of it is read, the
+// choice over all of its bytes decodes it, as a choice over the whole file
+// made before the first page did.
+void TestTextEncoding::wholeFileCorrectsTheChoiceFromItsStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("startCodec");
+    QTest::addColumn<QByteArray>("codec");
+
+    const QByteArray ascii = englishText().toLatin1().repeated(500);
+    const QByteArray utf8 = encoded(simplifiedChineseText(), "UTF-8").repeated(500);
+    const QByteArray gbk = encoded(simplifiedChineseText(), "GBK").repeated(1000);
+    const QByteArray big5 = encoded(traditionalChineseText(), "Big5").repeated(1000);
+    QTest::newRow("ASCII start, GBK after") << ascii + gbk << QByteArray("UTF-8") << QByteArray("GBK");
+    QTest::newRow("UTF-8 start, GBK after") << utf8 + gbk << QByteArray("UTF-8") << QByteArray("Big5-HKSCS");
+    QTest::newRow("GB2312 start, Big5 after") << gbk + big5 << QByteArray("GBK") << QByteArray("Big5-HKSCS");
+    QTest::newRow("UTF-8 all through") << utf8 + utf8 << QByteArray("UTF-8") << QByteArray("UTF-8");
+}
+
+void TestTextEncoding::wholeFileCorrectsTheChoiceFromItsStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, startCodec);
+    QFETCH(QByteArray, codec);
+    QCOMPARE(QTextDocView::codecForStart(bytes.left(64 * 1024))->name(), startCodec);
+    QTextCodec *whole = QTextDocView::codecForBytes(bytes);
+    QCOMPARE(whole->name(), codec);
+    const QString text = whole->toUnicode(bytes);
+    const QString path = root.host(QStringLiteral("/books/start.txt"));
+    QVERIFY(writeFile(path, bytes));
+
+    QTextDocView view;
+    view.resize(600, 800);
+    view.show();
+    view.setUrl(QUrl::fromLocalFile(path));
+    const QString first = view.pageText(-1, -1);
+    QVERIFY(!first.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 60000);
+    QCOMPARE(view.text(), text);
+    QCOMPARE(view.lineStarts().last(), text.size());
+    QVERIFY(text.startsWith(view.pageText(-1, -1)));
+
+    // Not shown, nothing is laid out: asking for the text reads it all.
+    QTextDocView hidden;
+    hidden.setUrl(QUrl::fromLocalFile(path));
+    QCOMPARE(hidden.text(), text);
 }
 
 QTEST_MAIN(TestTextEncoding)

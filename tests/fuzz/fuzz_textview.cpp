@@ -22,12 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::init();
     if (size < 1 || size > 256 * 1024)
         return 0;
-    // The first byte chooses the reading language and the view's size.
+    // The first byte chooses the reading language, the view's size, the
+    // zoom, whole words and a long start.
     static const char *const languages[] = {"zh_TW", "zh_CN", "en", ""};
     const int choice = data[0];
     Vela::settings()->setValue(QStringLiteral("setting/language"), QLatin1String(languages[choice & 3]));
     const QString path = FuzzSupport::host(QStringLiteral("/home/books/fuzz.txt"));
-    if (!FuzzSupport::writeFile(QStringLiteral("/home/books/fuzz.txt"), FuzzSupport::bytes(data + 1, size - 1)))
+    QByteArray bytes = FuzzSupport::bytes(data + 1, size - 1);
+    // With bit 6 the first half, repeated, fills the start the view chooses
+    // the encoding by, and the second half follows: the whole file may then
+    // ask for another encoding than its start.
+    if ((choice & 64) && bytes.size() >= 2) {
+        const QByteArray start = bytes.left(bytes.size() / 2);
+        bytes = start.repeated(64 * 1024 / start.size() + 1) + bytes.mid(start.size());
+    }
+    if (!FuzzSupport::writeFile(QStringLiteral("/home/books/fuzz.txt"), bytes))
         return 0;
 
     auto view = std::make_unique<QTextDocView>();
