@@ -32,7 +32,10 @@ private:
     // The shown texts that read as English.
     static QStringList english(const QStringList &texts);
     static void setLanguage(DeviceTest &d, const QString &language);
-    static bool backHome(DeviceTest &d);
+    // Back until the home screen is up: on the panel, and in the program,
+    // whose title is the home screen's again.
+    static bool backHome(DeviceTest &d, const QString &homeTitle);
+    static QString titleShown(DeviceTest &d);
 };
 
 QStringList TestChineseScreens::textsShown(DeviceTest &d)
@@ -94,17 +97,27 @@ void TestChineseScreens::setLanguage(DeviceTest &d, const QString &language)
     s.setValue(QStringLiteral("setting/language"), language);
 }
 
-bool TestChineseScreens::backHome(DeviceTest &d)
+QString TestChineseScreens::titleShown(DeviceTest &d)
 {
+    const QString head = QStringLiteral("VelaLabel#title: ");
+    for (const QString &t : textsShown(d))
+        if (t.startsWith(head))
+            return t.mid(head.size());
+    return QString();
+}
+
+bool TestChineseScreens::backHome(DeviceTest &d, const QString &homeTitle)
+{
+    const auto home = [&] { return DeviceTest::homeScreen(d.panel()) && titleShown(d) == homeTitle; };
     for (int i = 0; i < 4; ++i) {
-        if (DeviceTest::homeScreen(d.panel()))
+        if (home())
             return true;
         if (!d.key(KEY_BACK))
             return false;
-        if (d.waitForPanel(DeviceTest::homeScreen, 3000))
+        if (d.waitFor(home, 3000))
             return true;
     }
-    return d.waitForPanel(DeviceTest::homeScreen);
+    return d.waitFor(home);
 }
 
 void TestChineseScreens::screens_data()
@@ -129,6 +142,8 @@ void TestChineseScreens::screens()
     setLanguage(d, language);
     QVERIFY(setSimulatedLink(d.root(), true));
     QVERIFY(d.start());
+    const QString homeTitle = titleShown(d);
+    QVERIFY(!homeTitle.isEmpty());
 
     // Names of the sample books, songs and pictures are shown as they are.
     QStringList names;
@@ -167,7 +182,7 @@ void TestChineseScreens::screens()
     QVERIFY(d.key(KEY_MENU));
     QVERIFY(d.waitForUpdate(before));
     check(QStringLiteral("reader menu"));
-    QVERIFY(backHome(d));
+    QVERIFY(backHome(d, homeTitle));
 
     // Settings and its Wi-Fi list.
     QVERIFY(d.tap(440, 500));
@@ -176,17 +191,17 @@ void TestChineseScreens::screens()
     QVERIFY(d.tap(300, 160));
     QVERIFY(titled(titles.at(2)));
     check(QStringLiteral("Wi-Fi list"));
-    QVERIFY(backHome(d));
+    QVERIFY(backHome(d, homeTitle));
 
     QVERIFY(d.tap(440, 120));
     QVERIFY(titled(titles.at(3)));
     check(QStringLiteral("music"));
-    QVERIFY(backHome(d));
+    QVERIFY(backHome(d, homeTitle));
 
     QVERIFY(d.tap(160, 500));
     QVERIFY(titled(titles.at(4)));
     check(QStringLiteral("images"));
-    QVERIFY(backHome(d));
+    QVERIFY(backHome(d, homeTitle));
 
     // The file manager, from the library's menu bar.
     QVERIFY(d.tap(160, 120));
@@ -195,7 +210,7 @@ void TestChineseScreens::screens()
     QVERIFY(d.tap(162, 754));
     QVERIFY(titled(titles.at(5)));
     check(QStringLiteral("file manager"));
-    QVERIFY(backHome(d));
+    QVERIFY(backHome(d, homeTitle));
 
     from = d.mark();
     QVERIFY(d.tap(440, 310));
