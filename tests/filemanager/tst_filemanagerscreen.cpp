@@ -29,6 +29,7 @@ class TestFilemanagerScreen : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void menuEntries_data();
@@ -70,6 +71,13 @@ void TestFilemanagerScreen::initTestCase()
     m_storage = new StorageRoot;
     m_ops = QFilemanagerListWidget::fileOps();
     VelaTimeouts::setScale(100);
+}
+
+// The test's storage folder goes with it.
+void TestFilemanagerScreen::cleanupTestCase()
+{
+    delete m_storage;
+    m_storage = nullptr;
 }
 
 void TestFilemanagerScreen::init()

@@ -24,6 +24,7 @@ class TestFileSearchScreen : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void sizeTexts_data();
@@ -55,6 +56,13 @@ void TestFileSearchScreen::initTestCase()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_storage = new StorageRoot;
     VelaTimeouts::setScale(100);
+}
+
+// The test's storage folder goes with it.
+void TestFileSearchScreen::cleanupTestCase()
+{
+    delete m_storage;
+    m_storage = nullptr;
 }
 
 void TestFileSearchScreen::init()
