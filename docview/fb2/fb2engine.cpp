@@ -368,8 +368,18 @@ Fb2Core *Fb2Engine::openPart(int index)
     return core;
 }
 
-// Lays a part out at the current size, unless it is; false for a part
-// without pages (one MuPDF cannot read).
+// Counts the pages of a part at the current size, unless they are; false
+// for a part without pages (one MuPDF cannot read).
+bool Fb2Engine::countPart(int index)
+{
+    const Part &part = m_parts[index];
+    if (!part.laidOut && !part.broken)
+        layOutPart(index);
+    return !part.broken && part.pages > 0;
+}
+
+// Lays a part's document out at the current size, opening it when it is
+// not open; false for a part without pages.
 bool Fb2Engine::layOutPart(int index)
 {
     Part &part = m_parts[index];
@@ -553,7 +563,7 @@ bool Fb2Engine::countStep()
     }
     if (next < 0)
         return false;
-    layOutPart(next);
+    countPart(next);
     return true;
 }
 
@@ -565,7 +575,7 @@ bool Fb2Engine::nextPage(Loc *loc)
         return true;
     }
     for (int i = loc->part + 1; i < m_parts.size(); ++i) {
-        if (layOutPart(i)) {
+        if (countPart(i)) {
             *loc = Loc{i, 0};
             return true;
         }
@@ -580,7 +590,7 @@ bool Fb2Engine::previousPage(Loc *loc)
         return true;
     }
     for (int i = loc->part - 1; i >= 0; --i) {
-        if (layOutPart(i)) {
+        if (countPart(i)) {
             *loc = Loc{i, m_parts[i].pages - 1};
             return true;
         }
@@ -612,7 +622,7 @@ bool Fb2Engine::locate(int page, Loc *loc)
     if (page < 0)
         return false;
     for (int i = 0; i < m_parts.size(); ++i) {
-        layOutPart(i);
+        countPart(i);
         const int pages = partPages(i);
         if (page < pages) {
             *loc = Loc{i, page};
@@ -852,7 +862,7 @@ QString Fb2Engine::positionAt(Loc loc)
     for (int p = 0; p < loc.page; ++p)
         count += counted(Loc{loc.part, p});
     for (int part = loc.part - 1; part >= 0 && entry < 0; --part) {
-        layOutPart(part);
+        countPart(part);
         const int pages = partPages(part);
         int from = 0;
         for (int i = m_entries.size() - 1; i >= 0; --i) {
@@ -891,7 +901,7 @@ bool Fb2Engine::resolvePosition(const QString &position, Loc *loc)
         return false;
     Loc at;
     int onPage = 0;
-    if (entry >= 0 && layOutPart(m_entries[entry].part)) {
+    if (entry >= 0 && countPart(m_entries[entry].part)) {
         const Entry &e = m_entries[entry];
         at = Loc{e.part, e.page};
         onPage = countedFrom(at, e.y);

@@ -192,6 +192,7 @@ private:
     void invalidateLayout();
     void closeParts();
     Fb2Core *openPart(int part);
+    bool countPart(int part);
     bool layOutPart(int part);
     void closeSpareParts(int keep);
     Fb2Core *readyPart(int part);
