@@ -15,7 +15,6 @@ struct Element
     int tagEnd = 0;         // just after the start tag's '>'
     int closeStart = 0;     // '<' of the end tag (tagEnd when empty)
     int end = 0;            // just after the end tag
-    int parent = -1;        // enclosing recorded element
     QByteArray qname;
     QByteArray local;
     QVector<int> sections;  // child sections, in order
@@ -56,9 +55,7 @@ public:
 private:
     int find(const char *what, int from) const
     {
-        const int len = int(std::strlen(what));
-        const int at = m_xml.indexOf(QByteArray::fromRawData(what, len), from);
-        return at;
+        return m_xml.indexOf(QByteArray::fromRawData(what, int(std::strlen(what))), from);
     }
     bool startsWith(int at, const char *what) const
     {
@@ -66,24 +63,9 @@ private:
         return at + len <= m_n && std::memcmp(m_d + at, what, size_t(len)) == 0;
     }
     // Just after the '>' that ends the markup starting at from, quotes
-    // respected; -1 when there is none.
-    int tagClose(int from) const
-    {
-        char quote = 0;
-        for (int k = from; k < m_n; ++k) {
-            const char c = m_d[k];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                return k + 1;
-            }
-        }
-        return -1;
-    }
-    int doctypeClose(int from) const
+    // respected (and, in a document type declaration, its internal subset
+    // in brackets); -1 when there is none.
+    int markupClose(int from, bool subset = false) const
     {
         char quote = 0;
         int brackets = 0;
@@ -94,16 +76,15 @@ private:
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
+            } else if (subset && (c == '[' || c == ']')) {
+                brackets += c == '[' ? 1 : -1;
             } else if (c == '>' && brackets <= 0) {
                 return k + 1;
             }
         }
         return -1;
     }
+
     const QByteArray &m_xml;
     const char *m_d;
     int m_n;
@@ -126,11 +107,9 @@ bool Scanner::scan()
         if (!lt)
             break;
         at = int(static_cast<const char *>(lt) - m_d);
-        // Character data at the root's own level must be white space.
-        if (stack.size() == 1) {
-            for (int k = textFrom; k < at && !oddRootText; ++k)
-                oddRootText = !isSpace(m_d[k]);
-        } else if (stack.isEmpty() && root >= 0) {
+        // Character data at the root's own level, and after the root, must
+        // be white space.
+        if (stack.size() == 1 || (stack.isEmpty() && root >= 0)) {
             for (int k = textFrom; k < at && !oddRootText; ++k)
                 oddRootText = !isSpace(m_d[k]);
         }
@@ -161,7 +140,7 @@ bool Scanner::scan()
         if (startsWith(at, "<!")) {
             if (!stack.isEmpty() || root >= 0)
                 return false;
-            const int close = doctypeClose(at + 2);
+            const int close = markupClose(at + 2, true);
             if (close < 0)
                 return false;
             at = textFrom = close;
@@ -171,7 +150,7 @@ bool Scanner::scan()
             int k = at + 2;
             while (k < m_n && !isNameEnd(m_d[k]))
                 ++k;
-            const int close = tagClose(k);
+            const int close = markupClose(k);
             if (stack.isEmpty() || close < 0)
                 return false;
             const Open top = stack.takeLast();
@@ -189,7 +168,7 @@ bool Scanner::scan()
             ++k;
         if (k == at + 1)
             return false;
-        const int close = tagClose(k);
+        const int close = markupClose(k);
         if (close < 0)
             return false;
         if (stack.isEmpty() && root >= 0)
@@ -215,7 +194,6 @@ bool Scanner::scan()
             e.end = close;
             e.qname = QByteArray(m_d + at + 1, k - at - 1);
             e.local = QByteArray(m_d + localFrom, k - localFrom);
-            e.parent = depth == 0 ? -1 : (depth == 1 ? root : parentRecord);
             index = elements.size();
             elements << e;
             if (depth == 0) {
