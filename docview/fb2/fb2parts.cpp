@@ -364,10 +364,11 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
     if (xml.isEmpty())
         return whole;
     whole << wholeBook(xml);
-    partSize = qMax(partSize, 1024);
+    // Parts of 1 KB at least; a size beyond any book keeps the book whole.
+    partSize = qBound(1024, partSize, 1 << 28);
     // Small books, and books whose markup is not in ASCII bytes (UTF-16),
     // stay as they are.
-    if (xml.size() < partSize * 3 / 2 || xml.left(256).contains('\0'))
+    if (xml.size() < qint64(partSize) * 3 / 2 || xml.left(256).contains('\0'))
         return whole;
     Scanner s(xml);
     if (!s.scan() || s.oddRootText || s.elements[s.root].local != "FictionBook")
@@ -438,7 +439,7 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
     qint64 notesWeight = 0;
     for (int b : qAsConst(otherBodies))
         notesWeight += s.elements[b].end - s.elements[b].start;
-    const bool notesApart = notesWeight > partSize && weights.last() + notesWeight > partSize * 3 / 2;
+    const bool notesApart = notesWeight > partSize && weights.last() + notesWeight > qint64(partSize) * 3 / 2;
     if (groups.size() + (notesApart ? 1 : 0) < 2)
         return whole;
 

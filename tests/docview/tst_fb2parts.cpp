@@ -197,28 +197,32 @@ void TestFb2Parts::cut()
 void TestFb2Parts::staysWhole_data()
 {
     QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("partSize");
 
     const QByteArray large = write(largeBook());
-    QTest::newRow("small book") << write(sample());
-    QTest::newRow("text at the root") << replaced(large, "</body>\n<body name", "</body>\nloose words\n<body name");
-    QTest::newRow("unknown root element") << replaced(large, "</body>\n<body name", "</body>\n<extra/>\n<body name");
-    QTest::newRow("description after a body") << replaced(large, "</body>\n<body name", "</body>\n<description/>\n<body name");
-    QTest::newRow("unclosed element") << replaced(large, "</FictionBook>", "");
-    QTest::newRow("wrong end tag") << replaced(large, "<p>Paragraph 9.9 tells", "<p>Paragraph 9.9 <emphasis>tells</p>");
-    QTest::newRow("second root") << large + "<FictionBook/>\n";
-    QTest::newRow("unclosed comment") << replaced(large, "<p>Paragraph 9.9 ", "<!-- <p>Paragraph 9.9 ");
-    QTest::newRow("no sections") << replaced(replaced(large, "<section>", "<cite>"), "</section>", "</cite>");
-    QTest::newRow("not a FictionBook") << replaced(replaced(large, "<FictionBook ", "<Book "), "</FictionBook>", "</Book>");
+    const int size = 32 * 1024;
+    QTest::newRow("small book") << write(sample()) << size;
+    QTest::newRow("parts larger than any book") << large << (1 << 30);
+    QTest::newRow("text at the root") << replaced(large, "</body>\n<body name", "</body>\nloose words\n<body name") << size;
+    QTest::newRow("unknown root element") << replaced(large, "</body>\n<body name", "</body>\n<extra/>\n<body name") << size;
+    QTest::newRow("description after a body") << replaced(large, "</body>\n<body name", "</body>\n<description/>\n<body name") << size;
+    QTest::newRow("unclosed element") << replaced(large, "</FictionBook>", "") << size;
+    QTest::newRow("wrong end tag") << replaced(large, "<p>Paragraph 9.9 tells", "<p>Paragraph 9.9 <emphasis>tells</p>") << size;
+    QTest::newRow("second root") << large + "<FictionBook/>\n" << size;
+    QTest::newRow("unclosed comment") << replaced(large, "<p>Paragraph 9.9 ", "<!-- <p>Paragraph 9.9 ") << size;
+    QTest::newRow("no sections") << replaced(replaced(large, "<section>", "<cite>"), "</section>", "</cite>") << size;
+    QTest::newRow("not a FictionBook") << replaced(replaced(large, "<FictionBook ", "<Book "), "</FictionBook>", "</Book>") << size;
     QString text = QString::fromUtf8(large);
     QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    QTest::newRow("UTF-16") << QByteArray("\xff\xfe") + utf16;
-    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe") + utf16 << size;
+    QTest::newRow("empty") << QByteArray() << size;
 }
 
 void TestFb2Parts::staysWhole()
 {
     QFETCH(QByteArray, xml);
-    const QVector<Fb2Parts::Part> parts = Fb2Parts::split(xml, 32 * 1024);
+    QFETCH(int, partSize);
+    const QVector<Fb2Parts::Part> parts = Fb2Parts::split(xml, partSize);
     if (xml.isEmpty()) {
         QVERIFY(parts.isEmpty());
         return;
