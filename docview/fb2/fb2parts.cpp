@@ -335,7 +335,7 @@ private:
 Fb2Parts::Part wholeBook(const QByteArray &xml)
 {
     Fb2Parts::Part part;
-    part.pieces << Fb2Parts::Part::Piece{0, xml.size(), QByteArray()};
+    part.spans << Fb2Parts::Part::Span{0, xml.size(), QByteArray()};
     part.weight = xml.size();
     return part;
 }
@@ -345,11 +345,11 @@ Fb2Parts::Part wholeBook(const QByteArray &xml)
 QByteArray Fb2Parts::Part::build(const QByteArray &xml) const
 {
     int size = 0;
-    for (const Piece &p : pieces)
+    for (const Span &p : spans)
         size += p.from == p.to ? p.text.size() : p.to - p.from;
     QByteArray out;
     out.reserve(size);
-    for (const Piece &p : pieces) {
+    for (const Span &p : spans) {
         if (p.from == p.to)
             out += p.text;
         else
@@ -457,14 +457,14 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
         // Prolog, root start tag, style sheet and description; the cover
         // picture only in the first part.
         if (p == 0 || s.cover < 0) {
-            part.pieces << Part::Piece{0, body.start, QByteArray()};
+            part.spans << Part::Span{0, body.start, QByteArray()};
         } else {
             const Element &cover = s.elements[s.cover];
-            part.pieces << Part::Piece{0, cover.start, QByteArray()};
-            part.pieces << Part::Piece{cover.end, body.start, QByteArray()};
+            part.spans << Part::Span{0, cover.start, QByteArray()};
+            part.spans << Part::Span{cover.end, body.start, QByteArray()};
         }
         if (p < groups.size()) {
-            part.pieces << Part::Piece{body.start, body.tagEnd, QByteArray()};
+            part.spans << Part::Span{body.start, body.tagEnd, QByteArray()};
             QVector<int> open;
             const int from = groups[p].first, to = from + groups[p].second;
             for (int u = from; u < to; ++u) {
@@ -473,24 +473,24 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
                 while (common < open.size() && common < unit.wrappers.size() && open[common] == unit.wrappers[common])
                     ++common;
                 while (open.size() > common)
-                    part.pieces << Part::Piece{0, 0, "</" + s.elements[open.takeLast()].qname + ">\n"};
+                    part.spans << Part::Span{0, 0, "</" + s.elements[open.takeLast()].qname + ">\n"};
                 for (int w = common; w < unit.wrappers.size(); ++w) {
                     const Element &e = s.elements[unit.wrappers[w]];
-                    part.pieces << Part::Piece{e.start, e.tagEnd, QByteArray()};
+                    part.spans << Part::Span{e.start, e.tagEnd, QByteArray()};
                     open << unit.wrappers[w];
                 }
                 if (unit.to > unit.from)
-                    part.pieces << Part::Piece{unit.from, unit.to, QByteArray()};
+                    part.spans << Part::Span{unit.from, unit.to, QByteArray()};
             }
             while (!open.isEmpty())
-                part.pieces << Part::Piece{0, 0, "</" + s.elements[open.takeLast()].qname + ">\n"};
-            part.pieces << Part::Piece{0, 0, bodyClose};
+                part.spans << Part::Span{0, 0, "</" + s.elements[open.takeLast()].qname + ">\n"};
+            part.spans << Part::Span{0, 0, bodyClose};
             part.weight = weights[p];
         }
         if (p == partCount - 1) {
             for (int b : qAsConst(otherBodies)) {
-                part.pieces << Part::Piece{s.elements[b].start, s.elements[b].end, QByteArray()};
-                part.pieces << Part::Piece{0, 0, QByteArrayLiteral("\n")};
+                part.spans << Part::Span{s.elements[b].start, s.elements[b].end, QByteArray()};
+                part.spans << Part::Span{0, 0, QByteArrayLiteral("\n")};
             }
             part.weight += notesWeight;
         }
@@ -499,11 +499,11 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
         for (int i = 0; i < binaries.size(); ++i) {
             const Element &e = s.elements[binaries[i]];
             if (!binaryIds[i].isEmpty() && ids.contains(binaryIds[i])) {
-                part.pieces << Part::Piece{e.start, e.end, QByteArray()};
-                part.pieces << Part::Piece{0, 0, QByteArrayLiteral("\n")};
+                part.spans << Part::Span{e.start, e.end, QByteArray()};
+                part.spans << Part::Span{0, 0, QByteArrayLiteral("\n")};
             }
         }
-        part.pieces << Part::Piece{0, 0, rootClose};
+        part.spans << Part::Span{0, 0, rootClose};
         part.weight = qMax<qint64>(part.weight, 1);
         parts << part;
     }

@@ -26,16 +26,16 @@ public:
     // Body text of a part is about this many bytes.
     static constexpr int DefaultPartSize = 192 * 1024;
 
-    // One part: pieces of the book's XML and literal text, in order.
+    // One part: spans of the book's XML and literal text, in order.
     struct Part
     {
-        struct Piece
+        struct Span
         {
             int from = 0;
             int to = 0;
             QByteArray text;    // used when from == to
         };
-        QVector<Piece> pieces;
+        QVector<Span> spans;
         qint64 weight = 0;      // bytes of body text, for estimates
 
         // The part's document made from the book's XML.
