@@ -13,7 +13,8 @@
 // - an EPUB whose one chapter inflates to 64 MiB: the time to the failed
 //   state and the resident set;
 // - a large EPUB (about 1,000 pages) and a 2.5 MB FB2 opened to their first
-//   page, beside mutool drawing that page.
+//   page drawn (the EPUB's other chapters may still be counted then; the
+//   pages counted so far are printed), beside mutool drawing that page.
 // The child modes (--open, --turns) are what the fresh processes run.
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/qcrenginedocview.h"
@@ -111,9 +112,15 @@ int childOpen(const QString &path)
         return 1;
     view->resize(600, 800);
     QSignalSpy states(view.get(), &QDocView::stateChanged);
+    // A reflowable kit book shows its first page while the other chapters
+    // are still counted: its first page numbers with pages mark it.
+    bool pageShown = false;
+    QObject::connect(view.get(), &QDocView::pageNumberChanged, [&](int, int, int count) {
+        pageShown = pageShown || (count > 0 && view->type() == QLatin1String("adobe") && view->isReflowable());
+    });
     view->setUrl(url);
-    serveUntil([&]() { return lastState(states) >= 2; });
-    if (lastState(states) == 2)
+    serveUntil([&]() { return lastState(states) >= 2 || (pageShown && lastState(states) == 1); });
+    if (lastState(states) == 2 || pageShown)
         view->grab();   // the first page drawn
     std::printf("open %.2f state %d rss %ld pages %d\n", clock.nsecsElapsed() / 1e6, lastState(states), peakRssKb(),
                 view->pageCount());
