@@ -323,8 +323,11 @@ bool VelaReader::showsPagesWhileLoading() const
 void VelaReader::handleLoadState(int state)
 {
     m_loadState = state;
-    if (state == QDocView::Loading && !m_layoutApplied && showsPagesWhileLoading())
+    if (state == QDocView::Loading && !m_layoutApplied && showsPagesWhileLoading()) {
+        // Its pages may show before it is loaded: the title says it loads.
+        handleTitle(titleText());
         applyStoredLayout();
+    }
     if (state != QDocView::Loaded && state != QDocView::Error)
         return;
     if (state == QDocView::Loaded) {
