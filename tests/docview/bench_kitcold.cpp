@@ -1,6 +1,7 @@
 // Cold speed figures of the document views beside MuPDF's own command-line
 // renderer (mutool, package mupdf-tools); run by hand, not by CTest:
 //   bench_kitcold [PDF...]
+//   bench_kitcold --large-epub [RUNS]   (the large EPUB's opens only)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -236,6 +237,7 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
     const double m = median(ours), t = median(theirs);
     std::printf("%-40s ours %8.1f ms (whole process %7.1f)   mutool draw -F png p.1 %7.1f ms   ratio %.2f\n",
                 qPrintable(QFileInfo(file).fileName().left(40)), m, median(oursWall), t, t > 0 ? m / t : 0.0);
+    std::printf("%-40s   (maximum: ours %.1f ms, mutool %.1f ms)\n", "", maximum(ours), maximum(theirs));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
@@ -295,6 +297,14 @@ int main(int argc, char **argv)
     const QString self = app.applicationFilePath();
     QTemporaryDir temp;
     const QString scratch = temp.filePath(QStringLiteral("page.png"));
+    // Only the large EPUB opened to its first page: bench_kitcold --large-epub [RUNS]
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--large-epub")) {
+        const QString bigEpub = temp.filePath(QStringLiteral("large.epub"));
+        writeFile(bigEpub, KitFixtures::epub2(KitFixtures::chapters(50, 6000)));
+        std::printf("== Large EPUB opened to the first page, cold, alternating runs\n");
+        coldOpens(self, bigEpub, true, scratch, qMax(1, args.value(2, QStringLiteral("5")).toInt()));
+        return 0;
+    }
 
     QStringList pdfs = args.mid(1);
     if (pdfs.isEmpty()) {
