@@ -160,7 +160,8 @@ void QAdobeDocView::updateState(int state)
     case 1:
         updateTitle();
         setupRenderer();
-        // The kit lays the chapter of that place out first and shows it.
+        // The kit shows that place as soon as the chapters up to it are
+        // counted, before the rest of the book.
         if (m_renderer && !m_startBookmark.isEmpty())
             navigateToBookmark(m_startBookmark);
         break;
