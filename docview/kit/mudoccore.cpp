@@ -104,6 +104,8 @@ bool DocCore::layoutStep(int budgetMs)
     while (countChapter()) {
         if (clock.elapsed() >= budgetMs)
             return false;
+        if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
+            return false;
     }
     return true;
 }

@@ -71,6 +71,10 @@ public:
     // Counts the next chapters for at most about budgetMs; true when the
     // whole document is counted.
     bool layoutStep(int budgetMs);
+    // A chapter a renderer waits for to show its screen: the step that
+    // counts it ends there, so the screen comes without waiting for the
+    // rest of the step (-1: none).
+    int wantedUnit = -1;
     // Chapters counted so far, and counting at once up to what a caller
     // needs now.
     int countedUnits() const { return m_chapterPages.size(); }

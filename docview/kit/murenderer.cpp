@@ -42,7 +42,12 @@ public:
         m_core->addListener(this);
         m_announced.start();
     }
-    ~MuRenderer() override { m_core->removeListener(this); }
+    ~MuRenderer() override
+    {
+        m_core->removeListener(this);
+        if (m_waiting)
+            m_core->wantedUnit = -1;
+    }
 
     void release() override { delete this; }
 
@@ -231,6 +236,7 @@ public:
                 m_wanted = pos;
                 m_wanted.pagePos = -1;
                 m_waiting = true;
+                m_core->wantedUnit = pos.unit;
                 return true;
             }
             m_core->countThroughUnit(pos.unit);
@@ -239,6 +245,7 @@ public:
             return false;
         pushHistory();
         m_waiting = false;
+        m_core->wantedUnit = -1;
         goTo(pos);
         return true;
     }
@@ -698,6 +705,7 @@ private:
         // picture; a layout in one go finds it at once.
         m_wanted = keep;
         m_waiting = true;
+        m_core->wantedUnit = keep.unit;
         if (findWaitingScreen())
             showFoundScreen();
     }
@@ -721,6 +729,7 @@ private:
         if (m_core->counting && m_core->firstPageOfUnit(m_wanted.unit) >= m_core->pageCount)
             return false;
         m_waiting = false;
+        m_core->wantedUnit = -1;
         m_page = qBound(0, m_core->pageOf(m_wanted), m_core->pageCount - 1);
         return true;
     }
@@ -732,6 +741,7 @@ private:
         while (m_waiting && !findWaitingScreen()) {
             if (!m_core->counting) {
                 m_waiting = false;
+                m_core->wantedUnit = -1;
                 m_page = 0;
                 return;
             }
