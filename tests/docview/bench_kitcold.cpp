@@ -70,13 +70,15 @@ int lastState(const QSignalSpy &states)
 }
 
 // Serves events until the condition holds (QTest's waits sleep in steps of
-// 10 ms, which would count here).
+// 10 ms, which would count here). The condition is looked at after every
+// pass of the event loop: a wait with a time limit goes on serving while
+// events keep coming (a book counted in steps), past the moment it held.
 void serveUntil(const std::function<bool()> &condition)
 {
     QElapsedTimer limit;
     limit.start();
     while (!condition() && limit.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Child: opens the file as the reading screen does and draws its first
