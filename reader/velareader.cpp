@@ -202,6 +202,7 @@ void VelaReader::opening()
         m_pathChanged = false;
         m_loaded = false;
         m_announced = false;
+        m_layoutApplied = false;
         if (type == QLatin1String(Fb2Type)) {
             nav->pageWidget->show();
             nav->fullPage->show();
@@ -302,9 +303,31 @@ void VelaReader::abandonOpening()
     closeForm();
 }
 
+// The book's stored page mode and font size. A reflowable kit book takes
+// them when its loading starts, so it is laid out once, with them.
+void VelaReader::applyStoredLayout()
+{
+    m_layoutApplied = true;
+    m_pageMode = m_markModel->pageMode();
+    if (m_view)
+        m_view->setPageMode(m_pageMode);
+    if (m_markModel->fontSize() > 0 && m_view)
+        m_view->setScaleFactor(m_markModel->fontSize(), 0, 0);
+}
+
+bool VelaReader::showsPagesWhileLoading() const
+{
+    return m_view && m_view->type() == QLatin1String("adobe") && m_view->isReflowable();
+}
+
 void VelaReader::handleLoadState(int state)
 {
     m_loadState = state;
+    if (state == QDocView::Loading && !m_layoutApplied && showsPagesWhileLoading()) {
+        // Its pages may show before it is loaded: the title says it loads.
+        handleTitle(titleText());
+        applyStoredLayout();
+    }
     if (state != QDocView::Loaded && state != QDocView::Error)
         return;
     if (state == QDocView::Loaded) {
@@ -313,11 +336,8 @@ void VelaReader::handleLoadState(int state)
         QTimer::singleShot(0, this, &VelaReader::announceBook);
     }
     handleTitle(titleText());
-    m_pageMode = m_markModel->pageMode();
-    if (m_view)
-        m_view->setPageMode(m_pageMode);
-    if (m_markModel->fontSize() > 0 && m_view)
-        m_view->setScaleFactor(m_markModel->fontSize(), 0, 0);
+    if (!m_layoutApplied)
+        applyStoredLayout();
     if (m_busyDialog)
         QTimer::singleShot(0, this, &VelaReader::finishDialog);
 }
@@ -625,6 +645,7 @@ void VelaReader::closeDoc()
     m_path = QString();
     m_loadState = QDocView::Idle;
     m_loaded = false;
+    m_layoutApplied = false;
     m_markModel->clear();
     m_mediaRemoved = false;
     m_fatalError = false;
@@ -854,6 +875,10 @@ void VelaReader::startLookup(const QString &word)
 
 void VelaReader::handlePageChange(int start, int end, int count)
 {
+    // A kit book shows its first page while the rest is still counted: the
+    // busy pop-up goes then.
+    if (m_loadState == QDocView::Loading && count > 0 && m_busyDialog && showsPagesWhileLoading())
+        QTimer::singleShot(0, this, &VelaReader::finishDialog);
     nav->pageWidget->setPage(start, end, count);
     updateTitleIcon();
     refreshNotes();

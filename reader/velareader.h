@@ -151,6 +151,8 @@ public slots:
     void showDialog();
     void opening();
     void finishDialog();
+    void applyStoredLayout();
+    bool showsPagesWhileLoading() const;
     void handleError(const QString &msg, bool fatal);
     void showErrorDialog();
     void checkError();
@@ -219,6 +221,7 @@ private:
     // The view has reported loaded since it was made.
     bool m_loaded = false;
     bool m_announced = false;   // readingFinished sent for this opening
+    bool m_layoutApplied = false;   // the stored page mode and font size given to the view
     QString m_startLocation;
     QTimer *m_errorTimer = nullptr;
 };

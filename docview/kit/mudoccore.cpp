@@ -12,6 +12,7 @@ namespace mukit {
 
 namespace {
 const int kTextCache = 12;
+int g_chapterCountings = 0;
 
 bool isSpace(uint c)
 {
@@ -31,13 +32,13 @@ void DocCore::invalidate()
     m_unitOfPage = QVector<int>(pageCount, -1);
     m_firstOffset = QVector<int>(pageCount, -1);
     m_unitFirstPage.clear();
-    if (reflowable && !counting) {
+    if (reflowable) {
         int first = 0;
         for (int c = 0; c < m_chapterPages.size(); ++c) {
             m_unitFirstPage.append(qBound(0, first, pageCount));
             first += m_chapterPages.at(c);
         }
-        if (m_unitFirstPage.isEmpty())
+        if (m_unitFirstPage.isEmpty() && !counting)
             m_unitFirstPage.append(0);
     }
     ++layoutStamp;
@@ -61,27 +62,35 @@ void DocCore::relayout(float w, float h, float em)
     m_chapterPages.clear();
     pageCount = 0;
     counting = true;
-    if (!stepped) {
-        while (countChapter()) {
-        }
-    }
+    chapterCount = qMax(1, mk_count_chapters(doc));
     invalidate();
+    if (!stepped)
+        countAll();
+    else if (wantSteps)
+        wantSteps();
 }
 
-// Lays the next chapter out and counts its pages; false when every chapter
-// is counted (counting is then cleared and the page count set).
+// Lays the next chapter out and counts its pages, after the pages counted
+// so far; false when every chapter is counted (counting is then cleared).
 bool DocCore::countChapter()
 {
-    const int chapters = qMax(1, mk_count_chapters(doc));
-    if (m_chapterPages.size() < chapters) {
-        m_chapterPages.append(qMax(0, mk_count_chapter_pages(doc, m_chapterPages.size())));
-        if (m_chapterPages.size() < chapters)
-            return true;
+    if (!counting)
+        return false;
+    if (m_chapterPages.size() < chapterCount) {
+        const int pages = qMax(0, mk_count_chapter_pages(doc, m_chapterPages.size()));
+        ++g_chapterCountings;
+        m_chapterPages.append(pages);
+        m_unitFirstPage.append(pageCount);
+        pageCount += pages;
+        m_unitOfPage.resize(pageCount);
+        m_firstOffset.resize(pageCount);
+        for (int p = pageCount - pages; p < pageCount; ++p) {
+            m_unitOfPage[p] = -1;
+            m_firstOffset[p] = -1;
+        }
     }
-    int total = 0;
-    for (int n : m_chapterPages)
-        total += n;
-    pageCount = total;
+    if (m_chapterPages.size() < chapterCount)
+        return true;
     counting = false;
     return false;
 }
@@ -95,9 +104,42 @@ bool DocCore::layoutStep(int budgetMs)
     while (countChapter()) {
         if (clock.elapsed() >= budgetMs)
             return false;
+        if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
+            return false;
     }
-    invalidate();
     return true;
+}
+
+void DocCore::countThroughUnit(int unit)
+{
+    while (counting && m_chapterPages.size() <= unit && countChapter()) {
+    }
+}
+
+void DocCore::countThroughPage(int page)
+{
+    while (counting && pageCount <= page && countChapter()) {
+    }
+}
+
+void DocCore::countAll()
+{
+    while (countChapter()) {
+    }
+}
+
+void DocCore::notifyProgress(bool finished)
+{
+    // A listener may go while it is told (a renderer released meanwhile).
+    const QVector<Listener *> listeners = m_listeners;
+    for (Listener *l : listeners)
+        if (m_listeners.contains(l))
+            l->layoutProgress(finished);
+}
+
+int chapterCountings()
+{
+    return g_chapterCountings;
 }
 
 int DocCore::unitCount()
@@ -218,6 +260,10 @@ int DocCore::pageOf(const Pos &pos)
             return qBound(0, int(pos.pagePos), pageCount - 1);
         return qBound(0, pos.unit, pageCount - 1);
     }
+    // A place in a chapter not counted yet: the chapters up to it are
+    // counted now, as the caller needs its page.
+    if (!isCounted(pos.unit))
+        countThroughUnit(pos.unit);
     if (pos.pagePos >= 0 && pos.offset <= 0 && int(pos.pagePos) < pageCount && unitOfPage(int(pos.pagePos)) == pos.unit)
         return int(pos.pagePos);
     const int unit = qBound(0, pos.unit, unitCount() - 1);
@@ -237,6 +283,9 @@ double DocCore::pagePosition(const Pos &pos)
         return pos.pagePos;
     if (pageCount <= 0)
         return 0;
+    // Beyond the pages counted so far (asked while counting goes on).
+    if (reflowable && !isCounted(pos.unit))
+        return pageCount;
     const int page = pageOf(pos);
     const PageText &t = pageText(page);
     float x0, y0, w, h;
@@ -428,7 +477,8 @@ bool DocCore::parseBookmark(const QString &text, Pos *out)
         return false;
     const int unit = m.captured(2).toInt();
     const int offset = m.captured(3).toInt();
-    if (unit < 0 || unit >= unitCount())
+    // A chapter not counted yet is a place all the same.
+    if (unit < 0 || unit >= (reflowable ? qMax(unitCount(), chapterCount) : unitCount()))
         return false;
     out->unit = unit;
     out->offset = offset;

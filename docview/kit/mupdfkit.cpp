@@ -310,18 +310,28 @@ public:
     double getPageCount() override { return m_core ? m_core->pageCount : 0; }
 
     dpdoc::Location *getBeginning() override { return usable() ? new MuLocation(m_core, m_core->begin()) : nullptr; }
-    dpdoc::Location *getEnd() override { return usable() ? new MuLocation(m_core, m_core->end()) : nullptr; }
+    dpdoc::Location *getEnd() override
+    {
+        // The end of the whole book: what is not counted yet is counted now.
+        if (m_core)
+            m_core->countAll();
+        return usable() ? new MuLocation(m_core, m_core->end()) : nullptr;
+    }
 
     dpdoc::Location *getLocationFromBookmark(const dp::String &bookmark) override
     {
         Pos pos;
-        if (!usable() || !m_core->parseBookmark(QString::fromUtf8(bookmark), &pos))
+        // While the pages are counted, a place in any chapter is one.
+        const bool counting = m_core && m_core->doc && m_core->counting;
+        if ((!usable() && !counting) || !m_core->parseBookmark(QString::fromUtf8(bookmark), &pos))
             return nullptr;
         return new MuLocation(m_core, pos);
     }
 
     dpdoc::Location *getLocationFromPagePosition(double position) override
     {
+        if (m_core && position >= m_core->pageCount && position < 1e9)
+            m_core->countThroughPage(int(position));
         if (!usable() || position < 0 || position >= m_core->pageCount + 1e-9 || position != position)
             return nullptr;
         if (position >= m_core->pageCount)
@@ -346,6 +356,9 @@ public:
 
     dpdoc::TOCItem *getTocRoot() override
     {
+        // Every entry's page: the whole book counted.
+        if (m_core)
+            m_core->countAll();
         if (!usable())
             return nullptr;
         mk_outline *items = nullptr;
@@ -453,6 +466,9 @@ public:
         case Count:
             count();
             break;
+        case Recount:
+            recount();
+            break;
         case CheckPassword:
             checkPassword();
             break;
@@ -462,7 +478,7 @@ public:
     }
 
 private:
-    enum Phase { Idle, Start, AwaitPassword, CheckPassword, Finish, Count, Loaded, Failed };
+    enum Phase { Idle, Start, AwaitPassword, CheckPassword, Finish, Count, Loaded, Recount, Failed };
 
     bool usable() const { return m_core && m_core->doc && m_core->pageCount > 0; }
 
@@ -610,6 +626,12 @@ private:
         // loads, so the host's events (its Back and power keys) are served
         // in between.
         m_core->stepped = m_core->reflowable;
+        m_core->loading = true;
+        const std::shared_ptr<bool> alive = m_alive;
+        m_core->wantSteps = [this, alive]() {
+            if (*alive)
+                countLater();
+        };
         if (!m_core->reflowable) {
             m_core->pageCount = qMax(0, mk_count_pages(doc));
             m_core->invalidate();
@@ -681,17 +703,43 @@ private:
         loaded();
     }
 
-    // The next chapters of the layout; loaded when all are counted.
+    // The next chapters of the layout; loaded when all are counted. The
+    // renderers show their first screen as soon as its chapter is counted.
     void count()
     {
         if (!mayContinue())
             return;
-        if (!m_core->layoutStep(g_layoutStepMs)) {
+        const bool done = m_core->layoutStep(g_layoutStepMs);
+        const std::shared_ptr<bool> alive = m_alive;
+        m_core->notifyProgress(done);
+        if (!*alive || m_phase != Count)
+            return;   // the host let the document or its load go meanwhile
+        if (!done) {
             schedule();
             return;
         }
-        m_core->stepped = false;
         loaded();
+    }
+
+    // A loaded book laid out anew (another font size or screen): counted in
+    // the same steps.
+    void countLater()
+    {
+        if (m_phase != Loaded)
+            return;   // loading counts anyway
+        m_phase = Recount;
+        schedule();
+    }
+
+    void recount()
+    {
+        m_phase = Loaded;
+        const bool done = m_core->layoutStep(g_layoutStepMs);
+        if (!done) {
+            m_phase = Recount;
+            schedule();
+        }
+        m_core->notifyProgress(done);
     }
 
     void loaded()
@@ -706,6 +754,7 @@ private:
             return;
         }
         m_phase = Loaded;
+        m_core->loading = false;
         m_client->reportLoadingState(2);
     }
 

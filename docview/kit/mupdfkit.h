@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace mukit {
@@ -58,14 +59,45 @@ public:
     float layoutW = 0, layoutH = 0, layoutEm = 0;
 
     // Lays a reflowable document out anew. While stepped is set, only the
-    // new size is taken and the chapters are counted later, one
-    // layoutStep() at a time (counting is set meanwhile, with no pages).
+    // new size is taken and the chapters are counted later, in order, one
+    // layoutStep() at a time: counting is set meanwhile, and pageCount holds
+    // the pages of the chapters counted so far. Counting only adds pages
+    // after the last one, so the numbers of the pages counted stay right.
     void relayout(float w, float h, float em);
     bool stepped = false;
     bool counting = false;
+    bool loading = false;   // the document's load is not done yet
+    int chapterCount = 0;
     // Counts the next chapters for at most about budgetMs; true when the
     // whole document is counted.
     bool layoutStep(int budgetMs);
+    // A chapter a renderer waits for to show its screen: the step that
+    // counts it ends there, so the screen comes without waiting for the
+    // rest of the step (-1: none).
+    int wantedUnit = -1;
+    // Chapters counted so far, and counting at once up to what a caller
+    // needs now.
+    int countedUnits() const { return m_chapterPages.size(); }
+    bool isCounted(int unit) const { return !counting || unit < m_chapterPages.size(); }
+    void countThroughUnit(int unit);
+    void countThroughPage(int page);
+    void countAll();
+
+    // Told after every step of a stepped count (and after a new layout),
+    // with finished set when the count is complete.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void layoutProgress(bool finished) = 0;
+    };
+    void addListener(Listener *l) { m_listeners.append(l); }
+    void removeListener(Listener *l) { m_listeners.removeAll(l); }
+    void notifyProgress(bool finished);
+    // Asked for steps when a new stepped count begins (the document runs
+    // them on the kit's timer).
+    std::function<void()> wantSteps;
+
     void invalidate();
     // Text of one page (cached).
     const PageText &pageText(int page);
@@ -102,6 +134,7 @@ private:
     QVector<int> m_firstOffset;     // per page, -1 unknown
     QVector<int> m_unitFirstPage;
     QVector<int> m_chapterPages;    // pages of each chapter counted so far
+    QVector<Listener *> m_listeners;
     const PageText *cachedText(int page);
     bool countChapter();
 };
@@ -123,9 +156,11 @@ private:
 
 // How many times the kit's renderers drew into a surface (tests count it).
 int paintCount();
+// How many chapters the kit's documents laid out to count their pages.
+int chapterCountings();
 
-// How long one step of a reflowable book's layout may run while it loads
-// (milliseconds; 0: one chapter a step).
+// How long one step of a reflowable book's layout may run (milliseconds;
+// 0: one chapter a step).
 void setLayoutStepBudget(int ms);
 
 // Makes the kit's documents for the MIME types of one provider.

@@ -2,6 +2,7 @@
 // straight into the host's grey surface.
 #include "docview/kit/murenderer.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QVector>
 
@@ -15,6 +16,9 @@ namespace {
 const float kScrollGap = 8.0f;
 int paints = 0;   // page units between pages in the scroll mode
 const double kFixedFontSize = 12.0;
+// How often the growing page count is announced while a book is counted
+// (milliseconds).
+const int kAnnounceMs = 500;
 
 struct Highlight
 {
@@ -29,13 +33,41 @@ int greyOf(unsigned int rgb)
     return (r * 30 + g * 59 + b * 11) / 100;
 }
 
-class MuRenderer : public dpdoc::Renderer
+class MuRenderer : public dpdoc::Renderer, public DocCore::Listener
 {
 public:
     MuRenderer(std::shared_ptr<DocCore> core, dpdoc::RendererClient *client)
-        : m_core(std::move(core)), m_client(client) {}
+        : m_core(std::move(core)), m_client(client)
+    {
+        m_core->addListener(this);
+        m_announced.start();
+    }
+    ~MuRenderer() override
+    {
+        m_core->removeListener(this);
+        if (m_waiting)
+            m_core->wantedUnit = -1;
+    }
 
     void release() override { delete this; }
+
+    // A step of the page count: the screen waiting for its chapter is shown
+    // once that is counted; the growing page count is announced now and
+    // then (the host then shows the page numbers anew).
+    void layoutProgress(bool finished) override
+    {
+        if (m_waiting) {
+            if (!findWaitingScreen())
+                return;
+            m_announced.restart();
+            showFoundScreen();
+            return;
+        }
+        if (finished || m_announced.elapsed() >= kAnnounceMs) {
+            m_announced.restart();
+            m_client->reportInternalNavigation();
+        }
+    }
 
     void getNaturalSize(double *width, double *height, bool *fixed) override
     {
@@ -127,7 +159,7 @@ public:
 
     void paint(int left, int top, int right, int bottom, dpdoc::Surface *surface) override
     {
-        if (!surface || right <= left || bottom <= top || m_core->pageCount <= 0)
+        if (!surface || right <= left || bottom <= top || m_core->pageCount <= 0 || m_waiting)
             return;
         size_t stride = 0;
         unsigned char *pixels = surface->checkOut(left, top, right, bottom, &stride);
@@ -161,6 +193,8 @@ public:
 
     dpdoc::Location *getScreenBeginning() override
     {
+        if (m_waiting)
+            return new MuLocation(m_core, m_wanted);
         if (m_core->pageCount <= 0)
             return nullptr;
         if (isReflow())
@@ -172,6 +206,8 @@ public:
 
     dpdoc::Location *getScreenEnd() override
     {
+        if (m_waiting)
+            return new MuLocation(m_core, m_wanted);
         if (m_core->pageCount <= 0)
             return nullptr;
         if (isReflow())
@@ -187,10 +223,30 @@ public:
     bool navigateToLocation(dpdoc::Location *location) override
     {
         MuLocation *loc = dynamic_cast<MuLocation *>(location);
-        if (!loc || m_core->pageCount <= 0)
+        if (!loc)
+            return false;
+        Pos pos = loc->pos();
+        if (m_core->reflowable && !m_core->isCounted(pos.unit)) {
+            // While the book loads, a place whose chapter is not counted
+            // yet is shown once it is; later the chapters up to it are
+            // counted now, as the reader asked to go there.
+            if (m_core->loading) {
+                if (!m_waiting)
+                    pushHistory();
+                m_wanted = pos;
+                m_wanted.pagePos = -1;
+                m_waiting = true;
+                m_core->wantedUnit = pos.unit;
+                return true;
+            }
+            m_core->countThroughUnit(pos.unit);
+        }
+        if (m_core->pageCount <= 0)
             return false;
         pushHistory();
-        goTo(loc->pos());
+        m_waiting = false;
+        m_core->wantedUnit = -1;
+        goTo(pos);
         return true;
     }
 
@@ -215,6 +271,7 @@ public:
     {
         if (!event)
             return;
+        settle();
         if (event->getEventKind() == dpdoc::EK_NAVIGATION) {
             QVector<Pos> &from = event->getEventType() == dpdoc::NT_BACK ? m_back : m_forward;
             QVector<Pos> &to = event->getEventType() == dpdoc::NT_BACK ? m_forward : m_back;
@@ -238,6 +295,7 @@ public:
 
     dpdoc::Location *hitTest(double x, double y, int) override
     {
+        settle();
         if (isReflow())
             return nullptr;   // no text positions of the original in the reflowed screen
         int page;
@@ -533,6 +591,8 @@ private:
 
     Pos currentPos()
     {
+        if (m_waiting)
+            return m_wanted;
         if (isReflow())
             return reflowPos(m_reflowPage);
         if (m_mode == dpdoc::PM_SCROLL && !m_core->reflowable)
@@ -571,6 +631,11 @@ private:
 
     bool step(int direction)
     {
+        settle();
+        // The next chapter counted now when the turn leads past the pages
+        // counted so far.
+        if (direction > 0 && m_core->counting && !isReflow())
+            m_core->countThroughPage(m_page + 1);
         if (m_core->pageCount <= 0)
             return false;
         double w0, h0;
@@ -624,19 +689,67 @@ private:
     {
         if (m_vw < 1 || m_vh < 1)
             return;
-        const bool had = m_core->pageCount > 0;
+        // The place to keep: the screen's start, or the place still waited
+        // for; without pages yet the book's start.
         Pos keep;
-        if (had)
+        if (m_waiting)
+            keep = m_wanted;
+        else if (m_core->pageCount > 0)
             keep = m_core->pageStart(m_page);
         keep.pagePos = -1;
         const int stamp = m_core->layoutStamp;
         m_core->relayout(float(m_vw), float(m_vh), float(m_fontSize));
         if (stamp == m_core->layoutStamp)
             return;
-        m_page = had ? qBound(0, m_core->pageOf(keep), qMax(0, m_core->pageCount - 1)) : 0;
+        // Until the chapter of that place is counted the screen keeps its
+        // picture; a layout in one go finds it at once.
+        m_wanted = keep;
+        m_waiting = true;
+        m_core->wantedUnit = keep.unit;
+        if (findWaitingScreen())
+            showFoundScreen();
+    }
+
+    // The screen found is drawn before its page numbers are told, so the
+    // host's picture is new when it hears of them.
+    void showFoundScreen()
+    {
+        repaintAll();
         m_client->reportDocumentSizeChange();
         m_client->reportInternalNavigation();
-        repaintAll();
+    }
+
+    // The screen of the place waited for, once the pages up to it are
+    // counted; false while they are not.
+    bool findWaitingScreen()
+    {
+        if (!m_waiting || m_core->pageCount <= 0 || !m_core->isCounted(m_wanted.unit))
+            return false;
+        // A chapter without pages so far: the next counted one decides.
+        if (m_core->counting && m_core->firstPageOfUnit(m_wanted.unit) >= m_core->pageCount)
+            return false;
+        m_waiting = false;
+        m_core->wantedUnit = -1;
+        m_page = qBound(0, m_core->pageOf(m_wanted), m_core->pageCount - 1);
+        return true;
+    }
+
+    // A request that needs the screen now (a turn, a jump, a tap): the
+    // chapters up to the place waited for are counted at once.
+    void settle()
+    {
+        while (m_waiting && !findWaitingScreen()) {
+            if (!m_core->counting) {
+                m_waiting = false;
+                m_core->wantedUnit = -1;
+                m_page = 0;
+                return;
+            }
+            if (m_core->isCounted(m_wanted.unit))
+                m_core->countThroughPage(m_core->pageCount);
+            else
+                m_core->countThroughUnit(m_wanted.unit);
+        }
     }
 
     bool isReflow() const { return m_mode == dpdoc::PM_REFLOW && m_reflow; }
@@ -755,6 +868,10 @@ private:
 
     std::shared_ptr<DocCore> m_core;
     dpdoc::RendererClient *m_client;
+    // A place to show whose chapter is not counted yet (wanted).
+    bool m_waiting = false;
+    Pos m_wanted;
+    QElapsedTimer m_announced;
     double m_vw = 0, m_vh = 0;
     dpdoc::Matrix m_matrix;
     double m_fontSize = 16;

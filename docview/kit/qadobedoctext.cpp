@@ -244,8 +244,16 @@ DocLocation *QAdobeDocView::bookmark()
 
 void QAdobeDocView::gotoBookmark(const QString &location)
 {
-    if (!m_renderer)
+    // Before loading has begun: kept for the renderer the load makes.
+    if (!m_renderer) {
+        m_startBookmark = location;
         return;
+    }
+    navigateToBookmark(location);
+}
+
+void QAdobeDocView::navigateToBookmark(const QString &location)
+{
     dpdoc::Location *target = nullptr;
     if (!parseHighlightString(location, &target, nullptr)) {
         releaseLocation(target);

@@ -126,6 +126,7 @@ void QAdobeDocView::setUrl(const QUrl &url)
         provider->setVertical(m_vertical);
     m_failed = false;
     m_lastError = QString();
+    m_startBookmark = QString();
     m_pageWidth = width();
     m_pageHeight = height();
     m_client->setDocumentUrl(url);
@@ -159,13 +160,19 @@ void QAdobeDocView::updateState(int state)
     case 1:
         updateTitle();
         setupRenderer();
+        // The kit shows that place as soon as the chapters up to it are
+        // counted, before the rest of the book.
+        if (m_renderer && !m_startBookmark.isEmpty())
+            navigateToBookmark(m_startBookmark);
         break;
     case 2:
+        m_startBookmark = QString();
         updateNaturalSize();
         updateSurface(m_inverseTransform.mapRect(rect()));
         updateNavigation();
         break;
     case 3:
+        m_startBookmark = QString();
         emit errorOccurred(m_lastError, true);
         break;
     default:

@@ -121,6 +121,7 @@ private slots:
 private:
     friend class QAdobeSearchResult;
     void updateTitle();
+    void navigateToBookmark(const QString &location);
     void setupRenderer();
     void paintDirty();
     bool updateNaturalSize();
@@ -183,6 +184,9 @@ private:
     QPixmap m_arrowRight;
     QPointer<VelaInputDialog> m_passwordDialog;
     QString m_lastError;
+    // The place to open at, asked for before the kit made a renderer: given
+    // to every renderer of this load.
+    QString m_startBookmark;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // Cold speed figures of the document views beside MuPDF's own command-line
 // renderer (mutool, package mupdf-tools); run by hand, not by CTest:
 //   bench_kitcold [PDF...]
+//   bench_kitcold --large-epub [RUNS]   (the large EPUB's opens only)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -13,7 +14,8 @@
 // - an EPUB whose one chapter inflates to 64 MiB: the time to the failed
 //   state and the resident set;
 // - a large EPUB (about 1,000 pages) and a 2.5 MB FB2 opened to their first
-//   page, beside mutool drawing that page.
+//   page drawn (the EPUB's other chapters may still be counted then; the
+//   pages counted so far are printed), beside mutool drawing that page.
 // The child modes (--open, --turns) are what the fresh processes run.
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/qcrenginedocview.h"
@@ -68,13 +70,15 @@ int lastState(const QSignalSpy &states)
 }
 
 // Serves events until the condition holds (QTest's waits sleep in steps of
-// 10 ms, which would count here).
+// 10 ms, which would count here). The condition is looked at after every
+// pass of the event loop: a wait with a time limit goes on serving while
+// events keep coming (a book counted in steps), past the moment it held.
 void serveUntil(const std::function<bool()> &condition)
 {
     QElapsedTimer limit;
     limit.start();
     while (!condition() && limit.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Child: opens the file as the reading screen does and draws its first
@@ -111,9 +115,15 @@ int childOpen(const QString &path)
         return 1;
     view->resize(600, 800);
     QSignalSpy states(view.get(), &QDocView::stateChanged);
+    // A reflowable kit book shows its first page while the other chapters
+    // are still counted: its first page numbers with pages mark it.
+    bool pageShown = false;
+    QObject::connect(view.get(), &QDocView::pageNumberChanged, [&](int, int, int count) {
+        pageShown = pageShown || (count > 0 && view->type() == QLatin1String("adobe") && view->isReflowable());
+    });
     view->setUrl(url);
-    serveUntil([&]() { return lastState(states) >= 2; });
-    if (lastState(states) == 2)
+    serveUntil([&]() { return lastState(states) >= 2 || (pageShown && lastState(states) == 1); });
+    if (lastState(states) == 2 || pageShown)
         view->grab();   // the first page drawn
     std::printf("open %.2f state %d rss %ld pages %d\n", clock.nsecsElapsed() / 1e6, lastState(states), peakRssKb(),
                 view->pageCount());
@@ -229,6 +239,7 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
     const double m = median(ours), t = median(theirs);
     std::printf("%-40s ours %8.1f ms (whole process %7.1f)   mutool draw -F png p.1 %7.1f ms   ratio %.2f\n",
                 qPrintable(QFileInfo(file).fileName().left(40)), m, median(oursWall), t, t > 0 ? m / t : 0.0);
+    std::printf("%-40s   (maximum: ours %.1f ms, mutool %.1f ms)\n", "", maximum(ours), maximum(theirs));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
@@ -288,6 +299,14 @@ int main(int argc, char **argv)
     const QString self = app.applicationFilePath();
     QTemporaryDir temp;
     const QString scratch = temp.filePath(QStringLiteral("page.png"));
+    // Only the large EPUB opened to its first page: bench_kitcold --large-epub [RUNS]
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--large-epub")) {
+        const QString bigEpub = temp.filePath(QStringLiteral("large.epub"));
+        writeFile(bigEpub, KitFixtures::epub2(KitFixtures::chapters(50, 6000)));
+        std::printf("== Large EPUB opened to the first page, cold, alternating runs\n");
+        coldOpens(self, bigEpub, true, scratch, qMax(1, args.value(2, QStringLiteral("5")).toInt()));
+        return 0;
+    }
 
     QStringList pdfs = args.mid(1);
     if (pdfs.isEmpty()) {

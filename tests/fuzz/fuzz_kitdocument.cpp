@@ -1,7 +1,8 @@
 // A kit document over any bytes, as the reading screen opens it: the first
 // byte chooses the type (EPUB, PDF, XHTML) and the view's size; the view
-// loads it (the size bounds, the stepped layout), turns a page, draws, and
-// searches a word of its first page.
+// loads it (the size bounds, the stepped layout), turns a page, draws, may
+// take another font size (counted anew in steps), and searches a word of its
+// first page.
 #include "fuzzsupport.h"
 
 #include "docview/kit/mupdfkit.h"
@@ -51,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     view->grab();
     view->nextScreen();
     view->grab();
+    // Another font size: a reflowable book is counted anew in steps.
+    if (choice & 32) {
+        view->setScaleFactor(24, 0, 0);
+        view->grab();
+        for (int i = 0; i < 100000 && dptimer::timerProvider()->pending() > 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        view->previousScreen();
+        view->grab();
+    }
     std::unique_ptr<DocMetaData>(view->metaData());
     const QString text = view->pageText(0, 0).simplified();
     const QString word = text.section(QLatin1Char(' '), 0, 0).left(12);

@@ -36,6 +36,7 @@ public:
     QList<int> shownNotes;
     int noteUnderPen = 0;
     QString wordUnderPen;
+    bool reflowable = false;
 
     // Test controls.
     void report(int state) { emit stateChanged(state); }
@@ -72,6 +73,7 @@ public:
         calls << QStringLiteral("setUrl %1").arg(url.fileName());
         emit stateChanged(Loading);
     }
+    bool isReflowable() override { return reflowable; }
     int pageMode() override { return mode; }
     bool isPageModeSupported(int m) override { return supportedModes.contains(m); }
     bool setPageMode(int m) override

@@ -41,6 +41,8 @@ private slots:
     void fb2StartLocationAfterLoading();
     void storedScale_data();
     void storedScale();
+    void storedScaleWhileLoading_data();
+    void storedScaleWhileLoading();
     void failedOpenKeepsThePosition_data();
     void failedOpenKeepsThePosition();
     void noViewForTheBook();
@@ -349,6 +351,51 @@ void TestReader::storedScale()
             applied << c;
     QCOMPARE(applied, expected);
     QCOMPARE(m_reader->pageMode(), pageMode);
+}
+
+// A reflowable kit book takes the stored page mode and font size when its
+// loading starts, so it is laid out once, with them; its first page shown
+// while the rest is counted ends the busy pop-up. Other views take them once
+// loaded.
+void TestReader::storedScaleWhileLoading_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("reflowable");
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("kit, reflowable") << "adobe" << true << true;
+    QTest::newRow("kit, fixed layout") << "adobe" << false << false;
+    QTest::newRow("other view") << "fb2" << true << false;
+}
+
+void TestReader::storedScaleWhileLoading()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, reflowable);
+    QFETCH(bool, atStart);
+    const QString path = book(QStringLiteral("stored-%1-%2.epub").arg(type).arg(reflowable));
+    {
+        VelaMarkModel model;
+        model.load(path);
+        model.setFontSize(20);
+        model.setPageMode(0);
+        model.commit();
+    }
+    m_configure = [type, reflowable](FakeDocView *v) {
+        v->mime = type;
+        v->reflowable = reflowable;
+    };
+    open(path, QDocView::Loading);
+    QCOMPARE(m_fake->count("setScaleFactor"), atStart ? 1 : 0);
+    QVERIFY(busyPopup());
+    m_fake->showPage(0);
+    if (atStart)
+        QTRY_VERIFY(!busyPopup());
+    else
+        QVERIFY(busyPopup());
+    m_fake->report(QDocView::Loaded);
+    QTRY_VERIFY(!busyPopup());
+    QCOMPARE(m_fake->matching("setScaleFactor"), QStringList{"setScaleFactor 20 0 0"});
+    QCOMPARE(m_fake->matching("setPageMode"), QStringList{"setPageMode 0"});
 }
 
 void TestReader::failedOpenKeepsThePosition_data()
