@@ -59,8 +59,7 @@ int main(int argc, char *argv[])
     delete window;
     // Settings changed in the last moments are written on every way out,
     // also when the device is switched off below.
-    if (QSettings *settings = Vela::settings())
-        settings->sync();
+    Vela::syncSettings();
 
     if (code == -777) {
         // The power-off pictures are up: switch the device off. The
