@@ -134,6 +134,14 @@ int answerRequest(void *data, size_t size)
     }
 }
 
+// A message of the tool, formatted (its arguments read as the format
+// says) and dropped.
+int formatDropped(const char *format, va_list args)
+{
+    char text[512];
+    return std::vsnprintf(text, sizeof text, format, args);
+}
+
 } // namespace
 
 extern "C" {
@@ -192,20 +200,18 @@ void pf_sleep_ms(unsigned) {}
 
 int panelfw_quiet_fprintf(FILE *, const char *format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const int n = formatDropped(format, args);
     va_end(args);
     return n;
 }
 
 int panelfw_quiet_printf(const char *format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const int n = formatDropped(format, args);
     va_end(args);
     return n;
 }
