@@ -87,6 +87,14 @@ bool settingsLockFree(const QString &path)
     return false;
 }
 
+bool syncWithinLimit(QSettings *settings)
+{
+    if (!settings || !settingsLockFree(settings->fileName()))
+        return false;
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 // Takes the settings' own deferred write (posted when a value changes) the
 // way of Vela::syncSettings; a write the lock stopped is tried again a
 // limit later.
@@ -102,7 +110,7 @@ public:
     {
         if (event->type() != QEvent::UpdateRequest)
             return false;
-        if (!Vela::syncSettings()) {
+        if (!syncWithinLimit(static_cast<QSettings *>(watched))) {
             QTimer::singleShot(settingsLockLimitMs, watched, [watched] {
                 QCoreApplication::postEvent(watched, new QEvent(QEvent::UpdateRequest));
             });
@@ -115,11 +123,7 @@ public:
 
 bool Vela::syncSettings()
 {
-    QSettings *s = settings();
-    if (!s || !settingsLockFree(s->fileName()))
-        return false;
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return syncWithinLimit(settings());
 }
 
 void Vela::setSettingsLockLimit(int ms)
