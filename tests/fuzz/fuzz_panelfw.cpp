@@ -10,7 +10,8 @@
 //     block filled from the next bytes, a positive result, success alone),
 //     then, for a positive result, 4 bytes;
 //   opening an input device: 1 byte, the number of records it holds (255:
-//     it cannot be opened), then 8 bytes per record (type, code, value);
+//     it cannot be opened; 0: it is at its end, readable with nothing to
+//     read), then 8 bytes per record (type, code, value);
 //   the firmware file ("4"): everything after a line "--firmware--".
 // The answers running out ends the run where the tool waits for a key or
 // a touch; the tool's reboot and power-off end it as well.

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The data folder of the private root, before the database's path is
     // first asked for.
     QDir().mkpath(FuzzSupport::host(QStringLiteral("/home/data")));
+    VelaWebFavoModel::instance();   // sets the database's path
     list = new VelaWebFavoList;
     list->resize(600, 640);
     return 0;
