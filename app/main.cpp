@@ -5,6 +5,7 @@
 #include "device/velaroot.h"
 #include "power/velapowersaver.h"
 #include "docview/qdocview.h"
+#include "services/wifi/qsettingwifi.h"
 #include "services/wifi/qsettingwifiapstorage.h"
 
 #include <QApplication>
@@ -17,13 +18,16 @@
 Q_IMPORT_PLUGIN(VelaIntegrationPlugin)
 
 // A write killed half-way leaves its temporary file beside the store: an
-// older copy of the settings, or of the Wi-Fi keys with keys the user has
-// deleted since. Nothing writes yet at start, so such files go then.
+// older copy of the settings, or of the Wi-Fi keys (the key store, the
+// supplicant's configuration) with keys the user has deleted since.
+// Nothing writes yet at start, so such files go then. The books' info
+// files are the library's to clean, folder by folder as it reads them.
 static void removeWriteLeftovers()
 {
     if (QSettings *settings = Vela::settings()) {
         VelaLeftovers::removeTemporaries(settings->fileName());
         VelaLeftovers::removeTemporaries(QSettingWifiAPStorage::keyStorePath());
+        VelaLeftovers::removeTemporaries(QSettingWifi::supplicantConfigPath());
     }
 }
 
@@ -55,8 +59,7 @@ int main(int argc, char *argv[])
     delete window;
     // Settings changed in the last moments are written on every way out,
     // also when the device is switched off below.
-    if (QSettings *settings = Vela::settings())
-        settings->sync();
+    Vela::syncSettings();
 
     if (code == -777) {
         // The power-off pictures are up: switch the device off. The

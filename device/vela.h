@@ -31,6 +31,15 @@ public:
     // Settings file and folders.
     static QSettings *settings();
     static bool resetSettings();
+    // Writes the settings' pending changes now. The lock the settings file
+    // is written under is waited for at most the settings lock limit (a
+    // lock left by a program that is gone is taken over within a second);
+    // false, with a logged error, when another program holds it all that
+    // time or the file cannot be written. The settings' own deferred writes
+    // take the same way, and try again a limit later when the lock is held.
+    static bool syncSettings();
+    // The settings lock limit, 10 s; tests shorten it.
+    static void setSettingsLockLimit(int ms);
     static QString findPath(const QString &list, const QString &name, const QString &fallback);
     static QString booksPath();
     static QString dataPath();

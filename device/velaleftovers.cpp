@@ -7,14 +7,16 @@
 
 namespace VelaLeftovers {
 
-bool isTemporaryOf(const QString &fileName, const QString &storeName)
+namespace {
+
+// mkstemp and QSaveFile put "." and six letters or digits after the name.
+const int suffixLength = 6;
+
+bool hasTemporarySuffix(const QString &fileName, int nameLength)
 {
-    // mkstemp and QSaveFile put six letters or digits after the name.
-    const int suffix = 6;
-    if (storeName.isEmpty() || fileName.size() != storeName.size() + 1 + suffix || !fileName.startsWith(storeName)
-        || fileName.at(storeName.size()) != QLatin1Char('.'))
+    if (fileName.size() != nameLength + 1 + suffixLength || fileName.at(nameLength) != QLatin1Char('.'))
         return false;
-    for (int i = fileName.size() - suffix; i < fileName.size(); ++i) {
+    for (int i = fileName.size() - suffixLength; i < fileName.size(); ++i) {
         const ushort c = fileName.at(i).unicode();
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
@@ -22,17 +24,13 @@ bool isTemporaryOf(const QString &fileName, const QString &storeName)
     return true;
 }
 
-int removeTemporaries(const QString &storePath)
+template <typename Matches>
+int removeMatching(const QDir &folder, Matches matches)
 {
-    const QFileInfo store(storePath);
-    const QString name = store.fileName();
-    if (name.isEmpty())
-        return 0;
-    const QDir folder = store.absoluteDir();
     int removed = 0;
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &entry : entries) {
-        if (!isTemporaryOf(entry, name))
+        if (!matches(entry))
             continue;
         if (QFile::remove(folder.filePath(entry))) {
             ++removed;
@@ -42,6 +40,37 @@ int removeTemporaries(const QString &storePath)
         }
     }
     return removed;
+}
+
+} // namespace
+
+bool isTemporaryOf(const QString &fileName, const QString &storeName)
+{
+    return !storeName.isEmpty() && fileName.startsWith(storeName) && hasTemporarySuffix(fileName, storeName.size());
+}
+
+bool isTemporaryOfAny(const QString &fileName, const QString &storeSuffix)
+{
+    const int nameLength = fileName.size() - 1 - suffixLength;
+    return !storeSuffix.isEmpty() && nameLength > storeSuffix.size() && hasTemporarySuffix(fileName, nameLength)
+           && QStringRef(&fileName, 0, nameLength).endsWith(storeSuffix);
+}
+
+int removeTemporaries(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    const QString name = store.fileName();
+    if (name.isEmpty())
+        return 0;
+    return removeMatching(store.absoluteDir(), [&name](const QString &entry) { return isTemporaryOf(entry, name); });
+}
+
+int removeTemporariesIn(const QString &folder, const QString &storeSuffix)
+{
+    if (storeSuffix.isEmpty() || !QFileInfo(folder).isDir())
+        return 0;
+    return removeMatching(QDir(folder),
+                          [&storeSuffix](const QString &entry) { return isTemporaryOfAny(entry, storeSuffix); });
 }
 
 } // namespace VelaLeftovers

@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -58,7 +61,75 @@ bool copyWhole(const QString &from, const QString &to)
     return false;
 }
 
+int settingsLockLimitMs = 10000;
+// A lock file this old is another program's only while that program holds
+// it (QLockFile keeps a lock of the system on it); one left by a program
+// that is gone, or cut short empty, is removed then.
+const int settingsStaleLockMs = 1000;
+
+// QSettings writes its file under "<file>.lock" and waits for it without
+// end. Whether that lock can be had within the limit: taken (a left-over
+// lock removed) and given back at once.
+bool settingsLockFree(const QString &path)
+{
+    QLockFile lock(path + QLatin1String(".lock"));
+    lock.setStaleLockTime(settingsStaleLockMs);
+    if (lock.tryLock(settingsLockLimitMs)) {
+        lock.unlock();
+        return true;
+    }
+    qint64 pid = 0;
+    QString host, program;
+    lock.getLockInfo(&pid, &host, &program);
+    qWarning("Vela::syncSettings: %s.lock is held by process %lld (%s) for more than %d ms; the settings are "
+             "not written now",
+             qPrintable(path), static_cast<long long>(pid), qPrintable(program), settingsLockLimitMs);
+    return false;
+}
+
+bool syncWithinLimit(QSettings *settings)
+{
+    if (!settings || !settingsLockFree(settings->fileName()))
+        return false;
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+// Takes the settings' own deferred write (posted when a value changes) the
+// way of Vela::syncSettings; a write the lock stopped is tried again a
+// limit later.
+class SettingsWriteFilter : public QObject
+{
+public:
+    explicit SettingsWriteFilter(QSettings *settings)
+        : QObject(settings)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        if (!syncWithinLimit(static_cast<QSettings *>(watched))) {
+            QTimer::singleShot(settingsLockLimitMs, watched, [watched] {
+                QCoreApplication::postEvent(watched, new QEvent(QEvent::UpdateRequest));
+            });
+        }
+        return true;
+    }
+};
+
 } // namespace
+
+bool Vela::syncSettings()
+{
+    return syncWithinLimit(settings());
+}
+
+void Vela::setSettingsLockLimit(int ms)
+{
+    settingsLockLimitMs = ms;
+}
 
 QString Vela::findPath(const QString &list, const QString &name, const QString &fallback)
 {
@@ -113,6 +184,7 @@ QSettings *Vela::settings()
     }
     h->settings = new QSettings(path, QSettings::IniFormat);
     h->settings->setIniCodec("UTF-8");
+    h->settings->installEventFilter(new SettingsWriteFilter(h->settings));
     // Sections are parsed when first read: read them all now, so that a
     // damaged line is known before anything is written.
     h->settings->allKeys();
@@ -149,7 +221,8 @@ bool Vela::resetSettings()
     QString target;
     if (h->settings) {
         target = h->settings->fileName();
-        delete h->settings;   // writes pending changes first
+        syncSettings();
+        delete h->settings;   // writes what is still pending
         h->settings = nullptr;
     } else {
         target = VelaHelper::settingsFilePath();

@@ -1,12 +1,14 @@
 #include "library/bookinfo.h"
 #include "library/bookinfoscan.h"
 #include "device/vela.h"
+#include "device/velaleftovers.h"
 #include "docview/qdocview.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QScopedPointer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -237,6 +239,19 @@ QString BookInfoFile::fallbackPath(const QFileInfo &book)
         .replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QDir base(QDir(Vela::dataPath() + QLatin1String("/.info")).absolutePath());
     return base.absoluteFilePath(folder) + QLatin1Char('/') + book.fileName() + QLatin1String(".info");
+}
+
+void BookInfoFile::removeWriteLeftovers(const QString &bookFolder)
+{
+    static QSet<QString> cleaned;
+    const QString folder = QDir(bookFolder).absolutePath();
+    if (cleaned.contains(folder))
+        return;
+    cleaned.insert(folder);
+    const QString suffix = QStringLiteral(".info");
+    VelaLeftovers::removeTemporariesIn(folder + QLatin1String("/.info"), suffix);
+    VelaLeftovers::removeTemporariesIn(QFileInfo(fallbackPath(QFileInfo(folder + QLatin1String("/book")))).absolutePath(),
+                                       suffix);
 }
 
 namespace {

@@ -66,6 +66,12 @@ public:
 
     static QString primaryPath(const QFileInfo &book);
     static QString fallbackPath(const QFileInfo &book);
+    // Removes what info writes cut short left (an info file's name, "." and
+    // six letters or digits) in the two info folders of a folder of books:
+    // beside the books and under the data folder. Each folder once a run;
+    // the library's walk calls it before the folder's books are read, when
+    // no info write of the program is under way.
+    static void removeWriteLeftovers(const QString &bookFolder);
 
     // Fills info and, when given, marks. False when the file was missing or
     // damaged and had to be made again.

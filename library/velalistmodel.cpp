@@ -100,6 +100,7 @@ void VelaListModel::loadPath(const QString &folder)
                 return false;
             qDebug("BookModel::loadPath =\"%s\"", qPrintable(dir));
             QDir().mkpath(dir + QLatin1String("/.info"));
+            BookInfoFile::removeWriteLeftovers(dir);
             return true;
         },
         [this](const VelaWalkFile &file) {

@@ -384,6 +384,11 @@ int QSettingWifi::wifiConnect(WifiAPInfo &record)
     return 1;
 }
 
+QString QSettingWifi::supplicantConfigPath()
+{
+    return QDir(Vela::dataPath()).filePath(QStringLiteral("wpa-psk.conf"));
+}
+
 int QSettingWifi::wpaConnect(const WifiAPInfo &record)
 {
     qDebug("wpaConnect begin");
@@ -411,7 +416,7 @@ int QSettingWifi::wpaConnect(const WifiAPInfo &record)
             line = tkip ? "group=TKIP" : "group=CCMP";
         config += line + '\n';
     }
-    const QString target = QDir(Vela::dataPath()).filePath(QStringLiteral("wpa-psk.conf"));
+    const QString target = supplicantConfigPath();
     if (!writePrivate(target, config)) {
         qWarning("wpaConnect: cannot write the supplicant configuration");
         return 1;
@@ -595,9 +600,63 @@ int QSettingWifi::wifiDisconnect(const WifiAPInfo &record)
 
 // ---------------------------------------------------------------- address query
 
-void QSettingWifi::queryIPStatus(QString &ip, QString &mask, QString &gateway, QStringList &dns)
+namespace {
+
+const QString &dottedQuadPattern()
 {
     static const QString quad = QStringLiteral("([0-9]{1,3}[.][0-9]{1,3}[.][0-9]{1,3}[.][0-9]{1,3})");
+    return quad;
+}
+
+} // namespace
+
+bool QSettingWifi::parseIfconfig(const QByteArray &output, QString *ip, QString *mask)
+{
+    const QString out = QString::fromLatin1(output);
+    bool complete = true;
+    QRegularExpressionMatch m = QRegularExpression(QStringLiteral("inet addr:") + dottedQuadPattern()).match(out);
+    if (m.hasMatch()) {
+        *ip = m.captured(1);
+    } else {
+        qWarning("queryIPStatus: error parsing 'inet addr' in '%s'", qPrintable(out));
+        complete = false;
+    }
+    m = QRegularExpression(QStringLiteral("Mask:") + dottedQuadPattern()).match(out);
+    if (m.hasMatch()) {
+        *mask = m.captured(1);
+    } else {
+        qWarning("queryIPStatus: error parsing 'Mask' in '%s'", qPrintable(out));
+        complete = false;
+    }
+    return complete;
+}
+
+QString QSettingWifi::parseRoute(const QByteArray &output)
+{
+    const QRegularExpression pattern(dottedQuadPattern());
+    for (const QByteArray &raw : output.split('\n')) {
+        const QString line = QString::fromLatin1(raw);
+        qDebug("route output = %s", qPrintable(line));
+        if (!line.startsWith(QLatin1String("0.0.0.0")))
+            continue;
+        const QRegularExpressionMatch m = pattern.match(line.mid(7));
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return QString();
+}
+
+QStringList QSettingWifi::parseResolv(const QByteArray &text)
+{
+    QStringList dns;
+    QRegularExpressionMatchIterator it = QRegularExpression(dottedQuadPattern()).globalMatch(QString::fromLatin1(text));
+    while (it.hasNext())
+        dns << it.next().captured(1);
+    return dns;
+}
+
+void QSettingWifi::queryIPStatus(QString &ip, QString &mask, QString &gateway, QStringList &dns)
+{
     qDebug("QSettingWifi::queryIPStatus");
     qDebug("parse the ifconfig command");
     VelaProcess::Result r = VelaProcess::run(QStringLiteral("/sbin/ifconfig"), { QStringLiteral("wlan0") }, toolLimit);
@@ -606,18 +665,8 @@ void QSettingWifi::queryIPStatus(QString &ip, QString &mask, QString &gateway, Q
     } else if (!r.finished) {
         qWarning("queryIPStatus: ifconfig exited with error");
     } else {
-        const QString out = QString::fromLatin1(r.output);
-        qDebug("ifconfig output = %s", qPrintable(out));
-        QRegularExpressionMatch m = QRegularExpression(QStringLiteral("inet addr:") + quad).match(out);
-        if (m.hasMatch())
-            ip = m.captured(1);
-        else
-            qWarning("queryIPStatus: error parsing 'inet addr' in '%s'", qPrintable(out));
-        m = QRegularExpression(QStringLiteral("Mask:") + quad).match(out);
-        if (m.hasMatch())
-            mask = m.captured(1);
-        else
-            qWarning("queryIPStatus: error parsing 'Mask' in '%s'", qPrintable(out));
+        qDebug("ifconfig output = %s", qPrintable(QString::fromLatin1(r.output)));
+        parseIfconfig(r.output, &ip, &mask);
     }
 
     qDebug("2. parse the route -n command");
@@ -627,19 +676,7 @@ void QSettingWifi::queryIPStatus(QString &ip, QString &mask, QString &gateway, Q
     } else if (!r.finished) {
         qWarning("queryIPStatus: route exited with error");
     } else {
-        gateway.clear();
-        const QRegularExpression pattern(quad);
-        for (const QByteArray &raw : r.output.split('\n')) {
-            const QString line = QString::fromLatin1(raw);
-            qDebug("route output = %s", qPrintable(line));
-            if (!line.startsWith(QLatin1String("0.0.0.0")))
-                continue;
-            const QRegularExpressionMatch m = pattern.match(line.mid(7));
-            if (m.hasMatch()) {
-                gateway = m.captured(1);
-                break;
-            }
-        }
+        gateway = parseRoute(r.output);
         if (gateway.isEmpty())
             qWarning("queryIPStatus: error parsing 'route -n'");
     }
@@ -648,11 +685,9 @@ void QSettingWifi::queryIPStatus(QString &ip, QString &mask, QString &gateway, Q
     dns.clear();
     QFile resolv(VelaRoot::path(QStringLiteral("/etc/resolv.conf")));
     if (resolv.exists() && resolv.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromLatin1(resolv.readAll());
-        qDebug("dns output = %s", qPrintable(text));
-        QRegularExpressionMatchIterator it = QRegularExpression(quad).globalMatch(text);
-        while (it.hasNext())
-            dns << it.next().captured(1);
+        const QByteArray text = resolv.readAll();
+        qDebug("dns output = %s", qPrintable(QString::fromLatin1(text)));
+        dns = parseResolv(text);
     } else {
         qWarning("queryIPStatus: error opening file /etc/resolv.conf");
     }

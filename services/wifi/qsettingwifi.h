@@ -35,6 +35,13 @@ public:
     int wifiConnect(WifiAPInfo &record);
     int connectStatus() const { return m_status; }
     void queryIPStatus(QString &ip, QString &mask, QString &gateway, QStringList &dns);
+    // What the address query reads of each source: the address and mask in
+    // the output of "ifconfig wlan0" (false when either is missing), the
+    // default gateway in the output of "route -n" (empty when none), and
+    // the name servers' addresses in /etc/resolv.conf.
+    static bool parseIfconfig(const QByteArray &output, QString *ip, QString *mask);
+    static QString parseRoute(const QByteArray &output);
+    static QStringList parseResolv(const QByteArray &text);
 
     // Scan.
     void wifiScan();
@@ -52,6 +59,9 @@ public:
     static QString wpaPsk(const QByteArray &name, const QString &key);
     // The bytes of a record's network name: as scanned, else UTF-8.
     static QByteArray nameBytes(const WifiAPInfo &record);
+    // The supplicant's configuration written for a WPA network, its key
+    // in it: "wpa-psk.conf" in the data folder.
+    static QString supplicantConfigPath();
     // A strict dotted-quad IPv4 address.
     static bool isDottedQuad(const QString &text);
 

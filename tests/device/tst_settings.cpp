@@ -12,7 +12,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +115,9 @@ private slots:
     void resetCutShortAtEveryStep();
     void missingFileTakesItsBackupBack();
     void damagedFileKeptBeforeRewrite();
+    void leftOverLockTakenOver_data();
+    void leftOverLockTakenOver();
+    void heldLockNeverHangs();
 
 private:
     void dropSettings();
@@ -436,6 +443,74 @@ void TestSettings::damagedFileKeptBeforeRewrite()
     s->sync();
     QVERIFY(root.readFile(file).contains("orientation=landscape"));
     QCOMPARE(root.readFile(file + ".bak"), damaged);
+}
+
+void TestSettings::leftOverLockTakenOver_data()
+{
+    QTest::addColumn<bool>("ownNumber");
+    // A write killed between making the lock and filling it.
+    QTest::newRow("empty") << false;
+    // A program killed while it wrote, whose process number this program
+    // has after a new start.
+    QTest::newRow("this program's number") << true;
+}
+
+// A lock that a program which is gone left beside the settings file does
+// not stop the settings from being written.
+void TestSettings::leftOverLockTakenOver()
+{
+    QFETCH(bool, ownNumber);
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    QVERIFY(root.writeFile(file, "[setting]\nlanguage=de\n"));
+    const QByteArray lock = ownNumber ? QByteArray::number(qint64(::getpid())) + '\n'
+                                            + QCoreApplication::applicationName().toUtf8() + '\n'
+                                            + QSysInfo::machineHostName().toUtf8() + '\n'
+                                      : QByteArray();
+    QVERIFY(root.writeFile(file + ".lock", lock));
+    Vela::settings()->setValue("setting/language", "fr");
+    QVERIFY(Vela::syncSettings());
+    QVERIFY(root.readFile(file).contains("language=fr"));
+    QVERIFY(!QFile::exists(root.host(file + ".lock")));
+}
+
+// A lock another running program holds: the settings' deferred write gives
+// up after the limit with a logged error instead of waiting for it, and
+// writes once the lock is free.
+void TestSettings::heldLockNeverHangs()
+{
+    TestRoot root;
+    const QString file = "/home/settings/" + baseName() + ".ini";
+    QVERIFY(root.writeFile(file, "[setting]\nlanguage=de\n"));
+    Vela::settings();
+    // The lock of the system that QLockFile keeps on the file while a
+    // program writes, here taken through a descriptor of this test.
+    QVERIFY(root.writeFile(file + ".lock", "1\nother\n\n"));
+    int held = ::open(QFile::encodeName(root.host(file + ".lock")).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = [&held] {
+        if (held >= 0)
+            ::close(held);
+        held = -1;
+    };
+    // Given back however the case ends, before the settings are dropped.
+    const std::unique_ptr<void, std::function<void(void *)>> guard(&held, [&release](void *) {
+        release();
+        Vela::setSettingsLockLimit(10000);
+    });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    Vela::setSettingsLockLimit(1500);
+    const QRegularExpression error("^Vela::syncSettings: .*\\.lock is held by process 1 \\(other\\) for more than "
+                                   "1500 ms; the settings are not written now$");
+    QTest::ignoreMessage(QtWarningMsg, error);
+    QTest::ignoreMessage(QtWarningMsg, error);
+    Vela::settings()->setValue("setting/language", "fr");
+    QCoreApplication::processEvents();   // the settings' deferred write
+    QVERIFY(root.readFile(file).contains("language=de"));
+    QVERIFY(!Vela::syncSettings());
+    release();
+    // The deferred write is tried again a limit later.
+    QTRY_VERIFY_WITH_TIMEOUT(root.readFile(file).contains("language=fr"), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -2,6 +2,7 @@
 #include "testroot.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdlib>
@@ -34,6 +35,14 @@ void init()
         root = nullptr;
     });
     application = new QApplication(argc, argv);
+    // The program's settings file is found by the program's name, as on
+    // the device: each target has its own, in the private root, from the
+    // start (never one made beside the program).
+    QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    const QString settings = QStringLiteral("/home/settings/") + QCoreApplication::applicationName()
+                             + QStringLiteral(".ini");
+    if (!QFileInfo::exists(root->host(settings)))
+        root->writeFile(settings, "[setting]\n");
 }
 
 QString host(const QString &devicePath)

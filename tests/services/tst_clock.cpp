@@ -101,7 +101,7 @@ void TestClock::setKeys(const QMap<QString, QVariant> &keys)
     QVERIFY(m_root->writeFile("/home/settings/" + m_base + ".ini", QByteArray()));
     for (auto it = keys.begin(); it != keys.end(); ++it)
         Vela::settings()->setValue(it.key(), it.value());
-    Vela::settings()->sync();
+    Vela::syncSettings();
 }
 
 QString TestClock::lastDate() const
@@ -118,7 +118,7 @@ QString TestClock::lastKernelZone() const
 
 QStringList TestClock::restart() const
 {
-    Vela::settings()->sync();
+    Vela::syncSettings();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TZ", "UTC0");

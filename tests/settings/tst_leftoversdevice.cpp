@@ -15,6 +15,8 @@ class TestLeftoversDevice : public QObject
 private slots:
     void temporaryNames_data();
     void temporaryNames();
+    void infoTemporaryNames_data();
+    void infoTemporaryNames();
     void programStartRemovesLeftovers();
 };
 
@@ -44,6 +46,30 @@ void TestLeftoversDevice::temporaryNames()
     QCOMPARE(VelaLeftovers::isTemporaryOf(name, QStringLiteral("velaapp.keys")), temporary);
 }
 
+void TestLeftoversDevice::infoTemporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    QTest::newRow("QSaveFile") << "a.epub.info.AbCdEf" << true;
+    QTest::newRow("digits") << "Book 1.txt.info.aZ09xQ" << true;
+    QTest::newRow("info file") << "a.epub.info" << false;
+    QTest::newRow("nothing before the suffix") << ".info.AbCdEf" << false;
+    QTest::newRow("not an info file") << "a.epub.AbCdEf" << false;
+    QTest::newRow("longer suffix") << "a.epub.infox.AbCdEf" << false;
+    QTest::newRow("five characters") << "a.epub.info.AbCdE" << false;
+    QTest::newRow("seven characters") << "a.epub.info.AbCdEfG" << false;
+    QTest::newRow("backup") << "a.epub.info.bak" << false;
+    QTest::newRow("other character") << "a.epub.info.Ab-dEf" << false;
+}
+
+// Any book's info file has temporary names of its own.
+void TestLeftoversDevice::infoTemporaryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(VelaLeftovers::isTemporaryOfAny(name, QStringLiteral(".info")), temporary);
+}
+
 // Older copies of the key store and of the settings, planted as a killed
 // write leaves them, are gone once the program has started; files that only
 // look like them stay, and so do the stores.
@@ -65,7 +91,36 @@ void TestLeftoversDevice::programStartRemovesLeftovers()
     QVERIFY(QFile::link(root.host(QStringLiteral("/home/settings/velaapp.keys.bak")),
                         root.host(QStringLiteral("/home/settings/velaapp.keys.Lnk123"))));
 
+    // The supplicant's configuration of a WPA network, with its key.
+    const QStringList dataLeftovers = {QStringLiteral("/home/data/wpa-psk.conf.Ab3xYz")};
+    const QStringList dataLookAlikes = {QStringLiteral("/home/data/wpa-psk.conf"),
+                                        QStringLiteral("/home/data/wpa-psk.conf.bak"),
+                                        QStringLiteral("/home/data/wpa-psk.confAb3xYz")};
+    // Info files of books: beside the books, in a sub-folder, and under the
+    // data folder (where the info files of a folder that cannot be written
+    // go).
+    QString unwritable = root.host(QStringLiteral("/home/books/locked"));
+    unwritable.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString fallback = QStringLiteral("/home/data/.info/") + unwritable;
+    const QStringList infoLeftovers = {QStringLiteral("/home/books/.info/a.txt.info.Qw12Er"),
+                                       QStringLiteral("/home/books/sub/.info/b.txt.info.ZxCvBn"),
+                                       fallback + QStringLiteral("/c.txt.info.Ab3xYz")};
+    const QStringList infoLookAlikes = {QStringLiteral("/home/books/.info/a.txt.info"),
+                                        QStringLiteral("/home/books/.info/a.txt.info.bak"),
+                                        QStringLiteral("/home/books/.info/a.txt.Qw12Er"),
+                                        QStringLiteral("/home/books/sub/notes.info.Qw12Er"),
+                                        fallback + QStringLiteral("/c.txt.info")};
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/a.txt"), "A book.\n"));
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/sub/b.txt"), "Another book.\n"));
+    QVERIFY(root.writeFile(QStringLiteral("/home/books/locked/c.txt"), "A third book.\n"));
+    for (const QString &path : dataLeftovers + dataLookAlikes + infoLeftovers + infoLookAlikes)
+        QVERIFY(root.writeFile(path, "psk=old key\n"));
+
     QVERIFY(device.start());
+    for (const QString &path : dataLeftovers + infoLeftovers)
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(root.host(path)), qPrintable(path), device.scaled(30000));
+    for (const QString &path : dataLookAlikes + infoLookAlikes)
+        QVERIFY2(QFile::exists(root.host(path)), qPrintable(path));
     for (const QString &name : leftovers)
         QVERIFY2(!QFile::exists(root.host(QStringLiteral("/home/settings/") + name)), qPrintable(name));
     for (const QString &name : lookAlikes)
