@@ -974,30 +974,43 @@ mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char 
         refuse(g_ctx ? MK_E_MEMORY : MK_E_NOT_STARTED, "open", "no context", err, errlen);
         return nullptr;
     }
-    // Read whole, so the bound holds for what is parsed, whatever the file
-    // does meanwhile.
     const char *kind = magic ? magic : path;
-    fz_var(kind);
+    const int64_t bound = mk_document_bound(kind);
     fz_buffer *buf = nullptr;
-    fz_var(buf);
+    fz_stream *stm = nullptr;
+    fz_document *doc = nullptr;
     int ok = 1;
+    fz_var(kind);
+    fz_var(buf);
+    fz_var(stm);
+    fz_var(doc);
+    fz_var(ok);
     fz_try(ctx) {
-        FILE *file = fopen(path, "rb");
-        if (!file)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s", path);
-        int64_t size = -1;
-        if (fseek(file, 0, SEEK_END) == 0)
-            size = ftell(file);
-        fclose(file);
-        if (size < 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read %s", path);
-        const int64_t bound = mk_document_bound(kind);
-        if (bound >= 0 && size > bound)
-            fz_throw(ctx, FZ_ERROR_ABORT, "too large");
-        buf = fz_read_file(ctx, path);
-        if (bound >= 0 && int64_t(buf->len) > bound)
-            fz_throw(ctx, FZ_ERROR_ABORT, "too large");
+        if (bound < 0) {
+            // Read in parts as it is parsed.
+            stm = fz_open_file(ctx, path);
+            doc = fz_open_document_with_stream(ctx, kind, stm);
+        } else {
+            // Read whole, so the bound holds for what is parsed, whatever
+            // the file does meanwhile.
+            FILE *file = fopen(path, "rb");
+            if (!file)
+                fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s", path);
+            int64_t size = -1;
+            if (fseek(file, 0, SEEK_END) == 0)
+                size = ftell(file);
+            fclose(file);
+            if (size < 0)
+                fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read %s", path);
+            if (size > bound)
+                fz_throw(ctx, FZ_ERROR_ABORT, "too large");
+            buf = fz_read_file(ctx, path);
+            if (int64_t(buf->len) > bound)
+                fz_throw(ctx, FZ_ERROR_ABORT, "too large");
+        }
     }
+    fz_always(ctx)
+        fz_drop_stream(ctx, stm);
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_ABORT)
             refuse(MK_E_TOO_LARGE, "open", path, err, errlen);
@@ -1005,13 +1018,18 @@ mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char 
             failure(ctx, "open", err, errlen);
         ok = 0;
     }
-    if (!ok) {
+    if (ok && buf)
+        return openBuffer(ctx, owned, kind, buf, err, errlen);
+    mk_doc *d = ok && doc ? newDoc(ctx, owned, doc, nullptr) : nullptr;
+    if (!d) {
+        if (ok)
+            refuse(doc ? MK_E_MEMORY : MK_E_DAMAGED, "open", doc ? "out of memory" : "no document", err, errlen);
+        fz_drop_document(ctx, doc);
         fz_drop_buffer(ctx, buf);
         if (owned)
             fz_drop_context(ctx);
-        return nullptr;
     }
-    return openBuffer(ctx, owned, kind, buf, err, errlen);
+    return d;
 }
 
 void mk_drop_cache(mk_doc *d)
