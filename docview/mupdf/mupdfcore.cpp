@@ -709,7 +709,7 @@ fz_context *documentContext(int kind, bool *owned)
         return nullptr;
     if (kind == MK_CONTEXT_SEPARATE) {
         // Its own store, fonts and style sheet: MuPDF's own fonts serve it.
-        fz_context *ctx = fz_new_context(nullptr, nullptr, mk_store_size);
+        fz_context *ctx = fz_new_context(nullptr, &kLocks, mk_store_size);
         if (!ctx)
             return nullptr;
         fz_set_error_callback(ctx, logMessage, nullptr);
@@ -1762,13 +1762,13 @@ int writeZip(int count, const char *const *names, const unsigned char *const *da
             entry = nullptr;
         }
         fz_close_zip_writer(ctx, zip);
+        // The contexts allocate with malloc: the buffer's memory is handed
+        // over as it is (mk_free), not copied.
         unsigned char *bytes = nullptr;
-        const size_t length = fz_buffer_storage(ctx, buffer, &bytes);
-        *out = static_cast<unsigned char *>(malloc(length ? length : 1));
+        const size_t length = fz_buffer_extract(ctx, buffer, &bytes);
+        *out = bytes ? bytes : static_cast<unsigned char *>(malloc(1));
         if (!*out)
             fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-        if (length)
-            memcpy(*out, bytes, length);
         *outLength = length;
     }
     fz_always(ctx) {
