@@ -1055,17 +1055,29 @@ void mk_close(mk_doc *d)
     free(d);
 }
 
-int mk_needs_password(mk_doc *d)
+namespace {
+
+// A question to a document answered by one MuPDF call: fallback when it
+// fails (logged when what names it).
+int docQuery(mk_doc *d, int (*ask)(fz_context *, fz_document *), const char *what, int fallback)
 {
-    int r = 0;
+    int r = fallback;
     fz_var(r);
     fz_try(d->ctx)
-        r = fz_needs_password(d->ctx, d->doc);
+        r = ask(d->ctx, d->doc);
     fz_catch(d->ctx) {
-        failure(d->ctx, "password check");
-        r = 0;
+        if (what)
+            failure(d->ctx, what);
+        r = fallback;
     }
     return r;
+}
+
+} // namespace
+
+int mk_needs_password(mk_doc *d)
+{
+    return docQuery(d, fz_needs_password, "password check", 0);
 }
 
 int mk_authenticate(mk_doc *d, const char *password)
@@ -1083,13 +1095,7 @@ int mk_authenticate(mk_doc *d, const char *password)
 
 int mk_is_reflowable(mk_doc *d)
 {
-    int r = 0;
-    fz_var(r);
-    fz_try(d->ctx)
-        r = fz_is_document_reflowable(d->ctx, d->doc);
-    fz_catch(d->ctx)
-        r = 0;
-    return r;
+    return docQuery(d, fz_is_document_reflowable, nullptr, 0);
 }
 
 int mk_layout(mk_doc *d, float w, float h, float em, char *err, size_t errlen)
@@ -1108,28 +1114,12 @@ int mk_layout(mk_doc *d, float w, float h, float em, char *err, size_t errlen)
 
 int mk_count_pages(mk_doc *d)
 {
-    int r = -1;
-    fz_var(r);
-    fz_try(d->ctx)
-        r = fz_count_pages(d->ctx, d->doc);
-    fz_catch(d->ctx) {
-        failure(d->ctx, "page count");
-        r = -1;
-    }
-    return r;
+    return docQuery(d, fz_count_pages, "page count", -1);
 }
 
 int mk_count_chapters(mk_doc *d)
 {
-    int r = 0;
-    fz_var(r);
-    fz_try(d->ctx)
-        r = fz_count_chapters(d->ctx, d->doc);
-    fz_catch(d->ctx) {
-        failure(d->ctx, "chapter count");
-        r = 0;
-    }
-    return r;
+    return docQuery(d, fz_count_chapters, "chapter count", 0);
 }
 
 int mk_count_chapter_pages(mk_doc *d, int chapter)
@@ -1731,6 +1721,19 @@ int mk_unzip_first(const unsigned char *zip, size_t zipLength, const char *suffi
 
 namespace {
 
+// Hands what a writer wrote over to the caller (mk_free): the contexts
+// allocate with malloc, so the buffer's memory goes as it is, not copied.
+// Inside fz_try only.
+void handOver(fz_context *ctx, fz_buffer *buffer, unsigned char **out, size_t *outLength)
+{
+    unsigned char *bytes = nullptr;
+    const size_t length = fz_buffer_extract(ctx, buffer, &bytes);
+    *out = bytes ? bytes : static_cast<unsigned char *>(malloc(1));
+    if (!*out)
+        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    *outLength = length;
+}
+
 int writeZip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
              int compress, unsigned char **out, size_t *outLength)
 {
@@ -1762,14 +1765,7 @@ int writeZip(int count, const char *const *names, const unsigned char *const *da
             entry = nullptr;
         }
         fz_close_zip_writer(ctx, zip);
-        // The contexts allocate with malloc: the buffer's memory is handed
-        // over as it is (mk_free), not copied.
-        unsigned char *bytes = nullptr;
-        const size_t length = fz_buffer_extract(ctx, buffer, &bytes);
-        *out = bytes ? bytes : static_cast<unsigned char *>(malloc(1));
-        if (!*out)
-            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-        *outLength = length;
+        handOver(ctx, buffer, out, outLength);
     }
     fz_always(ctx) {
         fz_drop_buffer(ctx, entry);
@@ -1835,13 +1831,7 @@ int mk_write_encrypted_pdf(const unsigned char *data, size_t length, const char 
         strncpy(opts.opwd_utf8, owner, sizeof(opts.opwd_utf8) - 1);
         pdf_write_document(ctx, doc, writer, &opts);
         fz_close_output(ctx, writer);
-        unsigned char *bytes = nullptr;
-        const size_t n = fz_buffer_storage(ctx, output, &bytes);
-        *out = static_cast<unsigned char *>(malloc(n ? n : 1));
-        if (!*out)
-            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-        memcpy(*out, bytes, n);
-        *outLength = n;
+        handOver(ctx, output, out, outLength);
     }
     fz_always(ctx) {
         fz_drop_output(ctx, writer);
