@@ -49,6 +49,36 @@ void unlockMuPdf(void *, int lock)
 
 const fz_locks_context kLocks = {nullptr, &lockMuPdf, &unlockMuPdf};
 
+// MuPDF's memory: malloc, but no single block above mk_max_allocation. A
+// damaged archive entry that claims gigabytes of inflated size gets an
+// error instead of the memory (MuPDF allocates what the entry claims).
+thread_local bool t_refusedAllocation = false;
+
+void *boundedMalloc(void *, size_t size)
+{
+    if (size > size_t(mk_max_allocation)) {
+        t_refusedAllocation = true;
+        return nullptr;
+    }
+    return malloc(size);
+}
+
+void *boundedRealloc(void *, void *old, size_t size)
+{
+    if (size > size_t(mk_max_allocation)) {
+        t_refusedAllocation = true;
+        return nullptr;
+    }
+    return realloc(old, size);
+}
+
+void boundedFree(void *, void *block)
+{
+    free(block);
+}
+
+const fz_alloc_context kAlloc = {nullptr, &boundedMalloc, &boundedRealloc, &boundedFree};
+
 void copyText(char *to, size_t size, const char *from)
 {
     if (!to || size == 0)
@@ -85,12 +115,13 @@ int failure(fz_context *ctx, const char *what, char *err = nullptr, size_t errle
 {
     int code = MK_E_FAILED;
     switch (fz_caught(ctx)) {
-    case FZ_ERROR_MEMORY: code = MK_E_MEMORY; break;
+    case FZ_ERROR_MEMORY: code = t_refusedAllocation ? MK_E_TOO_LARGE : MK_E_MEMORY; break;
     case FZ_ERROR_SYNTAX:
     case FZ_ERROR_GENERIC:
     case FZ_ERROR_REPAIRED: code = MK_E_DAMAGED; break;
     default: break;
     }
+    t_refusedAllocation = false;
     const char *message = fz_caught_message(ctx);
     copyText(err, errlen, message);
     t_lastError = code;
@@ -667,7 +698,7 @@ bool mk_init()
         return true;
     if (g_failed)
         return false;
-    fz_context *ctx = fz_new_context(nullptr, &kLocks, mk_store_size);
+    fz_context *ctx = fz_new_context(&kAlloc, &kLocks, mk_store_size);
     if (!ctx) {
         g_failed = true;
         return false;
@@ -709,7 +740,7 @@ fz_context *documentContext(int kind, bool *owned)
         return nullptr;
     if (kind == MK_CONTEXT_SEPARATE) {
         // Its own store, fonts and style sheet: MuPDF's own fonts serve it.
-        fz_context *ctx = fz_new_context(nullptr, &kLocks, mk_store_size);
+        fz_context *ctx = fz_new_context(&kAlloc, nullptr, mk_store_size);
         if (!ctx)
             return nullptr;
         fz_set_error_callback(ctx, logMessage, nullptr);

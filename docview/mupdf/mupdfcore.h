@@ -44,6 +44,10 @@ constexpr int64_t mk_max_entry = 32 * 1024 * 1024;           // any other entry 
 constexpr int64_t mk_max_package = 256 * 1024 * 1024;        // all entries of a package together
 constexpr int64_t mk_max_markup_document = 8 * 1024 * 1024;  // a whole XHTML or SVG document
 constexpr int64_t mk_max_fb2_book = 16 * 1024 * 1024;        // an FB2 book, also when read from a ZIP
+// The largest block of memory MuPDF is given at once (a damaged entry may
+// claim any inflated size, and MuPDF allocates what it claims): a larger
+// request fails the call with MK_E_TOO_LARGE.
+constexpr int64_t mk_max_allocation = 512 * 1024 * 1024;
 // The store (cached fonts, pictures, pages) of the whole process.
 constexpr size_t mk_store_size = size_t(256) << 20;
 

@@ -99,6 +99,7 @@ private slots:
     void bookInZip();
     void damaged_data();
     void damaged();
+    void claimedSize();
     void repairedWarnings();
     void threads();
 };
@@ -341,6 +342,41 @@ void TestMuPdfLayer::damaged()
             QVERIFY2(log.contains(QStringLiteral("[MuPDF] open failed (E_MUPDF_DAMAGED): ") + QString::fromUtf8(err)),
                      qPrintable(log));
     }
+}
+
+// An archive entry that claims a huge inflated size gets an error, not the
+// memory it claims (MuPDF allocates what the entry claims before reading).
+void TestMuPdfLayer::claimedSize()
+{
+    QByteArray cbz = KitFixtures::cbz(2, 40, 50);
+    // The ZIP writer stores its entries: each size field of the second
+    // picture, in its local header and its central directory record,
+    // claims 1 GiB.
+    const QByteArray name("page002.png");
+    const quint32 claimed = 1u << 30;
+    int patched = 0;
+    for (int at = cbz.indexOf(name); at >= 0; at = cbz.indexOf(name, at + 1)) {
+        const bool central = at >= 46 && cbz.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const bool local = at >= 30 && cbz.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
+        if (!central && !local)
+            continue;
+        const int field = central ? at - 46 + 24 : at - 30 + 22;   // the uncompressed size
+        for (int i = 0; i < 4; ++i)
+            cbz[field + i] = char((claimed >> (8 * i)) & 0xff);
+        ++patched;
+    }
+    QCOMPARE(patched, 2);
+
+    mk_doc *doc = mk_open_memory("application/x-cbz", bytesOf(cbz), size_t(cbz.size()), nullptr, 0);
+    QVERIFY(doc);
+    QCOMPARE(mk_count_pages(doc), 2);
+    QVERIFY(!pageImage(doc, 0).isNull());
+    takeLog();
+    QVERIFY(pageImage(doc, 1).isNull());
+    QCOMPARE(mk_last_error(), int(MK_E_TOO_LARGE));
+    const QString log = takeLog().join('\n');
+    QVERIFY2(log.contains(QStringLiteral("failed (E_MUPDF_TOO_LARGE)")), qPrintable(log));
+    mk_close(doc);
 }
 
 // A PDF MuPDF repairs opens; the repair's warnings go to the kit's list and
