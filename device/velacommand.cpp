@@ -513,10 +513,17 @@ void VelaHelper::run()
     qDebug("Vela: create mmi command fifo");
     VelaCommandStream stream;
     char buffer[fifoReadSize];
+    int fd = -1;
     while (!stopRequested()) {
         qDebug("Vela: wait for command fifo");
         int err = 0;
-        const int fd = openCommandFifo(path, &err);
+        // The next session's descriptor is opened before the last one is
+        // closed: the fifo never has no reader, so a writer that comes in
+        // between neither fails nor has its bytes dropped with the pipe.
+        const int next = openCommandFifo(path, &err);
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
         if (fd < 0) {
             if (err == EINTR) {
                 qDebug("Vela: EINTR try again");
@@ -559,10 +566,11 @@ void VelaHelper::run()
                 continue;
             break;   // every writer closed (end of file), or the read failed
         }
-        ::close(fd);
         stream.reset();
         if (stop)
             break;
     }
+    if (fd >= 0)
+        ::close(fd);
     removeCommandFifo(path);
 }

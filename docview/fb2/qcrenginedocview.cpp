@@ -108,12 +108,15 @@ public:
     }
 
 private:
+    // The book's parts are laid out as the search reaches them, so a page
+    // is the last one when the book has no page after it.
+    bool isLastPage(int page) { return !m_engine->hasPage(page + 1); }
+
     DocLocation *find()
     {
-        const int count = m_engine->pageCount();
-        if (m_text.isEmpty() || count < 1)
+        if (m_text.isEmpty() || m_engine->pageCount() < 1)
             return nullptr;
-        if (m_position == -1 && m_page >= count - 1)
+        if (m_position == -1 && isLastPage(m_page))
             return nullptr;
         for (;;) {
             // Line ends count as spaces, so a phrase broken over two lines
@@ -127,7 +130,7 @@ private:
                    && !(isWordBoundary(pageText, i - 1) && isWordBoundary(pageText, i + m_text.size())))
                 i = pageText.indexOf(m_text, i + 1, Qt::CaseInsensitive);
             if (i < 0) {
-                if (m_page >= count - 1) {
+                if (isLastPage(m_page)) {
                     m_position = -1;
                     return nullptr;
                 }
@@ -135,11 +138,11 @@ private:
                 m_position = 0;
                 continue;
             }
-            return makeHit(pageText, i, count);
+            return makeHit(pageText, i);
         }
     }
 
-    DocLocation *makeHit(const QString &pageText, int i, int count)
+    DocLocation *makeHit(const QString &pageText, int i)
     {
         auto *hit = new DocLocation;
         hit->page = m_page;
@@ -148,7 +151,7 @@ private:
         hit->bookmark = m_engine->pagePosition(m_page);
 
         QString source = pageText;
-        if (m_page + 1 < count)
+        if (!isLastPage(m_page))
             source += QLatin1Char('\n') + m_engine->pageText(m_page + 1);
         const int matchEnd = i + m_text.size();
         const int start = qMax(i - 10, 0);
@@ -209,6 +212,13 @@ QCREngineDocView::QCREngineDocView(QWidget *parent)
     }
     m_engine->setStyleSheet(css);
     m_engine->setFontSize(int(DefaultFontSize));
+
+    // The parts of a large book are counted in the background, one part a
+    // turn of the event loop; the timer goes with the view.
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(0);
+    connect(m_countTimer, &QTimer::timeout, this, &QCREngineDocView::countStep);
 }
 
 QCREngineDocView::~QCREngineDocView()
@@ -348,6 +358,7 @@ void QCREngineDocView::paintEvent(QPaintEvent *event)
     qDebug("[QCREngineDocView]  paintEvent ");
     QPainter painter(this);
     const QImage page = m_engine->pageImage();
+    startCounting();
     if (page.isNull())
         painter.fillRect(event->rect(), Qt::white);
     else
@@ -362,8 +373,31 @@ void QCREngineDocView::updatePageNumber()
     m_fullHeight = m_engine->fullHeight();
     m_pageTop = m_engine->pageTop(m_currentPage);
     m_pageHeight = m_engine->pageHeight();
+    m_shownCount = count;
     qDebug("[QCREngineDocView]  updatePageNumber ");
     emit pageNumberChanged(m_currentPage, m_currentPage, count);
+    startCounting();
+}
+
+void QCREngineDocView::startCounting()
+{
+    if (!m_countTimer->isActive() && m_engine->isLoaded() && !m_engine->isCounted())
+        m_countTimer->start();
+}
+
+// One part of the book laid out, with the events served between parts;
+// page numbers that changed are shown at once, in the panel's fast mode.
+void QCREngineDocView::countStep()
+{
+    VelaPowerManager::delayOpMode(110);
+    if (m_engine->countStep()
+        && (m_engine->currentPage() != m_currentPage || m_engine->pageCount() != m_shownCount)) {
+        Vela::setScreenUpdateMode(0, true);
+        updatePageNumber();
+    }
+    if (m_engine->isCounted())
+        qDebug("[QCREngineDocView]  pages counted: %d", m_engine->pageCount());
+    startCounting();
 }
 
 int QCREngineDocView::pageMode()
@@ -462,7 +496,7 @@ DocLocation *QCREngineDocView::bookmark()
     loc->page = m_currentPage;
     loc->pos = m_fullHeight > 0 ? double(m_pageTop) / m_fullHeight : 0.0;
     loc->bookmark = m_engine->currentPosition();
-    loc->text = m_currentPage != 0 ? m_engine->pageText(m_engine->currentPage()) : firstPageText();
+    loc->text = m_currentPage != 0 ? m_engine->currentPageText() : firstPageText();
     return loc;
 }
 

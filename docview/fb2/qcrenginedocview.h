@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+class QTimer;
+
 #include <memory>
 
 class Fb2Engine;
@@ -98,10 +100,12 @@ protected:
 private slots:
     void updateLoadState();
     void updatePageNumber();
+    void countStep();
 
 private:
     bool doCommand(int command, int param);
     QString firstPageText();
+    void startCounting();
 
     QUrl m_url;
     double m_scale = DefaultFontSize;
@@ -118,6 +122,8 @@ private:
     int m_landscapeWidth = 0;
     int m_landscapeHeight = 0;
     std::unique_ptr<Fb2Engine> m_engine;
+    QTimer *m_countTimer = nullptr;
+    int m_shownCount = 0;           // the page count last reported
 };
 
 #endif

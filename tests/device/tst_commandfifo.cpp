@@ -39,6 +39,7 @@ private slots:
     void tokenSplitOverWrites();
     void writersOneAfterAnother();
     void concurrentWriters();
+    void sessionsBackToBack();
     void flood();
     void replacesWhatIsInTheWay_data();
     void replacesWhatIsInTheWay();
@@ -91,8 +92,7 @@ void TestCommandFifo::initTestCase()
 
     ::umask(0);   // the mode must not depend on the umask
     QTest::ignoreMessage(QtWarningMsg, qPrintable("Vela: replacing " + fifoHost() + ", it is not our command fifo"));
-    Vela::start(nullptr);
-    QTRY_VERIFY(isFifoWithMode(fifoHost(), 0660));
+    QVERIFY(restartThread());
 }
 
 void TestCommandFifo::cleanupTestCase()
@@ -140,7 +140,12 @@ bool TestCommandFifo::writeAll(int fd, const QByteArray &data) const
 bool TestCommandFifo::restartThread()
 {
     Vela::start(nullptr);
-    return QTest::qWaitFor([this] { return isFifoWithMode(fifoHost(), 0660); }, 5000);
+    // A start's first poll reports the tilt once: let it come now, not into
+    // the signal log of whichever test next runs the event loop. The Wi-Fi
+    // poll would come 30 s in, on a slow run.
+    VelaHelper *h = VelaHelper::instance();
+    h->timer_wifi.stop();
+    return QTest::qWaitFor([this, h] { return isFifoWithMode(fifoHost(), 0660) && !h->timer_poll.isActive(); }, 30000);
 }
 
 void TestCommandFifo::streamCutsAtTokens_data()
@@ -299,6 +304,45 @@ void TestCommandFifo::concurrentWriters()
         for (int i = 0; i < perWriter; ++i)
             expected << QString::number(i);
         QCOMPARE(partitionsReceived(log, "/w" + QString::number(w) + "/"), expected);
+    }
+}
+
+void TestCommandFifo::sessionsBackToBack()
+{
+    // Programs that each open the fifo, write one token and close it, one
+    // right after another: a writer that comes while the reader is ending
+    // the last session must not lose its token.
+    const int writers = 3;
+    const int sessions = 400;
+    SignalLog log;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const QByteArray path = QFile::encodeName(fifoHost());
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([w, &failures, path] {
+            for (int i = 0; i < sessions; ++i) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0) {
+                    ++failures;
+                    continue;
+                }
+                const QByteArray token = "<partitions.on./s" + QByteArray::number(w) + "/" + QByteArray::number(i) + ">";
+                if (::write(fd, token.constData(), size_t(token.size())) != token.size())
+                    ++failures;
+                ::close(fd);
+            }
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.entries.size() >= writers * sessions - failures.load(), 60000);
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(failures.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), writers * sessions, 60000);
+    for (int w = 0; w < writers; ++w) {
+        QStringList expected;
+        for (int i = 0; i < sessions; ++i)
+            expected << QString::number(i);
+        QCOMPARE(partitionsReceived(log, "/s" + QString::number(w) + "/"), expected);
     }
 }
 

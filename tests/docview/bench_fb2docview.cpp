@@ -1,5 +1,7 @@
 // Speed of the FB2 view on a 5 MB book: opening to the first drawn page,
-// and reading the descriptive data without opening. Run by hand:
+// the time until every part of the book is counted (the page numbers then
+// exact) with the peak resident set, page turns, and reading the
+// descriptive data without opening. Run by hand:
 //   bench_fb2docview [book.fb2]
 // Without an argument a 5 MB book is generated in a temporary device root.
 #include "docview/fb2/fb2engine.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -55,6 +59,10 @@ int main(int argc, char **argv)
         return 1;
     const QImage first = view.grab().toImage();   // lays out and draws page 1
     const double openMs = t.nsecsElapsed() / 1e6;
+    // The other parts, counted between events.
+    if (!QTest::qWaitFor([&]() { return view.engine()->isCounted(); }, 600000))
+        return 1;
+    const double countedMs = t.nsecsElapsed() / 1e6;
 
     t.restart();
     int turned = 0;
@@ -64,9 +72,12 @@ int main(int argc, char **argv)
     }
     const double turnMs = turned ? t.nsecsElapsed() / 1e6 / turned : 0;
 
-    std::printf("book: %lld bytes, %d pages\n", size, view.pageCount());
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("book: %lld bytes, %d parts, %d pages\n", size, view.engine()->partCount(), view.pageCount());
     std::printf("readMetaData: %.1f ms (title \"%s\")\n", metaMs, qPrintable(meta ? meta->title : QString()));
     std::printf("open to first page: %.1f ms\n", openMs);
+    std::printf("open to every part counted: %.1f ms, peak resident set %.1f MB\n", countedMs, usage.ru_maxrss / 1024.0);
     std::printf("page turn with drawing: %.1f ms\n", turnMs);
     return first.isNull() ? 1 : 0;
 }

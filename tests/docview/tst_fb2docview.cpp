@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -22,6 +24,27 @@ QString noBlanks(QString s)
 {
     s.remove(QRegularExpression(QStringLiteral("\\s")));
     return s;
+}
+
+// A solid black block of at least 20 x 10 pixels: the fixtures' picture
+// (letters have none).
+bool hasPicture(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    QVector<int> rows(img.width(), 0);     // black rows in a row ending at the current one
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        int run = 0;
+        int wide = 0;   // columns in a row with 10 black rows above them
+        for (int x = 0; x < img.width(); ++x) {
+            run = qGray(line[x]) < 40 ? run + 1 : 0;
+            rows[x] = run > 0 ? rows[x] + 1 : 0;
+            wide = rows[x] >= 10 ? wide + 1 : 0;
+            if (wide >= 20)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -61,13 +84,28 @@ private slots:
     void twoViewsAtOnce();
     void realText();
 
+    void largeBookFirstPageWhileCounting();
+    void largeBookStoredPosition_data();
+    void largeBookStoredPosition();
+    void largeBookContents();
+    void largeBookSearchAndWords();
+    void largeBookNewFontSize();
+    void largeBookClosedWhileCounting();
+
 private:
     QString bookPath(const QString &name, const QByteArray &data);
-    std::unique_ptr<QCREngineDocView> open(const QString &path, int *state = nullptr);
+    // A positive partSize: the view made as the reading screen makes it.
+    std::unique_ptr<QCREngineDocView> open(const QString &path, int *state = nullptr, int partSize = 0);
     void show(QCREngineDocView *view);
+    QString largeBook();
+    QCREngineDocView *wholeLargeBook();
+    int wholePageWith(const QString &text);
 
     std::unique_ptr<TestRoot> m_root;
     QWidget m_main;
+    // The large book, and the same book laid out as one document.
+    QString m_largePath;
+    std::unique_ptr<QCREngineDocView> m_whole;
 };
 
 void TestFb2DocView::initTestCase()
@@ -92,6 +130,7 @@ void TestFb2DocView::initTestCase()
 
 void TestFb2DocView::cleanupTestCase()
 {
+    m_whole.reset();
     if (VelaHelper *h = VelaHelper::instance())
         h->mainWidget = nullptr;
 }
@@ -104,9 +143,14 @@ QString TestFb2DocView::bookPath(const QString &name, const QByteArray &data)
     return path;
 }
 
-std::unique_ptr<QCREngineDocView> TestFb2DocView::open(const QString &path, int *state)
+std::unique_ptr<QCREngineDocView> TestFb2DocView::open(const QString &path, int *state, int partSize)
 {
     std::unique_ptr<QCREngineDocView> view(new QCREngineDocView);
+    if (partSize > 0) {
+        // As the reading screen opens a book: its page sizes given first.
+        view->setPageSizes(600, 800, 800, 600);
+        view->engine()->setPartSize(partSize);
+    }
     QSignalSpy states(view.get(), &QDocView::stateChanged);
     view->setUrl(QUrl::fromLocalFile(path));
     const auto last = [&states]() { return states.isEmpty() ? -1 : states.last().at(0).toInt(); };
@@ -643,6 +687,236 @@ void TestFb2DocView::realText()
     std::unique_ptr<DocMetaData> meta(view->metaData());
     QCOMPARE(meta->title, QStringLiteral("GNU General Public License"));
     QCOMPARE(meta->creator, QStringLiteral("Free Software Foundation"));
+}
+
+QString TestFb2DocView::largeBook()
+{
+    if (m_largePath.isEmpty())
+        m_largePath = bookPath(QStringLiteral("large.fb2"), write(Fb2Fixtures::largeBook()));
+    return m_largePath;
+}
+
+// The large book as one document, at 600 x 800 and the default font size:
+// the pages the book had before it was laid out in parts.
+QCREngineDocView *TestFb2DocView::wholeLargeBook()
+{
+    if (!m_whole) {
+        int state = 0;
+        m_whole = open(largeBook(), &state, 1 << 30);
+        if (state != QDocView::Loaded)
+            return nullptr;
+        show(m_whole.get());
+        if (m_whole->engine()->partCount() != 1)
+            return nullptr;
+    }
+    m_whole->setScaleFactor(QCREngineDocView::DefaultFontSize, 0, 0);
+    return m_whole.get();
+}
+
+int TestFb2DocView::wholePageWith(const QString &text)
+{
+    Fb2Engine *whole = wholeLargeBook()->engine();
+    for (int p = 0; p < whole->pageCount(); ++p) {
+        if (whole->pageText(p).contains(text))
+            return p;
+    }
+    return -1;
+}
+
+// A large book shows its first page when the part that holds it is laid
+// out; the other parts are counted one at a time with the events served
+// between them, and the page numbers settle on those of the whole book.
+void TestFb2DocView::largeBookFirstPageWhileCounting()
+{
+    QCREngineDocView *whole = wholeLargeBook();
+    QVERIFY(whole);
+    whole->gotoPage(0);
+    const QImage wholeFirst = whole->grab().toImage();
+    const int pages = whole->pageCount();
+
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    Fb2Engine *engine = view->engine();
+    QVERIFY2(engine->partCount() >= 3, qPrintable(QString::number(engine->partCount())));
+    QSignalSpy numbers(view.get(), &QDocView::pageNumberChanged);
+    view->endSearch();
+    view->resize(600, 800);
+    view->show();
+    const QImage first = view->grab().toImage();
+    QVERIFY(!engine->isCounted());
+    // The first page, the cover picture, as the whole book draws it.
+    QCOMPARE(first, wholeFirst);
+
+    bool served = false;
+    bool servedWhileCounting = false;
+    QTimer::singleShot(0, view.get(), [&]() {
+        served = true;
+        servedWhileCounting = !engine->isCounted();
+    });
+    QTRY_VERIFY(served);
+    QVERIFY(servedWhileCounting);
+
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isCounted(), 60000);
+    QCOMPARE(engine->pageCount(), pages);
+    QTRY_VERIFY(!numbers.isEmpty() && numbers.last().at(2).toInt() == pages);
+    QCOMPARE(numbers.last().at(0).toInt(), 0);
+    QCOMPARE(view->pageCount(), pages);
+    // Paged through to the end and back over the parts' seams.
+    QVERIFY(view->gotoPage(pages - 1));
+    QVERIFY(!view->nextScreen());
+    QCOMPARE(engine->currentPageText(), whole->engine()->pageText(pages - 1));
+    for (int p = pages - 2; p >= pages - 40; --p) {
+        QVERIFY(view->previousScreen());
+        QCOMPARE(engine->currentPage(), p);
+    }
+    QCOMPARE(engine->currentPageText(), whole->engine()->pageText(pages - 40));
+}
+
+void TestFb2DocView::largeBookStoredPosition_data()
+{
+    QTest::addColumn<QString>("text");      // on the page of the stored position
+    QTest::addColumn<QString>("position");  // as the book stored it before it was laid out in parts
+
+    QTest::newRow("first chapter") << "Paragraph 1.57 " << "s=0,c=6104";
+    QTest::newRow("nested section") << "Paragraph 20.2.15 " << "s=21,c=459";
+    QTest::newRow("later part") << "Paragraph 33.80 " << "s=34,c=8848";
+    QTest::newRow("picture in the last part") << "Paragraph 45.110 " << "s=46,c=11540";
+    QTest::newRow("notes") << "The second note." << "s=55,c=0";
+}
+
+// A stored position opens at its page with only its part laid out; the
+// page numbers settle as the other parts are counted.
+void TestFb2DocView::largeBookStoredPosition()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, position);
+    QCREngineDocView *whole = wholeLargeBook();
+    QVERIFY(whole);
+    const int page = wholePageWith(text);
+    QVERIFY(page > 0);
+    QCOMPARE(whole->engine()->pagePosition(page), position);
+    whole->gotoPage(page);
+    const QImage wholePage = whole->grab().toImage();
+
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    Fb2Engine *engine = view->engine();
+    QSignalSpy numbers(view.get(), &QDocView::pageNumberChanged);
+    // As the reading screen opens a book at its place.
+    view->gotoBookmark(position);
+    QVERIFY(!engine->isCounted());
+    QCOMPARE(engine->currentPageText(), whole->engine()->pageText(page));
+    view->endSearch();
+    view->resize(600, 800);
+    view->show();
+    const QImage shown = view->grab().toImage();
+    QCOMPARE(shown, wholePage);
+    QVERIFY(!engine->isCounted());
+    if (text.startsWith(QLatin1String("Paragraph 45.")))
+        QVERIFY(hasPicture(shown));
+
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isCounted(), 60000);
+    QCOMPARE(engine->currentPage(), page);
+    QTRY_VERIFY(!numbers.isEmpty() && numbers.last().at(0).toInt() == page);
+    QCOMPARE(numbers.last().at(2).toInt(), whole->pageCount());
+    std::unique_ptr<DocLocation> mark(view->bookmark());
+    QCOMPARE(mark->bookmark, position);
+    QCOMPARE(mark->page, page);
+}
+
+// The contents of every part, with the pages of the whole book, also when
+// asked for while the parts are still counted.
+void TestFb2DocView::largeBookContents()
+{
+    QCREngineDocView *whole = wholeLargeBook();
+    QVERIFY(whole);
+    const QVector<Fb2TocEntry> expected = whole->engine()->tableOfContents();
+    QCOMPARE(expected.size(), 52 + 2 + 3);
+
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    view->gotoBookmark(QStringLiteral("s=40,c=0"));
+    show(view.get());
+    const QVector<Fb2TocEntry> entries = view->engine()->tableOfContents();
+    QVERIFY(view->engine()->isCounted());
+    QCOMPARE(entries.size(), expected.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries[i].title, expected[i].title);
+        QCOMPARE(entries[i].page, expected[i].page);
+        QCOMPARE(entries[i].depth, expected[i].depth);
+        QCOMPARE(entries[i].position, expected[i].position);
+    }
+    std::unique_ptr<QDocView::TableOfContent> root(view->tableOfContents());
+    QCOMPARE(root->count(), 52 + 3);
+    for (int i : {0, 19, 30, 51, 54}) {
+        std::unique_ptr<QDocView::TableOfContent> node(root->child(i));
+        std::unique_ptr<DocLocation> loc(node->location());
+        view->gotoBookmark(loc->bookmark);
+        QCOMPARE(view->engine()->currentPage(), loc->page);
+        QVERIFY2(view->engine()->currentPageText().contains(node->title()), qPrintable(node->title()));
+    }
+}
+
+// Search runs through the parts in order; words are looked up in any part.
+void TestFb2DocView::largeBookSearchAndWords()
+{
+    QCREngineDocView *whole = wholeLargeBook();
+    QVERIFY(whole);
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    show(view.get());
+    for (const QString &text : {QStringLiteral("Paragraph 47.3 "), QStringLiteral("second note")}) {
+        std::unique_ptr<QDocView::SearchResult> result(view->search(text, QString(), false));
+        std::unique_ptr<DocLocation> hit(result->next());
+        QVERIFY2(hit, qPrintable(text));
+        QCOMPARE(hit->page, wholePageWith(text));
+        QCOMPARE(view->engine()->pageForPosition(hit->bookmark), hit->page);
+        QVERIFY(!result->next());
+    }
+    view->gotoBookmark(QStringLiteral("s=37,c=0"));
+    const QRect box = view->engine()->textRect(QStringLiteral("Paragraph"), 2);
+    QVERIFY(box.isValid());
+    QCOMPARE(view->wordAt(box.center()), QStringLiteral("Paragraph"));
+}
+
+// A new font size lays the part of the current place out first, keeping
+// the place; the rest is counted again.
+void TestFb2DocView::largeBookNewFontSize()
+{
+    QCREngineDocView *whole = wholeLargeBook();
+    QVERIFY(whole);
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    Fb2Engine *engine = view->engine();
+    view->gotoBookmark(QStringLiteral("s=41,c=3000"));
+    show(view.get());
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isCounted(), 60000);
+    const QString first = noBlanks(engine->currentPageText()).left(16);
+
+    QVERIFY(view->setScaleFactor(30, 0, 0));
+    QVERIFY(!engine->isCounted());
+    QVERIFY2(noBlanks(engine->currentPageText()).contains(first), qPrintable(first));
+    QVERIFY(!engine->isCounted());
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isCounted(), 60000);
+    QVERIFY(whole->setScaleFactor(30, 0, 0));
+    QCOMPARE(engine->pageCount(), whole->engine()->pageCount());
+    QCOMPARE(engine->currentPageText(), whole->engine()->pageText(engine->currentPage()));
+}
+
+// Closing the book (Back) while its parts are counted ends the counting.
+void TestFb2DocView::largeBookClosedWhileCounting()
+{
+    auto view = open(largeBook(), nullptr, Fb2Parts::DefaultPartSize);
+    view->endSearch();
+    view->resize(600, 800);
+    view->show();
+    view->grab();
+    QPointer<QCREngineDocView> watched(view.get());
+    bool closedWhileCounting = false;
+    QTimer::singleShot(0, view.get(), [&]() {
+        closedWhileCounting = !view->engine()->isCounted();
+        view.reset();
+    });
+    QTRY_VERIFY(!watched);
+    QVERIFY(closedWhileCounting);
+    // Nothing of the closed book is left to run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TestFb2DocView)
