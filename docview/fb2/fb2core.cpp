@@ -1,22 +1,18 @@
 // The FB2 engine's MuPDF calls, made through the MuPDF layer (see
-// fb2core.h). Each book is opened in a context of its own: its style sheet
-// and fonts are the engine's, not the document kit's.
+// fb2core.h). Each core opens its books in a context of its own: their
+// style sheet and fonts are the engine's, not the document kit's.
 #include "docview/fb2/fb2core.h"
-#include "docview/fb2/fb2engine.h"
-#include "docview/fb2/qcrenginedocview.h"
 #include "docview/mupdf/mupdfimage.h"
 
 #include <QImage>
 
 #include <cstdlib>
 #include <cstring>
-
-// The engine's and the view's bound of a book is the MuPDF layer's.
-static_assert(Fb2Engine::MaxFileSize == mk_max_fb2_book, "the FB2 book bound is the MuPDF layer's");
-static_assert(QCREngineDocView::MaxFileSize == mk_max_fb2_book, "the FB2 book bound is the MuPDF layer's");
+#include <new>
 
 struct Fb2Core
 {
+    mk_context *context = nullptr;   // kept from book to book
     mk_doc *doc = nullptr;
     QImage page;   // the last page drawn
     bool laidOut = false;
@@ -43,7 +39,14 @@ Fb2Core *fb2core_new(void)
 {
     if (!mk_init())
         return nullptr;
-    return new (std::nothrow) Fb2Core;
+    Fb2Core *core = new (std::nothrow) Fb2Core;
+    if (core)
+        core->context = mk_new_context(MK_CONTEXT_SEPARATE);
+    if (core && !core->context) {
+        delete core;
+        return nullptr;
+    }
+    return core;
 }
 
 void fb2core_free(Fb2Core *core)
@@ -51,6 +54,7 @@ void fb2core_free(Fb2Core *core)
     if (!core)
         return;
     dropBook(core);
+    mk_drop_context(core->context);
     delete core;
 }
 
@@ -59,8 +63,8 @@ int fb2core_open(Fb2Core *core, const char *data, size_t length, const char *css
     if (!core || !data)
         return -1;
     dropBook(core);
-    core->doc = mk_open_book("application/x-fictionbook", reinterpret_cast<const unsigned char *>(data), length, css,
-                             MK_CONTEXT_SEPARATE, nullptr, 0);
+    core->doc = mk_open_book_in(core->context, "application/x-fictionbook", reinterpret_cast<const unsigned char *>(data),
+                                length, css, nullptr, 0);
     return core->doc ? 0 : -1;
 }
 

@@ -961,6 +961,73 @@ mk_doc *mk_open_memory(const char *magic, const unsigned char *data, size_t leng
     return mk_open_book(magic, data, length, nullptr, MK_CONTEXT_PROCESS, err, errlen);
 }
 
+namespace {
+
+// A book over a copy of data in ctx (dropped on failure when owned). A
+// separate context takes the user style sheet css (null: none).
+mk_doc *openBook(fz_context *ctx, bool owned, bool separate, const char *magic, const unsigned char *data,
+                 size_t length, const char *css, char *err, size_t errlen)
+{
+    int ok = 1;
+    if (separate) {
+        // The style sheet belongs to the context: only a separate one has
+        // its own (clones share the process-wide one's).
+        fz_try(ctx)
+            fz_set_user_css(ctx, css);
+        fz_catch(ctx) {
+            failure(ctx, "style sheet", err, errlen);
+            ok = 0;
+        }
+    }
+    fz_buffer *buf = ok ? copiedBuffer(ctx, data, length) : nullptr;
+    if (!buf) {
+        if (ok)
+            refuse(MK_E_MEMORY, "open", "out of memory", err, errlen);
+        if (owned)
+            fz_drop_context(ctx);
+        return nullptr;
+    }
+    return openBuffer(ctx, owned, magic, buf, err, errlen);
+}
+
+} // namespace
+
+struct mk_context
+{
+    fz_context *ctx;
+    bool owned;
+    bool separate;
+};
+
+mk_context *mk_new_context(int contextKind)
+{
+    bool owned = false;
+    fz_context *ctx = documentContext(contextKind, &owned);
+    if (!ctx) {
+        refuse(g_ctx ? MK_E_MEMORY : MK_E_NOT_STARTED, "context", "no context");
+        return nullptr;
+    }
+    mk_context *c = static_cast<mk_context *>(calloc(1, sizeof(mk_context)));
+    if (!c) {
+        if (owned)
+            fz_drop_context(ctx);
+        return nullptr;
+    }
+    c->ctx = ctx;
+    c->owned = owned;
+    c->separate = contextKind == MK_CONTEXT_SEPARATE;
+    return c;
+}
+
+void mk_drop_context(mk_context *c)
+{
+    if (!c)
+        return;
+    if (c->owned)
+        fz_drop_context(c->ctx);
+    free(c);
+}
+
 mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length, const char *css, int contextKind,
                      char *err, size_t errlen)
 {
@@ -972,27 +1039,15 @@ mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length
         refuse(g_ctx ? MK_E_MEMORY : MK_E_NOT_STARTED, "open", "no context", err, errlen);
         return nullptr;
     }
-    int ok = 1;
-    if (css && contextKind == MK_CONTEXT_SEPARATE) {
-        // The style sheet belongs to the context: only a separate one has
-        // its own (clones share the process-wide one's).
-        fz_try(ctx)
-            fz_set_user_css(ctx, css);
-        fz_catch(ctx) {
-            failure(ctx, "style sheet", err, errlen);
-            ok = 0;
-        }
-    }
-    fz_buffer *buf = ok ? copiedBuffer(ctx, data, length) : nullptr;
-    fz_var(buf);
-    if (!buf) {
-        if (ok)
-            refuse(MK_E_MEMORY, "open", "out of memory", err, errlen);
-        if (owned)
-            fz_drop_context(ctx);
+    return openBook(ctx, owned, contextKind == MK_CONTEXT_SEPARATE, magic, data, length, css, err, errlen);
+}
+
+mk_doc *mk_open_book_in(mk_context *context, const char *magic, const unsigned char *data, size_t length,
+                        const char *css, char *err, size_t errlen)
+{
+    if (!context || overBound(magic, int64_t(length), err, errlen))
         return nullptr;
-    }
-    return openBuffer(ctx, owned, magic, buf, err, errlen);
+    return openBook(context->ctx, false, context->separate, magic, data, length, css, err, errlen);
 }
 
 mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char *err, size_t errlen)

@@ -119,6 +119,15 @@ mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char 
 // css (may be null) when it is reflowable; null on failure as above.
 mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length, const char *css, int contextKind,
                      char *err, size_t errlen);
+// A context of the kind asked for documents opened one after another in
+// it (the parts of one book): they share its store and fonts. Every
+// document opened in it is closed before it is dropped.
+struct mk_context;
+mk_context *mk_new_context(int contextKind);
+void mk_drop_context(mk_context *context);
+// mk_open_book in that context.
+mk_doc *mk_open_book_in(mk_context *context, const char *magic, const unsigned char *data, size_t length,
+                        const char *css, char *err, size_t errlen);
 
 int mk_needs_password(mk_doc *doc);
 int mk_authenticate(mk_doc *doc, const char *password);
