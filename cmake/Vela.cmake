@@ -71,8 +71,8 @@ endfunction()
 
 # MuPDF, linked statically from Debian's libmupdf-dev (its pkg-config file
 # does not name the libraries it needs).
-if(NOT TARGET vela_mupdf)
-  add_library(vela_mupdf INTERFACE)
-  target_link_libraries(vela_mupdf INTERFACE
+if(NOT TARGET vela_mupdf_engine)
+  add_library(vela_mupdf_engine INTERFACE)
+  target_link_libraries(vela_mupdf_engine INTERFACE
     mupdf mupdf-third harfbuzz freetype jbig2dec openjp2 jpeg mujs gumbo lcms2 z m)
 endif()

@@ -2,12 +2,11 @@
 #define FB2CORE_H
 
 /*
- * The FB2 engine's contact with MuPDF. MuPDF reports errors by longjmp, so
- * every MuPDF call of the engine is made here, in C, where no object with a
- * destructor can be skipped; the C++ side sees only plain results.
+ * The FB2 engine's contact with MuPDF, through the MuPDF layer
+ * (docview/mupdf): plain results only.
  *
- * One Fb2Core owns one MuPDF context and at most one laid-out book. A core
- * is used from one thread at a time.
+ * One Fb2Core holds at most one laid-out book, in a MuPDF context of its
+ * own. A core is used from one thread at a time.
  */
 
 #include <stddef.h>

@@ -3,6 +3,7 @@
 
 #include "docview/fb2/fb2core.h"
 #include "docview/fb2/fb2parts.h"
+#include "docview/mupdf/mupdfcore.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -59,8 +60,9 @@ struct Fb2TocEntry
 class Fb2Engine
 {
 public:
-    // Largest book file (and largest book inside a ZIP archive).
-    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // Largest book file (and largest book inside a ZIP archive): the MuPDF
+    // layer's bound.
+    static constexpr qint64 MaxFileSize = mk_max_fb2_book;
     // Parts whose MuPDF document stays open.
     static constexpr int OpenParts = 3;
     // Font sizes that zoomFont steps through.

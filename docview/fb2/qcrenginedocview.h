@@ -2,6 +2,7 @@
 #define QCRENGINEDOCVIEW_H
 
 #include "docview/qdocview.h"
+#include "docview/mupdf/mupdfcore.h"
 
 #include <QVector>
 
@@ -25,7 +26,7 @@ public:
     static constexpr double DefaultFontSize = 22.0;
     static constexpr int LoadWidth = 600;
     static constexpr int LoadHeight = 681;
-    static constexpr qint64 MaxFileSize = 16777216;
+    static constexpr qint64 MaxFileSize = mk_max_fb2_book;   // the MuPDF layer's bound
 
     // Where the view finds its fonts, style sheet and hyphenation patterns
     // (device paths).

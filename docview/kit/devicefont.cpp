@@ -10,11 +10,6 @@
 #include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qrawfont_p.h>
 
-extern "C" {
-#include <mupdf/fitz/text.h>
-#include <mupdf/ucdn.h>
-}
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,28 +303,6 @@ const QVector<AstrelFont *> &made()
 
 namespace {
 
-// The reflowable script code of MuPDF's script and language codes; 0 when
-// the text is none of Japanese, Korean and Chinese.
-int scriptCodeOf(int script, int language)
-{
-    switch (script) {
-    case UCDN_SCRIPT_HIRAGANA:
-    case UCDN_SCRIPT_KATAKANA: return 2;
-    case UCDN_SCRIPT_HANGUL: return 3;
-    case UCDN_SCRIPT_BOPOMOFO: return 5;
-    default: break;
-    }
-    switch (language) {
-    case FZ_LANG_ja: return 2;
-    case FZ_LANG_ko: return 3;
-    case FZ_LANG_zh_Hant: return 5;
-    case FZ_LANG_zh:
-    case FZ_LANG_zh_Hans: return 4;
-    default: break;
-    }
-    return script == UCDN_SCRIPT_HAN ? 4 : 0;
-}
-
 bool parseName(const char *name, char *kind, int *code, int *plain)
 {
     const size_t n = sizeof(kNamePrefix) - 1;
@@ -371,7 +344,7 @@ bool mk_device_font_file(char *path, size_t size, int *index) noexcept
 bool mk_device_font_fallback_name(int script, int language, char *name, size_t size) noexcept
 {
     try {
-        const int code = scriptCodeOf(script, language);
+        const int code = mk_cjk_script_code(script, language);
         if (code < 2 || code > 5 || !QAdobeFontProvider::instance())
             return false;
         // The request always names a font here: the document's own.

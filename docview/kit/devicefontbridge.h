@@ -1,22 +1,16 @@
 #ifndef DEVICEFONTBRIDGE_H
 #define DEVICEFONTBRIDGE_H
 
-// The plain functions through which the MuPDF layer (mupdfcore.cpp) reaches
-// the device font (devicefont.h). They never throw and hold nothing across
-// MuPDF calls; a MuPDF font whose name one of them made is a device font.
+// The plain functions through which the MuPDF layer reaches the device
+// font (devicefont.h): installed as its font hooks (devicefonthooks.cpp).
+// They never throw and hold nothing across MuPDF calls; a MuPDF font whose
+// name one of them made is a device font.
+
+#include "docview/mupdf/mupdfcore.h"
 
 #include <cstddef>
 
 extern "C++" {
-
-// One glyph bitmap in malloc'd memory (free()): placed as QFontGlyph, drawn
-// at pixelSize (which may be smaller than asked: the drawing scales it).
-struct mk_glyph
-{
-    int x, y, width, height;
-    int pixelSize;
-    unsigned char data[1];
-};
 
 // The device font's file for MuPDF's layout; false when it cannot be told.
 bool mk_device_font_file(char *path, size_t size, int *index) noexcept;
@@ -27,7 +21,9 @@ bool mk_device_font_fallback_name(int script, int language, char *name, size_t s
 // ordering code, the descriptor's serif flag); false when not served.
 bool mk_device_font_cid_name(int ordering, int serif, char *name, size_t size) noexcept;
 bool mk_is_device_font_name(const char *name) noexcept;
-// The bitmap of one character of a device font drawn through the
+// The bitmap of one character (mk_glyph, in malloc'd memory: free();
+// placed as QFontGlyph, drawn at pixelSize, which may be smaller than asked:
+// the drawing scales it) of a device font drawn through the
 // transformation m (a, b, c, d) in writing mode wmode; null when the name is
 // not a device font's or memory is short.
 mk_glyph *mk_device_glyph(const char *name, int wmode, int code, const float m[4]) noexcept;

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 
 #include <cstring>
 
@@ -89,29 +89,17 @@ QByteArray ZipReader::file(const QString &name, qint64 limit) const
 
 bool ZipReader::isMarkup(const QString &name)
 {
-    static const char *const binary[] = {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".tif", ".tiff",
-                                         ".ttf", ".otf", ".woff", ".woff2", ".mp3", ".mp4", ".m4a", ".ogg",
-                                         ".jxr", ".jp2", ".pdf", ".zip"};
-    for (const char *ext : binary)
-        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
-            return false;
-    return true;
+    return mk_is_markup_entry(name.toUtf8().constData());
 }
 
 bool ZipReader::sizesAllowed(QString *what) const
 {
-    qint64 total = 0;
-    for (const QString &name : m_order) {
-        const qint64 limit = isMarkup(name) ? kMaxMarkup : kMaxEntry;
-        const int64_t length = mk_archive_read(m_archive, name.toUtf8().constData(), limit, false, nullptr);
-        total += qMax<int64_t>(0, length);
-        if (length > limit || total > kMaxTotal) {
-            if (what)
-                *what = name;
-            return false;
-        }
-    }
-    return true;
+    char name[4096];
+    if (!m_archive || mk_archive_check_sizes(m_archive, name, sizeof(name)) == MK_OK)
+        return true;
+    if (what)
+        *what = QString::fromUtf8(name);
+    return false;
 }
 
 namespace {

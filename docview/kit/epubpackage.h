@@ -17,7 +17,7 @@
 
 #include <functional>
 
-struct mk_archive;
+#include "docview/mupdf/mupdfcore.h"
 
 namespace mukit {
 
@@ -28,12 +28,11 @@ public:
     // read(offset, length) answers the bytes there (fewer at the end).
     using ReadFn = std::function<QByteArray(qint64, int)>;
 
-    // The largest entries and package that a book may have: a chapter or a
-    // style sheet is parsed and laid out whole, at many times its size in
-    // memory; pictures and fonts are decoded as they are drawn.
-    static constexpr qint64 kMaxMarkup = 8 * 1024 * 1024;
-    static constexpr qint64 kMaxEntry = 32 * 1024 * 1024;
-    static constexpr qint64 kMaxTotal = 256 * 1024 * 1024;
+    // The largest entries and package that a book may have (the MuPDF
+    // layer's bounds).
+    static constexpr qint64 kMaxMarkup = mk_max_markup_entry;
+    static constexpr qint64 kMaxEntry = mk_max_entry;
+    static constexpr qint64 kMaxTotal = mk_max_package;
 
     ZipReader() = default;
     ~ZipReader();

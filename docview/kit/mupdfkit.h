@@ -4,7 +4,7 @@
 // Internals of the MuPDF kit shared by its source files.
 
 #include "docview/kit/dpkit.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 
 #include <QString>
 #include <QVector>

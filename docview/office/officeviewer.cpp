@@ -1,6 +1,6 @@
 // The office kit's viewer: LibreOffice converts, MuPDF pages and draws.
 #include "docview/office/officeviewer.h"
-#include "docview/office/officepdf.h"
+#include "docview/mupdf/mupdfimage.h"
 #include "device/velaprocess.h"
 
 #include <QCryptographicHash>
@@ -24,7 +24,33 @@ QMutex g_settingsLock;
 QString g_tempPath;
 int g_timeout = 120000;
 
-QString pageString(OfficePdfChar *chars, int n)
+// The converted document's pages through the MuPDF layer (0-based).
+bool hasPage(mk_doc *pdf, int page)
+{
+    return pdf && page >= 0 && page < mk_count_pages(pdf);
+}
+
+bool pageSize(mk_doc *pdf, int page, float *width, float *height)
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!hasPage(pdf, page) || mk_page_bounds(pdf, page, &x0, &y0, &x1, &y1) != 0)
+        return false;
+    *width = x1 - x0;
+    *height = y1 - y0;
+    return true;
+}
+
+// The characters of a page (mk_free), their number; -1 on failure.
+int pageChars(mk_doc *pdf, int page, mk_char **chars)
+{
+    int n = 0;
+    *chars = nullptr;
+    if (!hasPage(pdf, page) || mk_page_chars_ex(pdf, page, 0, chars, &n) != 0)
+        return -1;
+    return n;
+}
+
+QString pageString(mk_char *chars, int n)
 {
     QString text;
     int line = -1;
@@ -149,7 +175,7 @@ void OfficeViewer::loadDocument(const QString &path, bool, int width, int height
         QMutexLocker locker(&m_lock);
         if (width > 0 && height > 0)
             m_viewRect = QRect(0, 0, width, height);
-        officepdf_close(m_pdf);
+        mk_close(m_pdf);
         m_pdf = nullptr;
         m_currentPage = 0;
         m_zoom = 1.0f;
@@ -239,7 +265,13 @@ void OfficeViewer::loadThread(QString path, ILoadDocumentCallback *callback)
         }
         return;
     }
-    OfficePdf *pdf = officepdf_open(QFile::encodeName(pdfPath).constData());
+    // Opened in a context of its own: the load, paint and GUI threads use it
+    // in turn, under the lock.
+    mk_doc *pdf = mk_open_file(QFile::encodeName(pdfPath).constData(), "application/pdf", MK_CONTEXT_CLONED, nullptr, 0);
+    if (pdf && mk_count_pages(pdf) < 1) {
+        mk_close(pdf);
+        pdf = nullptr;
+    }
     if (!pdf) {
         // A damaged conversion is not kept for the next open.
         QFile::remove(pdfPath);
@@ -255,7 +287,7 @@ void OfficeViewer::loadThread(QString path, ILoadDocumentCallback *callback)
         m_pdf = pdf;
         start = m_startPosition;
     }
-    const int count = officepdf_page_count(pdf);
+    const int count = mk_count_pages(pdf);
     start = qBound(1, start, count);
     for (int page = 1; page <= count && !m_stop; ++page) {
         m_laidOut = page;
@@ -301,7 +333,7 @@ void OfficeViewer::paintThread(ILoadPageCallback *callback)
             }
             target = m_targetPage;
             float w = 0, h = 0;
-            ok = m_pdf && officepdf_page_size(m_pdf, target - 1, &w, &h);
+            ok = pageSize(m_pdf, target - 1, &w, &h);
             if (ok) {
                 m_currentPage = target;
                 m_scrollX = m_scrollY = 0;
@@ -315,7 +347,7 @@ void OfficeViewer::paintThread(ILoadPageCallback *callback)
 float OfficeViewer::pageScale(int page)
 {
     float w = 0, h = 0;
-    if (!m_pdf || !officepdf_page_size(m_pdf, page - 1, &w, &h) || w <= 0 || h <= 0)
+    if (!pageSize(m_pdf, page - 1, &w, &h) || w <= 0 || h <= 0)
         return 0;
     // Zoom 1.0 shows the whole page in the view.
     return qMin(float(m_viewRect.width()) / w, float(m_viewRect.height()) / h) * m_zoom;
@@ -323,12 +355,9 @@ float OfficeViewer::pageScale(int page)
 
 QImage OfficeViewer::pageImage(int page, float scale)
 {
-    int w = 0, h = 0, stride = 0;
-    unsigned char *pixels = officepdf_render(m_pdf, page - 1, scale, &w, &h, &stride);
-    if (!pixels)
+    if (!hasPage(m_pdf, page - 1))
         return QImage();
-    QImage image(pixels, w, h, stride, QImage::Format_RGB32, officepdf_free, pixels);
-    return image;
+    return mk_page_image(m_pdf, page - 1, scale);
 }
 
 void OfficeViewer::render(QPixmap *pixmap)
@@ -360,7 +389,7 @@ void OfficeViewer::thumbnail(QPixmap *pixmap)
     if (!m_pdf || m_currentPage < 1)
         return;
     float w = 0, h = 0;
-    if (!officepdf_page_size(m_pdf, m_currentPage - 1, &w, &h) || w <= 0 || h <= 0)
+    if (!pageSize(m_pdf, m_currentPage - 1, &w, &h) || w <= 0 || h <= 0)
         return;
     const float scale = qMin(pixmap->width() / w, pixmap->height() / h);
     const QImage image = pageImage(m_currentPage, scale);
@@ -374,7 +403,7 @@ void OfficeViewer::scrollBy(int dx, int dy)
     if (!m_pdf || m_currentPage < 1)
         return;
     float w = 0, h = 0;
-    officepdf_page_size(m_pdf, m_currentPage - 1, &w, &h);
+    pageSize(m_pdf, m_currentPage - 1, &w, &h);
     const float scale = pageScale(m_currentPage);
     const int pageW = int(std::ceil(w * scale)), pageH = int(std::ceil(h * scale));
     m_scrollX = qBound(0, m_scrollX + dx, qMax(0, pageW - m_viewRect.width()));
@@ -387,7 +416,7 @@ int OfficeViewer::edgeFlags()
     if (!m_pdf || m_currentPage < 1)
         return 0;
     float w = 0, h = 0;
-    officepdf_page_size(m_pdf, m_currentPage - 1, &w, &h);
+    pageSize(m_pdf, m_currentPage - 1, &w, &h);
     const float scale = pageScale(m_currentPage);
     const int pageW = int(std::ceil(w * scale)), pageH = int(std::ceil(h * scale));
     int flags = 0;
@@ -434,8 +463,8 @@ QString OfficeViewer::textInRect(const QRect &rect)
         return QString();
     const QRectF area((rect.x() + m_scrollX) / scale, (rect.y() + m_scrollY) / scale,
                       qMax(1, rect.width()) / scale, qMax(1, rect.height()) / scale);
-    OfficePdfChar *chars = nullptr;
-    const int n = officepdf_page_chars(m_pdf, m_currentPage - 1, &chars);
+    mk_char *chars = nullptr;
+    const int n = pageChars(m_pdf, m_currentPage - 1, &chars);
     QString text;
     int hit = -1;
     for (int i = 0; i < n; ++i) {
@@ -461,7 +490,7 @@ QString OfficeViewer::textInRect(const QRect &rect)
             for (int i = first; i <= last; ++i)
                 text += QString::fromUcs4(reinterpret_cast<const uint *>(&chars[i].c), 1);
     }
-    officepdf_free(chars);
+    mk_free(chars);
     return text;
 }
 
@@ -470,12 +499,12 @@ bool OfficeViewer::pageText(int page, QString &text)
     if (page < 1 || page > m_laidOut.load())
         return false;
     QMutexLocker locker(&m_lock);
-    OfficePdfChar *chars = nullptr;
-    const int n = officepdf_page_chars(m_pdf, page - 1, &chars);
+    mk_char *chars = nullptr;
+    const int n = pageChars(m_pdf, page - 1, &chars);
     if (n < 0)
         return false;
     text = pageString(chars, n);
-    officepdf_free(chars);
+    mk_free(chars);
     return true;
 }
 
@@ -629,7 +658,7 @@ void OfficeViewer::closeDocument()
     stopThreads();
     {
         QMutexLocker locker(&m_lock);
-        officepdf_close(m_pdf);
+        mk_close(m_pdf);
         m_pdf = nullptr;
         m_currentPage = 0;
         m_targetPage = 0;

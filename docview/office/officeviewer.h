@@ -14,7 +14,7 @@
 
 class QPixmap;
 class QProcess;
-struct OfficePdf;
+struct mk_doc;
 
 // The office kit's error: a refused request, with its code.
 class IDocviewerException
@@ -133,7 +133,7 @@ private:
 
     // Guards the fields below that the threads share.
     mutable QMutex m_lock;
-    OfficePdf *m_pdf = nullptr;
+    mk_doc *m_pdf = nullptr;
     QRect m_viewRect = QRect(0, 0, 600, 700);
     int m_startPosition = 0;
     int m_currentPage = 0;

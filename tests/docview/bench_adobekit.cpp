@@ -5,7 +5,7 @@
 // state, beside the time MuPDF's own command-line tool needs for the same
 // file when it is installed (mupdf-tools).
 #include "docview/kit/qadobedocview.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "docview/kit/qadobesurface.h"
 #include "kitfixtures.h"
 

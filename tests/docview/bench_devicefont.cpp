@@ -4,7 +4,7 @@
 // provider's glyphs alone. Run by hand:
 //   QT_QPA_PLATFORM=offscreen bench_devicefont
 #include "cjkfixtures.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "docview/kit/qfontprovider.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // and the same book in vertical text.
 #include "docview/kit/devicefont.h"
 #include "docview/kit/devicefontbridge.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "docview/kit/qfontprovider.h"
 
 #include "cjkfixtures.h"

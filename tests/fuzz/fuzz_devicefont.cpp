@@ -6,7 +6,7 @@
 
 #include "cjkfixtures.h"
 #include "docview/kit/devicefont.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "docview/kit/qfontprovider.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "fuzzsupport.h"
 
 #include "docview/kit/epubpackage.h"
-#include "docview/kit/mupdfcore.h"
+#include "docview/mupdf/mupdfcore.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -85,8 +85,30 @@ void TestCheckLayers::trees_data()
     QTest::newRow("names beside the file stay in its folder")
         << (withSaver + QStringList{QStringLiteral("settings/wifi/list.h=#pragma once"),
                                     QStringLiteral("settings/page.cpp=#include \"wifi/list.h\"|#include \"./wifi/list.h\""),
-                                    QStringLiteral("device/node.cpp=#include <QWidget>|#include <mupdf/fitz.h>|#include \"../device/vela.h\"")})
+                                    QStringLiteral("device/node.cpp=#include <QWidget>|#include <sys/stat.h>|#include \"../device/vela.h\"")})
         << 0 << QStringList();
+
+    // MuPDF is reached through its layer only, a subfolder of docview
+    // below every folder.
+    const QStringList withLayer = clean + QStringList{
+        QStringLiteral("docview/mupdf/core.h=#pragma once"),
+        QStringLiteral("docview/mupdf/core.cpp=#include \"docview/mupdf/core.h\"|#include <mupdf/fitz.h>|extern \"C\" {|#  include <mupdf/pdf.h>|}"),
+        QStringLiteral("docview/kit/view.cpp=#include \"docview/mupdf/core.h\"|#include \"../mupdf/core.h\""),
+        QStringLiteral("power/saver.cpp=#include \"docview/mupdf/core.h\""),
+    };
+    QTest::newRow("MuPDF through its layer") << withLayer << 0 << QStringList();
+    QTest::newRow("MuPDF's headers outside its layer")
+        << (withLayer + QStringList{QStringLiteral("docview/fb2/core.c=#include <stdlib.h>|#include <mupdf/fitz.h>"),
+                                    QStringLiteral("docview/office/pdf.cpp=extern \"C\" {|#include \"mupdf/pdf.h\"|}"),
+                                    QStringLiteral("device/font.cpp=#include <mupdf/ucdn.h>")})
+        << 1 << QStringList{QStringLiteral("docview/fb2/core.c:2: docview includes mupdf/fitz.h: only docview/mupdf includes MuPDF's headers"),
+                            QStringLiteral("docview/office/pdf.cpp:2: docview includes mupdf/pdf.h: only docview/mupdf"),
+                            QStringLiteral("device/font.cpp:1: device includes mupdf/ucdn.h: only docview/mupdf")};
+    QTest::newRow("the MuPDF layer includes the views above it")
+        << (withLayer + QStringList{QStringLiteral("docview/kit/view.h=#pragma once"),
+                                    QStringLiteral("docview/mupdf/hooks.cpp=#include \"docview/kit/view.h\"|#include \"device/vela.h\"")})
+        << 1 << QStringList{QStringLiteral("docview/mupdf/hooks.cpp:1: docview/mupdf includes docview/kit/view.h from a higher layer"),
+                            QStringLiteral("docview/mupdf/hooks.cpp:2: docview/mupdf includes device/vela.h from a higher layer")};
 
     QTest::newRow("tests and tools are outside")
         << (clean + QStringList{QStringLiteral("tests/device/tst.cpp=#include \"app/app.h\""),

@@ -1,0 +1,246 @@
+#ifndef MUPDFCORE_H
+#define MUPDFCORE_H
+
+// The one layer over MuPDF: the document kit, the FB2 engine and the office
+// viewer reach MuPDF only through these functions, and only this folder
+// includes MuPDF's headers. MuPDF reports errors with setjmp/longjmp, so
+// every MuPDF call lives here, in functions that hold no C++ object with a
+// destructor across a MuPDF call; errors come back as result codes (with
+// the message copied into a buffer where asked) and as one log line each.
+//
+// One process-wide MuPDF context, with real locks, holds the store, the
+// font and glyph caches. The GUI thread uses it directly. A document used
+// from other threads (one at a time) gets a context of its own, cloned from
+// it (sharing its caches); a book with its own style sheet and fonts gets a
+// separate context altogether (see mk_context_kind).
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C++" {
+
+struct mk_doc;
+
+// Result codes (0 is success).
+enum mk_result
+{
+    MK_OK = 0,
+    MK_E_FAILED = -1,        // any other failure
+    MK_E_TOO_LARGE = -2,     // above one of the size bounds below
+    MK_E_DAMAGED = -3,       // not readable as the kind of document or archive it claims to be
+    MK_E_MEMORY = -4,        // MuPDF ran out of memory
+    MK_E_NOT_STARTED = -5,   // mk_init was not called or failed
+};
+// The calling thread's result of its last failed call (MK_OK after none).
+int mk_last_error();
+// "E_MUPDF_TOO_LARGE"... for logs and error lists.
+const char *mk_result_name(int result);
+
+// Size bounds of what MuPDF is given to parse and lay out whole (inflated
+// bytes). A chapter or style sheet is laid out at many times its size in
+// memory; pictures and fonts are decoded as they are drawn.
+constexpr int64_t mk_max_markup_entry = 8 * 1024 * 1024;     // a markup entry of a package
+constexpr int64_t mk_max_entry = 32 * 1024 * 1024;           // any other entry of a package
+constexpr int64_t mk_max_package = 256 * 1024 * 1024;        // all entries of a package together
+constexpr int64_t mk_max_markup_document = 8 * 1024 * 1024;  // a whole XHTML or SVG document
+constexpr int64_t mk_max_fb2_book = 16 * 1024 * 1024;        // an FB2 book, also when read from a ZIP
+// The largest block of memory MuPDF is given at once (a damaged entry may
+// claim any inflated size, and MuPDF allocates what it claims): a larger
+// request fails the call with MK_E_TOO_LARGE.
+constexpr int64_t mk_max_allocation = 512 * 1024 * 1024;
+// The store (cached fonts, pictures, pages) of the whole process.
+constexpr size_t mk_store_size = size_t(256) << 20;
+
+// Whether MIME type magic names a document laid out whole from markup
+// (XHTML, SVG), and an FB2 book.
+bool mk_is_markup_type(const char *magic);
+bool mk_is_fb2_type(const char *magic);
+// The bound for a document of this type: mk_max_markup_document,
+// mk_max_fb2_book or -1 (none: the document is read in parts).
+int64_t mk_document_bound(const char *magic);
+
+// The bytes of a document, read by the host. read answers the number of
+// bytes read (0 at the end) or -1 on an error; it must not throw.
+struct mk_source
+{
+    void *opaque;
+    int64_t length;
+    int64_t (*read)(void *opaque, int64_t offset, unsigned char *buffer, size_t length);
+    void (*drop)(void *opaque);
+};
+
+struct mk_char
+{
+    int c;
+    float x0, y0, x1, y1;   // page units
+    int line;               // line number within the page
+};
+
+struct mk_link
+{
+    float x0, y0, x1, y1;
+    int page;               // -1: not inside the document
+    float y;                // target position on the page
+};
+
+struct mk_outline
+{
+    char *title;
+    int depth;
+    int page;               // -1: none
+    float y;
+};
+
+// Starts MuPDF once; false when it cannot.
+bool mk_init();
+// The messages MuPDF reported since the last call (warnings and errors),
+// newest last; the buffer is cleared.
+void mk_take_messages(char *buffer, size_t size);
+
+// The context a document is opened in.
+enum mk_context_kind
+{
+    MK_CONTEXT_PROCESS = 0,   // the process-wide one (GUI thread only)
+    MK_CONTEXT_CLONED = 1,    // a clone of it, for a document used from other threads
+    MK_CONTEXT_SEPARATE = 2,  // its own store, fonts and style sheet (an FB2 book)
+};
+
+// Opens a document from the host's bytes. magic is a MIME type or a file
+// name. null on failure (the message in err); the source is dropped then.
+mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen);
+// The same over a memory buffer that the document copies.
+mk_doc *mk_open_memory(const char *magic, const unsigned char *data, size_t length, char *err, size_t errlen);
+void mk_close(mk_doc *doc);
+// Opens a document file (its kind told by magic, or by its name when magic
+// is null) in a context of the kind asked; null on failure (the message in
+// err, the code in mk_last_error()).
+mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char *err, size_t errlen);
+// Opens a document from a copy of data, laid out with the user style sheet
+// css (may be null) when it is reflowable; null on failure as above.
+mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length, const char *css, int contextKind,
+                     char *err, size_t errlen);
+// A context of the kind asked for documents opened one after another in
+// it (the parts of one book): they share its store and fonts. Every
+// document opened in it is closed before it is dropped.
+struct mk_context;
+mk_context *mk_new_context(int contextKind);
+void mk_drop_context(mk_context *context);
+// mk_open_book in that context.
+mk_doc *mk_open_book_in(mk_context *context, const char *magic, const unsigned char *data, size_t length,
+                        const char *css, char *err, size_t errlen);
+
+int mk_needs_password(mk_doc *doc);
+int mk_authenticate(mk_doc *doc, const char *password);
+int mk_is_reflowable(mk_doc *doc);
+// Lays a reflowable document out; 0 on success.
+int mk_layout(mk_doc *doc, float w, float h, float em, char *err, size_t errlen);
+// -1 on failure.
+int mk_count_pages(mk_doc *doc);
+// Chapter of a page and page within it; chapter starts.
+int mk_count_chapters(mk_doc *doc);
+int mk_chapter_first_page(mk_doc *doc, int chapter);
+// Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
+int mk_count_chapter_pages(mk_doc *doc, int chapter);
+int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
+// Draws a page into 8-bit grey pixels: the rectangle (x, y, w, h) of the
+// target at samples (its first pixel), rows stride bytes apart; ctm maps page
+// units to target pixels (a, b, c, d, e, f). 0 on success.
+int mk_render(mk_doc *doc, int page, const float ctm[6], unsigned char *samples, int x, int y, int w, int h,
+              ptrdiff_t stride, char *err, size_t errlen);
+// Draws a page on white into 32-bit pixels (bytes B, G, R, 255 in memory:
+// QImage::Format_RGB32), otherwise as mk_render.
+int mk_render_rgb(mk_doc *doc, int page, const float ctm[6], unsigned char *samples, int x, int y, int w, int h,
+                  ptrdiff_t stride, char *err, size_t errlen);
+// The characters of a page in reading order (malloc'd array, mk_free),
+// each line ended by a '\n' of its own.
+int mk_page_chars(mk_doc *doc, int page, mk_char **chars, int *count);
+// The same with flags: MK_TEXT_LINE_ENDS adds the line feeds,
+// MK_TEXT_KEEP_SPACES keeps white space as the document has it.
+enum { MK_TEXT_LINE_ENDS = 1, MK_TEXT_KEEP_SPACES = 2 };
+int mk_page_chars_ex(mk_doc *doc, int page, int flags, mk_char **chars, int *count);
+int mk_page_links(mk_doc *doc, int page, mk_link **links, int *count);
+int mk_outline_items(mk_doc *doc, mk_outline **items, int *count);
+void mk_free_outline(mk_outline *items, int count);
+// Metadata by MuPDF key ("info:Title"...); the length, or -1.
+int mk_metadata(mk_doc *doc, const char *key, char *buffer, int size);
+// The page a link inside the document leads to, or -1.
+int mk_resolve_page(mk_doc *doc, const char *uri);
+// ZIP archives (EPUB packages) through MuPDF's archive reader, over the
+// host's bytes; null on failure (the message in err; the source is dropped).
+struct mk_archive;
+mk_archive *mk_open_zip(mk_source *source, char *err, size_t errlen);
+// The same over a copy of data.
+mk_archive *mk_open_zip_memory(const unsigned char *data, size_t length, char *err, size_t errlen);
+void mk_close_archive(mk_archive *archive);
+int mk_archive_count(mk_archive *archive);
+// The name of entry i, copied into buffer; false when there is none.
+bool mk_archive_name(mk_archive *archive, int i, char *buffer, size_t size);
+// Reads an entry's inflated bytes, at most limit of them. keep: *data gets
+// them (malloc'd, mk_free), else they are only counted. Answers the entry's
+// length, limit + 1 when it is longer than limit (then nothing is kept), or
+// -1 when the entry is missing or damaged.
+int64_t mk_archive_read(mk_archive *archive, const char *name, int64_t limit, bool keep, unsigned char **data);
+// Whether an entry is parsed as markup (bound mk_max_markup_entry) rather
+// than decoded as a picture, font or the like (mk_max_entry).
+bool mk_is_markup_entry(const char *name);
+// Inflates every entry without keeping it: MK_OK, or MK_E_TOO_LARGE with
+// the first entry over its bound (or that brings all of them over
+// mk_max_package) named in what.
+int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size);
+// The first entry whose name ends in suffix (any case), read whole when it
+// inflates to at most limit bytes: MK_OK with *data (malloc'd, mk_free) and
+// *length, MK_E_TOO_LARGE above limit, MK_E_DAMAGED when the archive is
+// damaged or has no such entry.
+int mk_unzip_first(const unsigned char *zip, size_t zipLength, const char *suffix, int64_t limit,
+                   unsigned char **data, size_t *length);
+// A ZIP archive of the entries, stored uncompressed in the given order,
+// written by MuPDF's ZIP writer (malloc'd, mk_free); 0 on success.
+int mk_write_zip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
+                 unsigned char **out, size_t *outLength);
+// The same with the entries deflated.
+int mk_write_zip_deflated(int count, const char *const *names, const unsigned char *const *data,
+                          const size_t *lengths, unsigned char **out, size_t *outLength);
+// A copy of a PDF encrypted (RC4, 128 bits) with the passwords, every
+// permission granted (malloc'd, mk_free); 0 on success.
+int mk_write_encrypted_pdf(const unsigned char *data, size_t length, const char *user, const char *owner,
+                           unsigned char **out, size_t *outLength);
+
+// ---- Fonts of reflowable layout
+//
+// The device font, which the kit installs: MuPDF asks for it for a PDF CID
+// font without a font program and for the fallback of Chinese, Japanese and
+// Korean text; its glyphs are drawn from the host's bitmaps. Asked on the
+// GUI thread only. The functions never throw.
+struct mk_glyph
+{
+    int x, y, width, height;
+    int pixelSize;
+    unsigned char data[1];
+};
+
+struct mk_font_hooks
+{
+    // The device font's file; false when it cannot be told.
+    bool (*font_file)(char *path, size_t size, int *index);
+    // A font name for reflowable text's fallback (MuPDF's script and
+    // language codes); false when the device font does not serve it.
+    bool (*fallback_name)(int script, int language, char *name, size_t size);
+    // A font name for a PDF CID font (MuPDF's ordering, the serif flag).
+    bool (*cid_name)(int ordering, int serif, char *name, size_t size);
+    bool (*is_device_font)(const char *name);
+    // One glyph bitmap (malloc'd, free()), or null.
+    mk_glyph *(*glyph)(const char *name, int wmode, int code, const float m[4]);
+    bool (*vertical)();
+};
+// Installs the hooks (copied); before mk_init.
+void mk_set_font_hooks(const mk_font_hooks *hooks);
+// The reflowable script code (2 Japanese, 3 Korean, 4 simplified and 5
+// traditional Chinese) of MuPDF's script and language codes; 0 for others.
+int mk_cjk_script_code(int script, int language);
+// Drops cached pages (after a relayout).
+void mk_drop_cache(mk_doc *doc);
+void mk_free(void *p);
+
+}
+
+#endif

@@ -1,0 +1,477 @@
+// The MuPDF layer's own work: the size bounds of what it opens, MuPDF's
+// errors and warnings turned into our result codes and log lines (nothing
+// of MuPDF's own on the standard error), and documents drawn from several
+// threads at once over the shared, locked caches.
+#include "docview/mupdf/mupdfcore.h"
+#include "docview/mupdf/mupdfimage.h"
+
+#include "fb2fixtures.h"
+#include "kitfixtures.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_logLock;
+QStringList g_log;
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_log.append(message);
+}
+
+QStringList takeLog()
+{
+    std::lock_guard<std::mutex> hold(g_logLock);
+    const QStringList out = g_log;
+    g_log.clear();
+    return out;
+}
+
+// What the process writes on its standard error while it runs.
+class StderrCatcher
+{
+public:
+    StderrCatcher()
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        m_file = std::tmpfile();
+        dup2(fileno(m_file), 2);
+    }
+    ~StderrCatcher() { take(); }
+    QByteArray take()
+    {
+        if (m_saved < 0)
+            return m_text;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+        std::rewind(m_file);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), m_file)) > 0)
+            m_text.append(buffer, int(n));
+        std::fclose(m_file);
+        return m_text;
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE *m_file = nullptr;
+    QByteArray m_text;
+};
+
+const unsigned char *bytesOf(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+// The page drawn whole at a small scale.
+QImage pageImage(mk_doc *doc, int page)
+{
+    return mk_page_image(doc, page, 0.5f);
+}
+
+} // namespace
+
+class TestMuPdfLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void packageBounds_data();
+    void packageBounds();
+    void documentBounds_data();
+    void documentBounds();
+    void bookInZip_data();
+    void bookInZip();
+    void damaged_data();
+    void damaged();
+    void claimedSize();
+    void repairedWarnings();
+    void threads();
+};
+
+void TestMuPdfLayer::initTestCase()
+{
+    QVERIFY(mk_init());
+    qInstallMessageHandler(keepLog);
+}
+
+// Packages (EPUB, CBZ, XPS) are checked entry by entry before MuPDF lays
+// them out; the names say what each bound holds.
+void TestMuPdfLayer::packageBounds_data()
+{
+    // Entries "name=size in bytes" after the mimetype; the archive is made
+    // in the test (it takes as much memory as its entries).
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("named");
+
+    const qint64 MiB = 1024 * 1024;
+    const auto entry = [](const QString &name, qint64 size) { return name + QLatin1Char('=') + QString::number(size); };
+    QTest::newRow("chapter at the markup bound")
+        << QStringList{entry(QStringLiteral("OEBPS/ch1.xhtml"), 8 * MiB)} << int(MK_OK) << QString();
+    QTest::newRow("chapter over the markup bound")
+        << QStringList{entry(QStringLiteral("OEBPS/ch1.xhtml"), 8 * MiB + 1)} << int(MK_E_TOO_LARGE)
+        << QStringLiteral("OEBPS/ch1.xhtml");
+    QTest::newRow("style sheet over the markup bound")
+        << QStringList{entry(QStringLiteral("OEBPS/style.css"), 9 * MiB)} << int(MK_E_TOO_LARGE)
+        << QStringLiteral("OEBPS/style.css");
+    QTest::newRow("picture over the markup bound, under the entry bound")
+        << QStringList{entry(QStringLiteral("OEBPS/cover.PNG"), 20 * MiB)} << int(MK_OK) << QString();
+    QTest::newRow("picture over the entry bound")
+        << QStringList{entry(QStringLiteral("OEBPS/cover.jpg"), 32 * MiB + 1)} << int(MK_E_TOO_LARGE)
+        << QStringLiteral("OEBPS/cover.jpg");
+    // Nine pictures of 30 MiB: the ninth brings the package over 256 MiB.
+    QStringList many;
+    for (int i = 0; i < 9; ++i)
+        many.append(entry(QStringLiteral("p%1.png").arg(i), 30 * MiB));
+    QTest::newRow("package over its bound") << many << int(MK_E_TOO_LARGE) << QStringLiteral("p8.png");
+    many.removeLast();
+    QTest::newRow("package under its bound") << many << int(MK_OK) << QString();
+}
+
+void TestMuPdfLayer::packageBounds()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, result);
+    QFETCH(QString, named);
+
+    QList<KitFixtures::Entry> files{{QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip")}};
+    QByteArray filler;
+    for (const QString &e : qAsConst(entries)) {
+        const int size = e.section(QLatin1Char('='), 1).toInt();
+        if (filler.size() != size)
+            filler = QByteArray(size, 'a');   // shared by entries of one size
+        files.append({e.section(QLatin1Char('='), 0, 0), filler});
+    }
+    filler.clear();
+    // (MuPDF's ZIP writer stores its entries: the archive is as large as
+    // its entries, read in place.)
+    QByteArray zip = KitFixtures::zipArchive(files, true);
+    files.clear();
+    QVERIFY(!zip.isEmpty());
+    mk_source source;
+    source.opaque = &zip;
+    source.length = zip.size();
+    source.read = [](void *opaque, int64_t offset, unsigned char *buffer, size_t length) -> int64_t {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(opaque);
+        const int64_t n = qBound<int64_t>(0, bytes.size() - offset, int64_t(length));
+        memcpy(buffer, bytes.constData() + offset, size_t(n));
+        return n;
+    };
+    source.drop = nullptr;
+    char err[256];
+    mk_archive *archive = mk_open_zip(&source, err, sizeof(err));
+    QVERIFY2(archive, err);
+    takeLog();
+    char what[256];
+    QCOMPARE(mk_archive_check_sizes(archive, what, sizeof(what)), result);
+    mk_close_archive(archive);
+    QCOMPARE(QString::fromUtf8(what), named);
+    const QStringList log = takeLog();
+    if (result == MK_OK) {
+        QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
+    } else {
+        QCOMPARE(mk_last_error(), result);
+        QVERIFY2(log.join('\n').contains(QStringLiteral("(E_MUPDF_TOO_LARGE): ") + named), qPrintable(log.join('\n')));
+    }
+}
+
+// Documents laid out whole are refused above their bound, from memory and
+// from a file alike; the same size in another kind is no matter.
+void TestMuPdfLayer::documentBounds_data()
+{
+    QTest::addColumn<QString>("magic");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("result");
+
+    const int MiB = 1024 * 1024;
+    const QByteArray head("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text</p><!--");
+    QByteArray xhtml = head + QByteArray(8 * MiB - head.size() - 20, ' ') + "--></body></html>";
+    xhtml = xhtml.leftJustified(8 * MiB, ' ');
+    QTest::newRow("XHTML at its bound") << QStringLiteral("application/xhtml+xml") << xhtml << int(MK_OK);
+    QTest::newRow("XHTML over its bound") << QStringLiteral("application/xhtml+xml") << xhtml + ' ' << int(MK_E_TOO_LARGE);
+    QTest::newRow("SVG over its bound, by name")
+        << QStringLiteral("picture.svg") << KitFixtures::svg().leftJustified(8 * MiB + 1, ' ') << int(MK_E_TOO_LARGE);
+    QTest::newRow("FB2 at its bound") << QStringLiteral("application/x-fictionbook") << Fb2Fixtures::ofSize(16 * MiB)
+                                      << int(MK_OK);
+    QTest::newRow("FB2 over its bound") << QStringLiteral("application/x-fictionbook")
+                                        << Fb2Fixtures::ofSize(16 * MiB + 1) << int(MK_E_TOO_LARGE);
+    QTest::newRow("FB2 over its bound, by name")
+        << QStringLiteral("book.FB2") << Fb2Fixtures::ofSize(16 * MiB + 1) << int(MK_E_TOO_LARGE);
+}
+
+void TestMuPdfLayer::documentBounds()
+{
+    QFETCH(QString, magic);
+    QFETCH(QByteArray, data);
+    QFETCH(int, result);
+
+    const QByteArray kind = magic.toUtf8();
+    const bool separate = mk_is_fb2_type(kind.constData());
+    for (const bool fromFile : {false, true}) {
+        takeLog();
+        char err[256] = "";
+        mk_doc *doc = nullptr;
+        if (fromFile) {
+            QTemporaryDir dir;
+            QFile file(dir.filePath(magic.contains('.') ? magic : QStringLiteral("document")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(data), qint64(data.size()));
+            file.close();
+            doc = mk_open_file(QFile::encodeName(file.fileName()).constData(), kind.constData(),
+                               separate ? MK_CONTEXT_SEPARATE : MK_CONTEXT_PROCESS, err, sizeof(err));
+        } else if (separate) {
+            doc = mk_open_book(kind.constData(), bytesOf(data), size_t(data.size()), nullptr, MK_CONTEXT_SEPARATE, err,
+                               sizeof(err));
+        } else {
+            doc = mk_open_memory(kind.constData(), bytesOf(data), size_t(data.size()), err, sizeof(err));
+        }
+        if (result == MK_OK) {
+            QVERIFY2(doc, err);
+            QVERIFY(mk_count_pages(doc) > 0);
+        } else {
+            QVERIFY(!doc);
+            QCOMPARE(mk_last_error(), result);
+            QVERIFY2(takeLog().join('\n').contains(QStringLiteral("[MuPDF] open refused (E_MUPDF_TOO_LARGE)")), err);
+        }
+        mk_close(doc);
+    }
+}
+
+// An FB2 book inside a ZIP is read up to its bound, and no further.
+void TestMuPdfLayer::bookInZip_data()
+{
+    QTest::addColumn<QList<KitFixtures::Entry>>("entries");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<qint64>("length");
+
+    const qint64 MiB = 1024 * 1024;
+    const QByteArray small = Fb2Fixtures::write(Fb2Fixtures::sample());
+    QTest::newRow("book after another file")
+        << QList<KitFixtures::Entry>{{QStringLiteral("read.me"), "x"}, {QStringLiteral("dir/Book.Fb2"), small}}
+        << int(MK_OK) << qint64(small.size());
+    QTest::newRow("book at its bound")
+        << QList<KitFixtures::Entry>{{QStringLiteral("book.fb2"), Fb2Fixtures::ofSize(16 * MiB)}} << int(MK_OK)
+        << 16 * MiB;
+    QTest::newRow("book over its bound")
+        << QList<KitFixtures::Entry>{{QStringLiteral("book.fb2"), Fb2Fixtures::ofSize(16 * MiB + 1)}}
+        << int(MK_E_TOO_LARGE) << qint64(0);
+    QTest::newRow("no book") << QList<KitFixtures::Entry>{{QStringLiteral("book.txt"), small}} << int(MK_E_DAMAGED)
+                             << qint64(0);
+}
+
+void TestMuPdfLayer::bookInZip()
+{
+    QFETCH(QList<KitFixtures::Entry>, entries);
+    QFETCH(int, result);
+    QFETCH(qint64, length);
+
+    const QByteArray zip = KitFixtures::zipArchive(entries, true);
+    unsigned char *book = nullptr;
+    size_t got = 0;
+    QCOMPARE(mk_unzip_first(bytesOf(zip), size_t(zip.size()), ".fb2", mk_max_fb2_book, &book, &got), result);
+    QCOMPARE(qint64(got), length);
+    if (result == MK_OK)
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(book), int(got)), entries.last().second);
+    else
+        QVERIFY(!book);
+    mk_free(book);
+    // A damaged archive is one too.
+    QCOMPARE(mk_unzip_first(bytesOf(zip), size_t(zip.size()) / 2, ".fb2", mk_max_fb2_book, &book, &got),
+             int(MK_E_DAMAGED));
+}
+
+// A document MuPDF cannot read gives our code and one log line, in every
+// kind of context, and MuPDF writes nothing of its own.
+void TestMuPdfLayer::damaged_data()
+{
+    QTest::addColumn<QString>("magic");
+    QTest::addColumn<QByteArray>("data");
+
+    QTest::newRow("PDF of no objects") << QStringLiteral("application/pdf") << QByteArray("%PDF-1.4\nnot a PDF at all\n");
+    QTest::newRow("empty PDF") << QStringLiteral("application/pdf") << QByteArray();
+    const QByteArray epub = KitFixtures::epub2(KitFixtures::chapters(2, 50));
+    QTest::newRow("EPUB cut short") << QStringLiteral("application/epub+zip") << epub.left(epub.size() / 3);
+    QTest::newRow("FB2 cut short") << QStringLiteral("application/x-fictionbook")
+                                   << QByteArray("<?xml version=\"1.0\"?><FictionBook><body><p>Text<");
+}
+
+void TestMuPdfLayer::damaged()
+{
+    QFETCH(QString, magic);
+    QFETCH(QByteArray, data);
+
+    const QByteArray kind = magic.toUtf8();
+    for (const int context : {int(MK_CONTEXT_PROCESS), int(MK_CONTEXT_CLONED), int(MK_CONTEXT_SEPARATE)}) {
+        takeLog();
+        char messages[4096];
+        mk_take_messages(messages, sizeof(messages));
+        char err[256] = "";
+        StderrCatcher catcher;
+        mk_doc *doc = mk_open_book(kind.constData(), bytesOf(data), size_t(data.size()), nullptr, context, err,
+                                   sizeof(err));
+        int pages = -1;
+        if (doc) {
+            // Some damage shows only when the pages are counted.
+            pages = mk_count_pages(doc);
+            mk_close(doc);
+        }
+        const QByteArray written = catcher.take();
+        QVERIFY2(written.isEmpty(), written.constData());
+        if (doc && pages > 0)
+            QFAIL(qPrintable(QStringLiteral("read %1 pages in context %2").arg(pages).arg(context)));
+        QCOMPARE(mk_last_error(), int(MK_E_DAMAGED));
+        const QString log = takeLog().join('\n');
+        QVERIFY2(log.contains(QStringLiteral("failed (E_MUPDF_DAMAGED)")), qPrintable(log));
+        if (!doc)
+            QVERIFY2(log.contains(QStringLiteral("[MuPDF] open failed (E_MUPDF_DAMAGED): ") + QString::fromUtf8(err)),
+                     qPrintable(log));
+    }
+}
+
+// An archive entry that claims a huge inflated size gets an error, not the
+// memory it claims (MuPDF allocates what the entry claims before reading).
+void TestMuPdfLayer::claimedSize()
+{
+    QByteArray cbz = KitFixtures::cbz(2, 40, 50);
+    // The ZIP writer stores its entries: each size field of the second
+    // picture, in its local header and its central directory record,
+    // claims 1 GiB.
+    const QByteArray name("page002.png");
+    const quint32 claimed = 1u << 30;
+    int patched = 0;
+    for (int at = cbz.indexOf(name); at >= 0; at = cbz.indexOf(name, at + 1)) {
+        const bool central = at >= 46 && cbz.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const bool local = at >= 30 && cbz.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
+        if (!central && !local)
+            continue;
+        const int field = central ? at - 46 + 24 : at - 30 + 22;   // the uncompressed size
+        for (int i = 0; i < 4; ++i)
+            cbz[field + i] = char((claimed >> (8 * i)) & 0xff);
+        ++patched;
+    }
+    QCOMPARE(patched, 2);
+
+    mk_doc *doc = mk_open_memory("application/x-cbz", bytesOf(cbz), size_t(cbz.size()), nullptr, 0);
+    QVERIFY(doc);
+    QCOMPARE(mk_count_pages(doc), 2);
+    QVERIFY(!pageImage(doc, 0).isNull());
+    takeLog();
+    QVERIFY(pageImage(doc, 1).isNull());
+    QCOMPARE(mk_last_error(), int(MK_E_TOO_LARGE));
+    const QString log = takeLog().join('\n');
+    QVERIFY2(log.contains(QStringLiteral("failed (E_MUPDF_TOO_LARGE)")), qPrintable(log));
+    mk_close(doc);
+}
+
+// A PDF MuPDF repairs opens; the repair's warnings go to the kit's list and
+// the log, not to the standard error.
+void TestMuPdfLayer::repairedWarnings()
+{
+    KitFixtures::PdfOptions options;
+    options.damageXref = true;
+    const QByteArray pdf = KitFixtures::pdf(KitFixtures::pdfPages(3), options);
+    char messages[4096];
+    mk_take_messages(messages, sizeof(messages));
+    takeLog();
+    StderrCatcher catcher;
+    char err[256] = "";
+    mk_doc *doc = mk_open_memory("application/pdf", bytesOf(pdf), size_t(pdf.size()), err, sizeof(err));
+    QVERIFY2(doc, err);
+    QCOMPARE(mk_count_pages(doc), 3);
+    QVERIFY(!pageImage(doc, 2).isNull());
+    mk_close(doc);
+    QCOMPARE(catcher.take(), QByteArray());
+    mk_take_messages(messages, sizeof(messages));
+    QVERIFY(messages[0]);
+    const QString first = QString::fromUtf8(messages).section('\n', 0, 0);
+    QVERIFY2(takeLog().contains(QStringLiteral("[MuPDF] ") + first), messages);
+}
+
+// Two threads draw and read the pages of their own documents while the GUI
+// thread draws with the process-wide context: the same pictures and text
+// as drawn one at a time.
+void TestMuPdfLayer::threads()
+{
+    QList<KitFixtures::PdfPage> pages = KitFixtures::pdfPages(6, 30);
+    const QByteArray pdf = KitFixtures::pdf(pages);
+    const QByteArray cbz = KitFixtures::cbz(4, 200, 260);
+    struct Reference
+    {
+        QByteArray data;
+        const char *magic;
+        QVector<QImage> images;
+        QVector<int> chars;
+    };
+    Reference refs[2] = {{pdf, "application/pdf", {}, {}}, {cbz, "application/x-cbz", {}, {}}};
+    for (Reference &r : refs) {
+        mk_doc *doc = mk_open_memory(r.magic, bytesOf(r.data), size_t(r.data.size()), nullptr, 0);
+        QVERIFY(doc);
+        for (int p = 0; p < mk_count_pages(doc); ++p) {
+            r.images.append(pageImage(doc, p));
+            QVERIFY(!r.images.last().isNull());
+            mk_char *chars = nullptr;
+            int n = 0;
+            QCOMPARE(mk_page_chars(doc, p, &chars, &n), 0);
+            r.chars.append(n);
+            mk_free(chars);
+        }
+        mk_close(doc);
+    }
+    QCOMPARE(refs[0].images.size(), 6);
+    QVERIFY(refs[0].chars.first() > 100);
+
+    std::atomic<int> wrong{0}, drawn{0};
+    std::atomic<bool> go{false};
+    const auto work = [&](const Reference &r, int context) {
+        while (!go)
+            std::this_thread::yield();
+        for (int round = 0; round < 4; ++round) {
+            mk_doc *doc = mk_open_book(r.magic, bytesOf(r.data), size_t(r.data.size()), nullptr, context, nullptr, 0);
+            if (!doc) {
+                ++wrong;
+                return;
+            }
+            for (int p = 0; p < r.images.size(); ++p) {
+                if (pageImage(doc, p) != r.images.at(p))
+                    ++wrong;
+                mk_char *chars = nullptr;
+                int n = 0;
+                if (mk_page_chars(doc, p, &chars, &n) != 0 || n != r.chars.at(p))
+                    ++wrong;
+                mk_free(chars);
+                ++drawn;
+            }
+            mk_close(doc);
+        }
+    };
+    // On other threads, the process-wide kind is a clone as well.
+    std::thread one(work, std::cref(refs[0]), int(MK_CONTEXT_CLONED));
+    std::thread two(work, std::cref(refs[1]), int(MK_CONTEXT_PROCESS));
+    std::thread three(work, std::cref(refs[0]), int(MK_CONTEXT_PROCESS));
+    go = true;
+    work(refs[0], MK_CONTEXT_PROCESS);
+    one.join();
+    two.join();
+    three.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(drawn.load(), 4 * (6 + 4 + 6 + 6));
+}
+
+QTEST_MAIN(TestMuPdfLayer)
+#include "tst_mupdflayer.moc"
