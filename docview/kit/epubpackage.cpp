@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include "docview/mupdf/mupdfcore.h"
+#include "docview/mupdf/mupdfguard.h"
 
 #include <cstring>
 
@@ -92,10 +93,12 @@ bool ZipReader::isMarkup(const QString &name)
     return mk_is_markup_entry(name.toUtf8().constData());
 }
 
-bool ZipReader::sizesAllowed(QString *what) const
+bool ZipReader::sizesAllowed(QString *what, bool *mend) const
 {
     char name[4096];
-    if (!m_archive || mk_archive_check_sizes(m_archive, name, sizeof(name)) == MK_OK)
+    if (mend)
+        *mend = false;
+    if (!m_archive || mk_archive_check_sizes(m_archive, name, sizeof(name), mend) == MK_OK)
         return true;
     if (what)
         *what = QString::fromUtf8(name);
@@ -314,7 +317,38 @@ QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &entries)
     return zip;
 }
 
-QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package)
+namespace {
+
+// An entry as the rebuilt package holds it: markup mended when asked.
+QByteArray packageEntry(const ZipReader &zip, const QString &name, bool mend)
+{
+    QByteArray data = zip.file(name);
+    if (mend && !data.isNull() && ZipReader::isMarkup(name)
+        && mkguard::hasEmptyEndTagBeforeTag(data.constData(), size_t(data.size())))
+        data = mkguard::mendEmptyEndTags(data);
+    return data;
+}
+
+} // namespace
+
+QByteArray mendedEpub(const ZipReader &zip)
+{
+    QVector<QPair<QString, QByteArray>> entries;
+    const QStringList names = zip.names();
+    // The "mimetype" entry comes first in a package.
+    if (names.contains(QStringLiteral("mimetype")))
+        entries.append({QStringLiteral("mimetype"), zip.file(QStringLiteral("mimetype"))});
+    for (const QString &n : names) {
+        if (n == QLatin1String("mimetype") || n.endsWith(QLatin1Char('/')))
+            continue;
+        const QByteArray data = packageEntry(zip, n, true);
+        if (!data.isNull())
+            entries.append({n, data});
+    }
+    return storedZip(entries);
+}
+
+QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package, bool mend)
 {
     QStringList spine;
     for (const QString &path : package.spine)
@@ -356,7 +390,7 @@ QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package)
         if (n == QLatin1String("mimetype") || n.compare(QLatin1String("META-INF/container.xml"), Qt::CaseInsensitive) == 0
             || n == opfName)
             continue;
-        const QByteArray data = zip.file(n);
+        const QByteArray data = packageEntry(zip, n, mend);
         if (!data.isNull())
             entries.append({n, data});
     }

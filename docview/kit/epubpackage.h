@@ -47,8 +47,9 @@ public:
     QByteArray file(const QString &name, qint64 limit = kMaxEntry) const;
     // Inflates every entry without keeping it: false, with the entry named
     // in *what, when one is above its limit or all of them together are
-    // above kMaxTotal.
-    bool sizesAllowed(QString *what) const;
+    // above kMaxTotal. *mend (when given) tells whether a markup entry must
+    // be mended before MuPDF reads it (mendedEpub).
+    bool sizesAllowed(QString *what, bool *mend = nullptr) const;
     static bool isMarkup(const QString &name);
 
 private:
@@ -81,8 +82,11 @@ bool readEpubPackage(const ZipReader &zip, EpubPackage *package);
 
 // A clean copy of the book that MuPDF opens: the same files, a container
 // and a package file whose references all resolve. Empty when the book has
-// no readable chapter.
-QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package);
+// no readable chapter. mend: markup mended as by mendedEpub.
+QByteArray rebuildEpub(const ZipReader &zip, const EpubPackage &package, bool mend = false);
+// The book as written, its markup entries mended where MuPDF would crash on
+// them (see docview/mupdf/mupdfguard.h); empty when it cannot be written.
+QByteArray mendedEpub(const ZipReader &zip);
 
 // A ZIP archive of stored entries, written by MuPDF's ZIP writer.
 QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &entries);

@@ -584,7 +584,8 @@ private:
             EpubPackage package;
             const bool opened = zip.open(readFn, reader->totalLength);
             QString tooLarge;
-            if (opened && !zip.sizesAllowed(&tooLarge)) {
+            bool mend = false;
+            if (opened && !zip.sizesAllowed(&tooLarge, &mend)) {
                 delete reader;
                 fatal("E_KIT_TOO_LARGE " + tooLarge.toUtf8());
                 return;
@@ -597,13 +598,20 @@ private:
                 for (const QString &path : package.spine)
                     if (!m_packageSpine.contains(path))
                         m_packageSpine.append(path);
-                if (!package.exact)
-                    repaired = rebuildEpub(zip, package);
+                if (!package.exact) {
+                    repaired = rebuildEpub(zip, package, mend);
+                    if (!repaired.isEmpty())
+                        m_errors.append("W_EPUB_REPAIRED package references did not resolve as written");
+                }
+            }
+            if (mend && repaired.isEmpty()) {
+                repaired = mendedEpub(zip);
+                if (!repaired.isEmpty())
+                    m_errors.append("W_EPUB_MENDED markup MuPDF cannot read was mended");
             }
         }
         if (!repaired.isEmpty()) {
             delete reader;
-            m_errors.append("W_EPUB_REPAIRED package references did not resolve as written");
             doc = mk_open_memory(m_magic.constData(), reinterpret_cast<const unsigned char *>(repaired.constData()),
                                  size_t(repaired.size()), err, sizeof(err));
         } else {

@@ -2,6 +2,7 @@
 // with a destructor across fz_try, and the callbacks that call back into
 // the host (its streams, the font hooks) never let an exception out.
 #include "docview/mupdf/mupdfcore.h"
+#include "docview/mupdf/mupdfguard.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -921,6 +922,58 @@ bool overBound(const char *magic, int64_t length, char *err, size_t errlen)
 
 // ---- Documents
 
+namespace {
+
+bool isXpsType(const char *magic)
+{
+    return magic
+        && (!strcmp(magic, "application/vnd.ms-xpsdocument") || !strcmp(magic, "application/oxps")
+            || endsWithNoCase(magic, ".xps") || endsWithNoCase(magic, ".oxps"));
+}
+
+// Whether a page or resource of an XPS package has path data MuPDF would
+// read without end (see mupdfguard.h). The archive is closed again; what it
+// cannot read is left to MuPDF.
+bool xpsLoops(mk_archive *a)
+{
+    if (!a)
+        return false;
+    bool loops = false;
+    const int count = mk_archive_count(a);
+    char name[4096];
+    for (int i = 0; i < count && !loops; ++i) {
+        if (!mk_archive_name(a, i, name, sizeof(name)) || !mk_is_markup_entry(name))
+            continue;
+        unsigned char *bytes = nullptr;
+        const int64_t n = mk_archive_read(a, name, mk_max_markup_entry, true, &bytes);
+        if (bytes && n > 0 && n <= mk_max_markup_entry)
+            loops = mkguard::xpsPartLoops(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(n)));
+        free(bytes);
+    }
+    mk_close_archive(a);
+    return loops;
+}
+
+// The host's bytes read whole (a markup document, within its bound);
+// null when they cannot be.
+QByteArray readWhole(mk_source *source)
+{
+    if (source->length < 0 || source->length > mk_max_markup_document)
+        return QByteArray();
+    QByteArray all(int(source->length), '\0');
+    int64_t done = 0;
+    while (done < source->length) {
+        const int64_t n = source->read(source->opaque, done, reinterpret_cast<unsigned char *>(all.data()) + done,
+                                       size_t(source->length - done));
+        if (n <= 0)
+            return QByteArray();
+        done += n;
+    }
+    return all;
+}
+
+} // namespace
+
 mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen)
 {
     if (!g_ctx) {
@@ -931,6 +984,27 @@ mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen)
     if (overBound(magic, source->length, err, errlen)) {
         dropSource(source);
         return nullptr;
+    }
+    if (mk_is_markup_type(magic)) {
+        // Small by its bound: looked at whole, and opened mended from
+        // memory when MuPDF would crash on it.
+        const QByteArray all = readWhole(source);
+        if (mkguard::hasEmptyEndTagBeforeTag(all.constData(), size_t(all.size()))) {
+            dropSource(source);
+            const QByteArray mended = mkguard::mendEmptyEndTags(all);
+            return mk_open_memory(magic, reinterpret_cast<const unsigned char *>(mended.constData()),
+                                  size_t(mended.size()), err, errlen);
+        }
+    } else if (isXpsType(magic)) {
+        // The package looked at over the same bytes; the source stays the
+        // caller's (no drop).
+        mk_source look = *source;
+        look.drop = nullptr;
+        if (xpsLoops(mk_open_zip(&look, nullptr, 0))) {
+            refuse(MK_E_DAMAGED, "open", "XPS path data that cannot be read", err, errlen);
+            dropSource(source);
+            return nullptr;
+        }
     }
     bool owned = false;
     fz_context *ctx = documentContext(MK_CONTEXT_PROCESS, &owned);
@@ -1033,6 +1107,15 @@ mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length
 {
     if (overBound(magic, int64_t(length), err, errlen))
         return nullptr;
+    QByteArray mended;
+    if (mk_is_markup_type(magic) && mkguard::hasEmptyEndTagBeforeTag(reinterpret_cast<const char *>(data), length)) {
+        mended = mkguard::mendEmptyEndTags(QByteArray(reinterpret_cast<const char *>(data), int(length)));
+        data = reinterpret_cast<const unsigned char *>(mended.constData());
+        length = size_t(mended.size());
+    } else if (isXpsType(magic) && xpsLoops(mk_open_zip_memory(data, length, nullptr, 0))) {
+        refuse(MK_E_DAMAGED, "open", "XPS path data that cannot be read", err, errlen);
+        return nullptr;
+    }
     bool owned = false;
     fz_context *ctx = documentContext(contextKind, &owned);
     if (!ctx) {
@@ -1749,17 +1832,26 @@ bool mk_is_markup_entry(const char *name)
     return true;
 }
 
-int mk_archive_check_sizes(mk_archive *a, char *what, size_t size)
+int mk_archive_check_sizes(mk_archive *a, char *what, size_t size, bool *emptyEndTag)
 {
     copyText(what, size, "");
+    if (emptyEndTag)
+        *emptyEndTag = false;
     int64_t total = 0;
     const int count = mk_archive_count(a);
     char name[4096];
     for (int i = 0; i < count; ++i) {
         if (!mk_archive_name(a, i, name, sizeof(name)) || !name[0] || name[strlen(name) - 1] == '/')
             continue;
-        const int64_t limit = mk_is_markup_entry(name) ? mk_max_markup_entry : mk_max_entry;
-        const int64_t length = mk_archive_read(a, name, limit, false, nullptr);
+        const bool markup = mk_is_markup_entry(name);
+        const int64_t limit = markup ? mk_max_markup_entry : mk_max_entry;
+        // Markup is kept a moment to be looked at; one entry at a time.
+        const bool look = markup && emptyEndTag && !*emptyEndTag;
+        unsigned char *bytes = nullptr;
+        const int64_t length = mk_archive_read(a, name, limit, look, look ? &bytes : nullptr);
+        if (bytes && length > 0 && length <= limit)
+            *emptyEndTag = mkguard::hasEmptyEndTagBeforeTag(reinterpret_cast<const char *>(bytes), size_t(length));
+        free(bytes);
         total += length > 0 ? length : 0;
         if (length > limit || total > mk_max_package) {
             copyText(what, size, name);

@@ -185,8 +185,9 @@ int64_t mk_archive_read(mk_archive *archive, const char *name, int64_t limit, bo
 bool mk_is_markup_entry(const char *name);
 // Inflates every entry without keeping it: MK_OK, or MK_E_TOO_LARGE with
 // the first entry over its bound (or that brings all of them over
-// mk_max_package) named in what.
-int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size);
+// mk_max_package) named in what. With emptyEndTag, it is also told whether
+// a markup entry holds an empty end tag before a tag (see mupdfguard.h).
+int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size, bool *emptyEndTag = nullptr);
 // The first entry whose name ends in suffix (any case), read whole when it
 // inflates to at most limit bytes: MK_OK with *data (malloc'd, mk_free) and
 // *length, MK_E_TOO_LARGE above limit, MK_E_DAMAGED when the archive is

@@ -84,6 +84,26 @@ void TestAdobeDocView::initTestCase()
             page += "<p>All work and no play makes a dull page.</p>\n";
         write(QStringLiteral("huge.xhtml"), page + "</body></html>\n");
     }
+    // Markup that makes MuPDF's HTML5 parser crash (an empty end tag
+    // before an unknown tag), in a package and alone; an XPS page whose path
+    // data MuPDF would read without end.
+    {
+        const QByteArray chapter = "<html><body><p>First words</p></><x>trapped words</x></body></html>";
+        const QByteArray opf = "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Trap</dc:title></metadata>"
+                               "<manifest><item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+                               "<spine><itemref idref=\"c1\"/></spine></package>";
+        const QByteArray container = "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+                                     "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                                     "<rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                                     "</rootfiles></container>";
+        write(QStringLiteral("endtag.epub"), zipArchive({{"mimetype", "application/epub+zip"},
+                                                         {"META-INF/container.xml", container},
+                                                         {"content.opf", opf},
+                                                         {"ch1.xhtml", chapter}}));
+        write(QStringLiteral("endtag.xhtml"), chapter);
+        write(QStringLiteral("endless.xps"), xps("M 0 0 L 10"));
+    }
     write(QStringLiteral("picture.svg"), svg());
     write(QStringLiteral("untitled.pdf"), pdf(pdfPages(2)));
     write(QStringLiteral("tale.V.epub"), epub2(chapters(1, 50)));
@@ -112,6 +132,9 @@ void TestAdobeDocView::open_data()
     QTest::newRow("epub with places in its spine links") << "fragments.epub" << "" << 2 << true;
     QTest::newRow("epub with a chapter too large") << "huge.epub" << "" << 3 << false;
     QTest::newRow("xhtml too large") << "huge.xhtml" << "application/xhtml+xml" << 3 << false;
+    QTest::newRow("epub with an empty end tag before a tag") << "endtag.epub" << "" << 2 << true;
+    QTest::newRow("xhtml with an empty end tag before a tag") << "endtag.xhtml" << "application/xhtml+xml" << 2 << true;
+    QTest::newRow("xps whose path data never ends") << "endless.xps" << "application/vnd.ms-xpsdocument" << 3 << false;
 }
 
 void TestAdobeDocView::open()

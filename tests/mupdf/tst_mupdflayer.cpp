@@ -3,6 +3,7 @@
 // of MuPDF's own on the standard error), and documents drawn from several
 // threads at once over the shared, locked caches.
 #include "docview/mupdf/mupdfcore.h"
+#include "docview/mupdf/mupdfguard.h"
 #include "docview/mupdf/mupdfimage.h"
 
 #include "fb2fixtures.h"
@@ -100,6 +101,10 @@ private slots:
     void damaged_data();
     void damaged();
     void claimedSize();
+    void xpsGeometry_data();
+    void xpsGeometry();
+    void emptyEndTag_data();
+    void emptyEndTag();
     void repairedWarnings();
     void threads();
 };
@@ -342,6 +347,109 @@ void TestMuPdfLayer::damaged()
             QVERIFY2(log.contains(QStringLiteral("[MuPDF] open failed (E_MUPDF_DAMAGED): ") + QString::fromUtf8(err)),
                      qPrintable(log));
     }
+}
+
+// Path data on which MuPDF's reader never ends, as MuPDF 1.21 was seen to
+// behave on each (mutool draw of a page holding it).
+void TestMuPdfLayer::xpsGeometry_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("loops");
+
+    QTest::newRow("whole line") << QByteArray("M 0 0 L 10 10") << false;
+    QTest::newRow("line short of a number") << QByteArray("M 0 0 L 10") << true;
+    QTest::newRow("arc short of numbers") << QByteArray("M 0 0 A 1 2 3") << true;
+    QTest::newRow("arc glued to its number") << QByteArray("M 0 0 a10") << true;
+    QTest::newRow("arc short before a close") << QByteArray("M 0 0 a10 Z") << true;
+    QTest::newRow("curve short of numbers") << QByteArray("M 0 0 C 1 2 3") << true;
+    QTest::newRow("quadratic short") << QByteArray("M 0 0 Q 1 2 3") << true;
+    QTest::newRow("smooth curve short") << QByteArray("M 0 0 S 1 2 3") << true;
+    QTest::newRow("move short") << QByteArray("M 10") << true;
+    QTest::newRow("line whose second number is a close") << QByteArray("M 0 0 L 10 Z") << false;
+    QTest::newRow("arc with a number too many") << QByteArray("M 0 0 A 1 2 3 4 5 6 7 8") << true;
+    QTest::newRow("line with a number too many") << QByteArray("M 0 0 L 1 2 3") << true;
+    QTest::newRow("lines repeated") << QByteArray("M 0 0 L 5 5 10 20") << false;
+    QTest::newRow("number after a close") << QByteArray("Z 10") << true;
+    QTest::newRow("number alone") << QByteArray("10") << false;
+    QTest::newRow("number after an unknown command") << QByteArray("X 10") << false;
+    QTest::newRow("horizontal line without its number") << QByteArray("M 0 0 H") << false;
+    QTest::newRow("horizontal lines repeated") << QByteArray("M 0 0 H 5 6") << false;
+    QTest::newRow("fill rule without its number") << QByteArray("M 0 0 F") << false;
+    QTest::newRow("fill rule first") << QByteArray("F1 M 0 0 L 5 5") << false;
+    QTest::newRow("exponent") << QByteArray("M 0 0 L 1e5 5") << false;
+    QTest::newRow("closed curve") << QByteArray("M 0 0 c 1 2 3 4 5 6 7") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestMuPdfLayer::xpsGeometry()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, loops);
+    QCOMPARE(mkguard::xpsGeometryLoops(data), loops);
+
+    // A document with such a page is refused before MuPDF draws it, from
+    // memory and from the host's bytes alike.
+    const QByteArray xps = KitFixtures::xps(data);
+    takeLog();
+    char err[256] = "";
+    mk_doc *doc = mk_open_book("application/vnd.ms-xpsdocument", bytesOf(xps), size_t(xps.size()), nullptr,
+                               MK_CONTEXT_PROCESS, err, sizeof(err));
+    QCOMPARE(doc == nullptr, loops);
+    mk_close(doc);
+    auto *copy = new QByteArray(xps);
+    mk_source source;
+    source.opaque = copy;
+    source.length = copy->size();
+    source.read = [](void *opaque, int64_t offset, unsigned char *buffer, size_t length) -> int64_t {
+        const QByteArray *bytes = static_cast<QByteArray *>(opaque);
+        const int64_t n = qMin<int64_t>(int64_t(length), bytes->size() - offset);
+        memcpy(buffer, bytes->constData() + offset, size_t(qMax<int64_t>(0, n)));
+        return qMax<int64_t>(0, n);
+    };
+    source.drop = [](void *opaque) { delete static_cast<QByteArray *>(opaque); };
+    doc = mk_open("application/vnd.ms-xpsdocument", &source, err, sizeof(err));
+    QCOMPARE(doc == nullptr, loops);
+    if (loops) {
+        QCOMPARE(mk_last_error(), int(MK_E_DAMAGED));
+        QVERIFY(takeLog().join('\n').contains(QStringLiteral("(E_MUPDF_DAMAGED): XPS path data that cannot be read")));
+    }
+    mk_close(doc);
+}
+
+// Markup with an empty end tag right before a tag: MuPDF's HTML5 parser
+// crashes on it; mended, it opens and shows its text.
+void TestMuPdfLayer::emptyEndTag_data()
+{
+    QTest::addColumn<QByteArray>("markup");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("before an unknown tag") << QByteArray("<html><body></><x>trapped words</x></body></html>") << true;
+    QTest::newRow("at the start") << QByteArray("</><custom-el>trapped words</custom-el>") << true;
+    QTest::newRow("with a blank between") << QByteArray("<html><body></> <x>trapped words</x></body></html>") << false;
+    QTest::newRow("well-formed") << QByteArray("<html><body><p>trapped words</p></body></html>") << false;
+}
+
+void TestMuPdfLayer::emptyEndTag()
+{
+    QFETCH(QByteArray, markup);
+    QFETCH(bool, found);
+    QCOMPARE(mkguard::hasEmptyEndTagBeforeTag(markup.constData(), size_t(markup.size())), found);
+    QVERIFY(!mkguard::hasEmptyEndTagBeforeTag(mkguard::mendEmptyEndTags(markup).constData(), size_t(markup.size() + 1)));
+
+    char err[256] = "";
+    mk_doc *doc = mk_open_book("application/xhtml+xml", bytesOf(markup), size_t(markup.size()), nullptr,
+                               MK_CONTEXT_PROCESS, err, sizeof(err));
+    QVERIFY2(doc, err);
+    QCOMPARE(mk_layout(doc, 600, 800, 16, err, sizeof(err)), 0);
+    QVERIFY(mk_count_pages(doc) > 0);
+    mk_char *chars = nullptr;
+    int count = 0;
+    QCOMPARE(mk_page_chars(doc, 0, &chars, &count), 0);
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(chars[i].c);
+    mk_free(chars);
+    mk_close(doc);
+    QVERIFY2(text.contains(QStringLiteral("trapped words")), qPrintable(text));
 }
 
 // An archive entry that claims a huge inflated size gets an error, not the
