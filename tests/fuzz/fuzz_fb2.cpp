@@ -7,20 +7,11 @@
 
 #include "docview/fb2/fb2engine.h"
 
-#include <QFile>
-
-namespace {
-
-QString styleSheet;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::init();
-    QFile css(QStringLiteral(VELA_SOURCE_DIR "/resources/fb2/fb2.css"));
-    if (css.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromUtf8(css.readAll());
+    FuzzSupport::fb2StyleSheet();
     return 0;
 }
 
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!engine.isValid())
         return 0;
     if (choice & 1)
-        engine.setStyleSheet(styleSheet);
+        engine.setStyleSheet(FuzzSupport::fb2StyleSheet());
     if (!engine.loadDocument(FuzzSupport::host(devicePath)))
         return 0;
     // A small view makes many pages of little text; the device's is

@@ -9,20 +9,11 @@
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/fb2parts.h"
 
-#include <QFile>
-
-namespace {
-
-QString styleSheet;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::init();
-    QFile css(QStringLiteral(VELA_SOURCE_DIR "/resources/fb2/fb2.css"));
-    if (css.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromUtf8(css.readAll());
+    FuzzSupport::fb2StyleSheet();
     return 0;
 }
 
@@ -45,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fb2Engine engine;
     if (!engine.isValid())
         return 0;
-    engine.setStyleSheet(styleSheet);
+    engine.setStyleSheet(FuzzSupport::fb2StyleSheet());
     engine.setPartSize(partSize);
     if (!engine.loadDocument(FuzzSupport::host(devicePath)))
         return 0;

@@ -2,6 +2,7 @@
 #include "testroot.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -55,6 +56,15 @@ bool writeFile(const QString &devicePath, const QByteArray &data)
 {
     init();
     return root->writeFile(devicePath, data);
+}
+
+QString fb2StyleSheet()
+{
+    static const QString css = [] {
+        QFile file(QStringLiteral(VELA_SOURCE_DIR "/resources/fb2/fb2.css"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return css;
 }
 
 } // namespace FuzzSupport

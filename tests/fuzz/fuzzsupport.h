@@ -18,6 +18,8 @@ void init();
 QString host(const QString &devicePath);
 // Writes a file of the private root (folders made as needed).
 bool writeFile(const QString &devicePath, const QByteArray &data);
+// The program's style sheet for FB2 books (read once; empty when missing).
+QString fb2StyleSheet();
 
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
