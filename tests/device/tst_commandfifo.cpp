@@ -38,8 +38,8 @@ private slots:
     void joinedTokens();
     void tokenSplitOverWrites();
     void writersOneAfterAnother();
+    void concurrentWriters_data();
     void concurrentWriters();
-    void sessionsBackToBack();
     void flood();
     void replacesWhatIsInTheWay_data();
     void replacesWhatIsInTheWay();
@@ -271,78 +271,58 @@ void TestCommandFifo::writersOneAfterAnother()
     QCOMPARE(programs.filter("mount -t vfat -o sync,noatime /dev/mmcblk1p1 /mnt/mmc1p1").size(), 3);
 }
 
+void TestCommandFifo::concurrentWriters_data()
+{
+    QTest::addColumn<int>("writers");
+    QTest::addColumn<int>("tokens");
+    QTest::addColumn<bool>("sessionPerToken");
+    QTest::newRow("one session each") << 4 << 250 << false;
+    // Programs that each open the fifo, write one token and close it, one
+    // right after another: a writer that comes while the reader is ending
+    // the last session must not lose its token.
+    QTest::newRow("a session per token") << 4 << 1000 << true;
+}
+
 void TestCommandFifo::concurrentWriters()
 {
-    const int writers = 4;
-    const int perWriter = 250;
+    QFETCH(int, writers);
+    QFETCH(int, tokens);
+    QFETCH(bool, sessionPerToken);
     SignalLog log;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     const QByteArray path = QFile::encodeName(fifoHost());
     for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([w, &failures, path] {
-            const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) {
-                ++failures;
-                return;
-            }
-            for (int i = 0; i < perWriter; ++i) {
+        threads.emplace_back([w, tokens, sessionPerToken, &failures, path] {
+            int fd = -1;
+            for (int i = 0; i < tokens; ++i) {
+                if (fd < 0 && (fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC)) < 0) {
+                    ++failures;
+                    continue;
+                }
                 // One write per token: the pipe keeps each write whole.
                 const QByteArray token = "<partitions.on./w" + QByteArray::number(w) + "/" + QByteArray::number(i) + ">";
                 if (::write(fd, token.constData(), size_t(token.size())) != token.size())
                     ++failures;
+                if (sessionPerToken) {
+                    ::close(fd);
+                    fd = -1;
+                }
             }
-            ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
         });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), writers * perWriter, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.entries.size() >= writers * tokens - failures.load(), 60000);
     for (std::thread &t : threads)
         t.join();
     QCOMPARE(failures.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), writers * tokens, 60000);
     for (int w = 0; w < writers; ++w) {
         QStringList expected;
-        for (int i = 0; i < perWriter; ++i)
+        for (int i = 0; i < tokens; ++i)
             expected << QString::number(i);
         QCOMPARE(partitionsReceived(log, "/w" + QString::number(w) + "/"), expected);
-    }
-}
-
-void TestCommandFifo::sessionsBackToBack()
-{
-    // Programs that each open the fifo, write one token and close it, one
-    // right after another: a writer that comes while the reader is ending
-    // the last session must not lose its token.
-    const int writers = 3;
-    const int sessions = 400;
-    SignalLog log;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    const QByteArray path = QFile::encodeName(fifoHost());
-    for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([w, &failures, path] {
-            for (int i = 0; i < sessions; ++i) {
-                const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-                if (fd < 0) {
-                    ++failures;
-                    continue;
-                }
-                const QByteArray token = "<partitions.on./s" + QByteArray::number(w) + "/" + QByteArray::number(i) + ">";
-                if (::write(fd, token.constData(), size_t(token.size())) != token.size())
-                    ++failures;
-                ::close(fd);
-            }
-        });
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(log.entries.size() >= writers * sessions - failures.load(), 60000);
-    for (std::thread &t : threads)
-        t.join();
-    QCOMPARE(failures.load(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), writers * sessions, 60000);
-    for (int w = 0; w < writers; ++w) {
-        QStringList expected;
-        for (int i = 0; i < sessions; ++i)
-            expected << QString::number(i);
-        QCOMPARE(partitionsReceived(log, "/s" + QString::number(w) + "/"), expected);
     }
 }
 
