@@ -1912,6 +1912,37 @@ void handOver(fz_context *ctx, fz_buffer *buffer, unsigned char **out, size_t *o
     *outLength = length;
 }
 
+// The bytes a writer gives, grown with malloc outside MuPDF's allocator: a
+// package may be larger than the largest block MuPDF itself is given.
+struct GrowingBytes
+{
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+};
+
+void growingWrite(fz_context *ctx, void *state, const void *data, size_t n)
+{
+    GrowingBytes *b = static_cast<GrowingBytes *>(state);
+    if (n > b->capacity - b->length) {
+        size_t capacity = b->capacity ? b->capacity : 65536;
+        while (capacity - b->length < n)
+            capacity *= 2;
+        unsigned char *bigger = static_cast<unsigned char *>(realloc(b->data, capacity));
+        if (!bigger)
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        b->data = bigger;
+        b->capacity = capacity;
+    }
+    memcpy(b->data + b->length, data, n);
+    b->length += n;
+}
+
+int64_t growingTell(fz_context *, void *state)
+{
+    return int64_t(static_cast<GrowingBytes *>(state)->length);
+}
+
 int writeZip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
              int compress, unsigned char **out, size_t *outLength)
 {
@@ -1921,19 +1952,19 @@ int writeZip(int count, const char *const *names, const unsigned char *const *da
     fz_context *ctx = callContext(&owned);
     if (!ctx)
         return refuse(MK_E_NOT_STARTED, "write archive", "kit not started");
-    fz_buffer *buffer = nullptr;
+    GrowingBytes bytes;
     fz_output *output = nullptr;
     fz_zip_writer *zip = nullptr;
     fz_buffer *entry = nullptr;
     int r = 0;
+    fz_var(bytes);
     fz_var(r);
-    fz_var(buffer);
     fz_var(output);
     fz_var(zip);
     fz_var(entry);
     fz_try(ctx) {
-        buffer = fz_new_buffer(ctx, 65536);
-        output = fz_new_output_with_buffer(ctx, buffer);
+        output = fz_new_output(ctx, 0, &bytes, growingWrite, nullptr, nullptr);
+        output->tell = growingTell;
         zip = fz_new_zip_writer_with_output(ctx, output);
         output = nullptr;   // the writer owns it now
         for (int i = 0; i < count; ++i) {
@@ -1943,19 +1974,23 @@ int writeZip(int count, const char *const *names, const unsigned char *const *da
             entry = nullptr;
         }
         fz_close_zip_writer(ctx, zip);
-        handOver(ctx, buffer, out, outLength);
     }
     fz_always(ctx) {
         fz_drop_buffer(ctx, entry);
         fz_drop_zip_writer(ctx, zip);
         fz_drop_output(ctx, output);
-        fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx) {
         failure(ctx, "write archive");
-        free(*out);
-        *out = nullptr;
-        *outLength = 0;
+        r = -1;
+    }
+    if (r == 0 && !bytes.data)
+        bytes.data = static_cast<unsigned char *>(malloc(1));
+    if (r == 0 && bytes.data) {
+        *out = bytes.data;
+        *outLength = bytes.length;
+    } else {
+        free(bytes.data);
         r = -1;
     }
     dropCallContext(ctx, owned);

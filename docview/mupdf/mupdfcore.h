@@ -45,9 +45,10 @@ constexpr int64_t mk_max_package = 256 * 1024 * 1024;        // all entries of a
 constexpr int64_t mk_max_markup_document = 8 * 1024 * 1024;  // a whole XHTML or SVG document
 constexpr int64_t mk_max_fb2_book = 16 * 1024 * 1024;        // an FB2 book, also when read from a ZIP
 // The largest block of memory MuPDF is given at once (a damaged entry may
-// claim any inflated size, and MuPDF allocates what it claims): a larger
-// request fails the call with MK_E_TOO_LARGE.
-constexpr int64_t mk_max_allocation = 512 * 1024 * 1024;
+// claim any inflated size, and MuPDF allocates what it claims; a picture
+// is decoded whole however small it is drawn): a larger request fails the
+// call with MK_E_TOO_LARGE. 256 MiB holds an 8192 x 8192 colour picture.
+constexpr int64_t mk_max_allocation = 256 * 1024 * 1024;
 // The store (cached fonts, pictures, pages) of the whole process.
 constexpr size_t mk_store_size = size_t(256) << 20;
 

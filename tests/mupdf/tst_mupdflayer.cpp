@@ -101,6 +101,7 @@ private slots:
     void damaged_data();
     void damaged();
     void claimedSize();
+    void hugePicture();
     void xpsGeometry_data();
     void xpsGeometry();
     void emptyEndTag_data();
@@ -347,6 +348,37 @@ void TestMuPdfLayer::damaged()
             QVERIFY2(log.contains(QStringLiteral("[MuPDF] open failed (E_MUPDF_DAMAGED): ") + QString::fromUtf8(err)),
                      qPrintable(log));
     }
+}
+
+// A picture whose header claims an enormous size (a strip of 11,272,222 x
+// 40 grey pixels, 430 MiB decoded, in a file of a few hundred bytes) gets
+// an error, not the memory: MuPDF decodes a picture whole however small
+// it draws it.
+void TestMuPdfLayer::hugePicture()
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray c;
+        QDataStream out(&c, QIODevice::WriteOnly);
+        out << quint32(data.size());
+        c += type;
+        c += data;
+        c += QByteArray(4, '\0');   // the checksum, which MuPDF does not check
+        return c;
+    };
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(11272222) << quint32(40) << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+        + chunk("IDAT", qCompress(QByteArray(4096, '\0')).mid(4)) + chunk("IEND", QByteArray());
+    const QByteArray cbz = KitFixtures::zipArchive({{QStringLiteral("001.png"), png}});
+
+    mk_doc *doc = mk_open_memory("application/x-cbz", bytesOf(cbz), size_t(cbz.size()), nullptr, 0);
+    QVERIFY(doc);
+    QCOMPARE(mk_count_pages(doc), 1);
+    takeLog();
+    QVERIFY(mk_page_image(doc, 0, 0.0001f).isNull());
+    QCOMPARE(mk_last_error(), int(MK_E_TOO_LARGE));
+    mk_close(doc);
 }
 
 // Path data on which MuPDF's reader never ends, as MuPDF 1.21 was seen to
