@@ -1,7 +1,8 @@
 #include "docview/mupdf/mupdfguard.h"
 
+#include <QRegularExpression>
+#include <QString>
 #include <QVector>
-#include <QXmlStreamReader>
 
 #include <cstring>
 
@@ -131,16 +132,35 @@ bool xpsGeometryLoops(const QByteArray &geometry)
 
 bool xpsPartLoops(const QByteArray &xml)
 {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        for (const QXmlStreamAttribute &a : reader.attributes()) {
-            const QStringRef name = a.name();
-            if ((name == QLatin1String("Data") || name == QLatin1String("Clip") || name == QLatin1String("Figures"))
-                && xpsGeometryLoops(a.value().toUtf8()))
-                return true;
+    // Read as text, not as XML: MuPDF's parser takes markup that an XML
+    // reader refuses. Each Data, Clip or Figures attribute value is taken
+    // with its character references resolved.
+    static const QRegularExpression attribute(
+        QStringLiteral("\\b(?:Data|Clip|Figures)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+    static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
+    const QString text = QString::fromLatin1(xml);
+    QRegularExpressionMatchIterator it = attribute.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString value = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+        QString resolved;
+        int from = 0;
+        QRegularExpressionMatchIterator refs = reference.globalMatch(value);
+        while (refs.hasNext()) {
+            const QRegularExpressionMatch r = refs.next();
+            resolved += value.mid(from, r.capturedStart() - from);
+            const QString name = r.captured(1);
+            uint code = 0;
+            if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X")))
+                code = name.mid(2).toUInt(nullptr, 16);
+            else if (name.startsWith(QLatin1Char('#')))
+                code = name.mid(1).toUInt();
+            resolved += code > 0 && code < 128 ? QString(QChar(code)) : QStringLiteral(" ");
+            from = r.capturedEnd();
         }
+        resolved += value.mid(from);
+        if (xpsGeometryLoops(resolved.toLatin1()))
+            return true;
     }
     return false;
 }

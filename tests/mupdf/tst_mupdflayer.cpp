@@ -104,6 +104,8 @@ private slots:
     void hugePicture();
     void xpsGeometry_data();
     void xpsGeometry();
+    void xpsPart_data();
+    void xpsPart();
     void emptyEndTag_data();
     void emptyEndTag();
     void repairedWarnings();
@@ -446,6 +448,28 @@ void TestMuPdfLayer::xpsGeometry()
         QVERIFY(takeLog().join('\n').contains(QStringLiteral("(E_MUPDF_DAMAGED): XPS path data that cannot be read")));
     }
     mk_close(doc);
+}
+
+// Geometry is found in a page as MuPDF reads it: also in markup an XML
+// reader refuses, in single quotes, and written with character references.
+void TestMuPdfLayer::xpsPart_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("loops");
+    QTest::newRow("well-formed") << QByteArray("<FixedPage><Path Data=\"M 0 0 L 10\"/></FixedPage>") << true;
+    QTest::newRow("not well-formed") << QByteArray("<FixedPage xmlns=\"a<b\"><Path Data=\"M 0 0 L 10\"/>") << true;
+    QTest::newRow("single quotes, a clip") << QByteArray("<Canvas Clip='M 0 0 L 10'/>") << true;
+    QTest::newRow("figures") << QByteArray("<PathGeometry Figures=\"M 0 0 C 1 2 3\"/>") << true;
+    QTest::newRow("character references") << QByteArray("<Path Data=\"&#77; 0 0 &#x4c; 10\"/>") << true;
+    QTest::newRow("whole path") << QByteArray("<Path Data=\"M 0 0 L 10 10 Z\"/>") << false;
+    QTest::newRow("other attribute") << QByteArray("<Path Name=\"M 0 0 L 10\"/>") << false;
+}
+
+void TestMuPdfLayer::xpsPart()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, loops);
+    QCOMPARE(mkguard::xpsPartLoops(page), loops);
 }
 
 // Markup with an empty end tag right before a tag: MuPDF's HTML5 parser
