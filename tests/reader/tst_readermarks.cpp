@@ -461,9 +461,11 @@ void TestReaderMarks::noteIndicatorTaps()
             else
                 q->goCancel();
         });
+        // A deleted note's editor may be gone when the click returns.
+        const QPointer<VelaNote> editor(n);
         noteButton(n, "deleteButton")->click();
-        if (n->isVisible())
-            noteButton(n, "cancelButton")->click();
+        if (editor && editor->isVisible())
+            noteButton(editor, "cancelButton")->click();
     });
     m_view->noteUnderPen = tapped;
     QTest::mouseClick(m_reader, Qt::LeftButton, Qt::NoModifier, m_reader->rect().center());
