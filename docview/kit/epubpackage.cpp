@@ -7,6 +7,7 @@
 
 #include "docview/mupdf/mupdfcore.h"
 #include "docview/mupdf/mupdfguard.h"
+#include "docview/mupdf/mupdfimage.h"
 
 #include <cstring>
 
@@ -297,24 +298,7 @@ bool readEpubPackage(const ZipReader &zip, EpubPackage *package)
 
 QByteArray storedZip(const QVector<QPair<QString, QByteArray>> &entries)
 {
-    QVector<QByteArray> names;
-    QVector<const char *> namePointers;
-    QVector<const unsigned char *> data;
-    QVector<size_t> lengths;
-    for (const auto &e : entries)
-        names.append(e.first.toUtf8());
-    for (int i = 0; i < entries.size(); ++i) {
-        namePointers.append(names.at(i).constData());
-        data.append(reinterpret_cast<const unsigned char *>(entries.at(i).second.constData()));
-        lengths.append(size_t(entries.at(i).second.size()));
-    }
-    unsigned char *out = nullptr;
-    size_t length = 0;
-    QByteArray zip;
-    if (mk_write_zip(entries.size(), namePointers.constData(), data.constData(), lengths.constData(), &out, &length) == 0)
-        zip = QByteArray(reinterpret_cast<const char *>(out), int(length));
-    mk_free(out);
-    return zip;
+    return mk_zip_bytes(entries);
 }
 
 namespace {
