@@ -11,12 +11,16 @@
 #include "device/velaroot.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 
 #include <cerrno>
@@ -197,6 +201,110 @@ void logVisibleTexts()
     qDebug("[texts] end");
 }
 
+// One line of the widget list: the text with its line breaks written out.
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QString widgetName(const QObject *o)
+{
+    return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('#') + o->objectName();
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The text a widget shows of its own, empty when none.
+QString ownText(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text().isEmpty() ? e->placeholderText() : e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentText();
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    return QString();
+}
+
+void logWidgetTree(QWidget *w)
+{
+    if (!w->isVisible())
+        return;
+    const QRegion shown = w->visibleRegion();
+    if (shown.isEmpty())
+        return;
+    const QRect r(w->mapToGlobal(shown.boundingRect().topLeft()), shown.boundingRect().size());
+    qDebug("[widgets] widget %s %s %d: %s", qPrintable(widgetName(w)), qPrintable(rectText(r)),
+           w->isEnabled() ? 1 : 0, qPrintable(oneLine(ownText(w))));
+    if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+        QAbstractItemModel *model = view->model();
+        QWidget *port = view->viewport();
+        const QRect area = port->rect();
+        const int rows = model ? model->rowCount(view->rootIndex()) : 0;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            const QRect cell = view->visualRect(index).intersected(area);
+            if (cell.isEmpty())
+                continue;
+            const QRect g(port->mapToGlobal(cell.topLeft()), cell.size());
+            const bool enabled = w->isEnabled() && (model->flags(index) & Qt::ItemIsEnabled);
+            qDebug("[widgets] row %s %d %s %d: %s", qPrintable(widgetName(w)), row, qPrintable(rectText(g)),
+                   enabled ? 1 : 0, qPrintable(oneLine(index.data(Qt::DisplayRole).toString())));
+        }
+    }
+    const QObjectList children = w->children();
+    for (QObject *o : children) {
+        if (auto *child = qobject_cast<QWidget *>(o)) {
+            if (!child->isWindow())
+                logWidgetTree(child);
+        }
+    }
+}
+
+// "<debug.widgets>": what is on screen, for the tools that drive the
+// program from outside (scripts/explore). One line each, in this order and
+// form, which those tools rely on:
+//   [widgets] begin
+//   [widgets] screen W H ROTATION
+//   [widgets] window CLASS#NAME X Y W H ACTIVE: TITLE
+//   [widgets] widget CLASS#NAME X Y W H ENABLED: TEXT
+//   [widgets] row CLASS#NAME ROW X Y W H ENABLED: TEXT
+//   [widgets] end
+// The "screen" line gives the logical screen's size and its quarter turns
+// from the panel (0 to 3, as the pen's panel coordinates are turned to reach
+// it). A "window" line starts each visible top-level window (ACTIVE 1 for the
+// active one); its visible widgets follow, parents before children, each
+// item view followed by its rows on screen (ROW the model row of column 0,
+// TEXT its display text). X Y W H is the shown part in global coordinates;
+// ENABLED and ACTIVE are 1 or 0; NAME (the object name) may be empty; TEXT
+// is the widget's own text (label, button, line edit or its placeholder,
+// combo box, group box title), empty when none, with "\" and line breaks
+// written as "\\" and "\n".
+void logVisibleWidgets()
+{
+    qDebug("[widgets] begin");
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    qDebug("[widgets] screen %d %d %d", size.width(), size.height(), Vela::orientation());
+    const QWidget *active = QApplication::activeWindow();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (!w->isVisible())
+            continue;
+        qDebug("[widgets] window %s %s %d: %s", qPrintable(widgetName(w)),
+               qPrintable(rectText(w->frameGeometry())), w == active ? 1 : 0, qPrintable(oneLine(w->windowTitle())));
+        logWidgetTree(w);
+    }
+    qDebug("[widgets] end");
+}
+
 void runToken(VelaHelper *h, const QString &token)
 {
     Vela &d = h->device;
@@ -301,6 +409,15 @@ void runToken(VelaHelper *h, const QString &token)
         velaSetMessageLevel(0);
     } else if (is("<debug.texts>")) {
         logVisibleTexts();
+    } else if (is("<debug.widgets>")) {
+        logVisibleWidgets();
+    } else if (is("<debug.ping>")) {
+        // Answered as soon as the bus gets to it: the program is not stuck.
+        qDebug("[ping] pong");
+    } else if (token.startsWith(QLatin1String("<debug.ping.")) && token.size() <= 48) {
+        // "<debug.ping.TAG>" answers "[ping] TAG", so that a caller can
+        // tell its answers apart.
+        qDebug("[ping] %s", qPrintable(token.mid(12, token.size() - 13)));
     } else if (token.startsWith(QLatin1String("<debug.level."))) {
         // The one character after the prefix; -1 when it is not a digit.
         velaSetMessageLevel(token.at(13).digitValue());

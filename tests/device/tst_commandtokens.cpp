@@ -10,6 +10,11 @@
 #include "testroot.h"
 
 #include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QtTest>
@@ -27,6 +32,9 @@ private slots:
     void debugLevels_data();
     void debugLevels();
     void opModeAllowedToken();
+    void widgetList();
+    void ping_data();
+    void ping();
     void holdOffAfterEveryToken_data();
     void holdOffAfterEveryToken();
     void quitEndsTheEventLoop();   // last: a quit leaves the event loops ended
@@ -304,6 +312,114 @@ void TestCommandTokens::debugLevels()
     velaSetMessageLevel(7);
     Vela::runCommand(command);
     QCOMPARE(velaMessageLevel(), level);
+}
+
+namespace {
+
+// The program's debug lines while a token runs.
+QStringList debugLines(const QString &command)
+{
+    static QStringList *lines = nullptr;
+    QStringList got;
+    lines = &got;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtDebugMsg && lines && text.startsWith(QLatin1Char('[')))
+            lines->append(text);
+    });
+    Vela::runCommand(command);
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    lines = nullptr;
+    return got;
+}
+
+} // namespace
+
+void TestCommandTokens::widgetList()
+{
+    QWidget window;
+    window.setObjectName("screen");
+    window.setWindowTitle("Library");
+    window.setGeometry(20, 30, 300, 400);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *label = new QLabel("Two\nlines \\ here");
+    label->setFixedHeight(50);
+    auto *button = new QPushButton("Go");
+    button->setObjectName("go");
+    button->setFixedHeight(50);
+    button->setEnabled(false);
+    auto *hidden = new QLabel("Hidden");
+    auto *list = new QListWidget;
+    list->setObjectName("rows");
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(QStringLiteral("Row %1").arg(i));
+    list->item(3)->setFlags(Qt::NoItemFlags);
+    layout->addWidget(label);
+    layout->addWidget(button);
+    layout->addWidget(hidden);
+    layout->addWidget(list);
+    hidden->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).isValid());
+    list->scrollToItem(list->item(2), QAbstractItemView::PositionAtTop);
+
+    const QStringList lines = debugLines("<debug.widgets>");
+    QVERIFY(lines.size() > 4);
+    QCOMPARE(lines.first(), QStringLiteral("[widgets] begin"));
+    QCOMPARE(lines.last(), QStringLiteral("[widgets] end"));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(lines.at(1), QStringLiteral("[widgets] screen %1 %2 0").arg(screen.width()).arg(screen.height()));
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    const QRect frame = window.frameGeometry();
+    QVERIFY(lines.contains(QStringLiteral("[widgets] window QWidget#screen %1 %2 %3 %4 %5: Library")
+                                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                   .arg(QApplication::activeWindow() == &window ? 1 : 0)));
+    QVERIFY(lines.contains(QStringLiteral("[widgets] widget QLabel# %1 %2 300 50 1: Two\\nlines \\\\ here")
+                                   .arg(at.x()).arg(at.y())));
+    QVERIFY(lines.contains(QStringLiteral("[widgets] widget QPushButton#go %1 %2 300 50 0: Go")
+                                   .arg(at.x()).arg(at.y() + 50)));
+    QVERIFY(!lines.join('\n').contains("Hidden"));
+    // The rows on screen, from the top one, with their place; not those
+    // scrolled away.
+    QStringList rows;
+    for (const QString &line : lines) {
+        if (line.startsWith("[widgets] row QListWidget#rows "))
+            rows << line;
+    }
+    QVERIFY(rows.size() > 3);
+    QVERIFY(rows.size() < 40);
+    const QRect first = list->visualRect(list->model()->index(2, 0));
+    const QPoint g = list->viewport()->mapToGlobal(first.topLeft());
+    QCOMPARE(rows.first(), QStringLiteral("[widgets] row QListWidget#rows 2 %1 %2 %3 %4 1: Row 2")
+                                  .arg(g.x()).arg(g.y()).arg(first.width()).arg(first.height()));
+    QVERIFY(rows.at(1).startsWith("[widgets] row QListWidget#rows 3 "));
+    QVERIFY(rows.at(1).endsWith(" 0: Row 3"));
+    // The old list of texts is as it was.
+    const QStringList texts = debugLines("<debug.texts>");
+    QVERIFY(texts.contains("[texts] QPushButton#go: Go"));
+    QCOMPARE(texts.last(), QStringLiteral("[texts] end"));
+}
+
+void TestCommandTokens::ping_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("answer");
+    QTest::newRow("plain") << "<debug.ping>" << QStringList{"[ping] pong"};
+    QTest::newRow("tagged") << "<debug.ping.17>" << QStringList{"[ping] 17"};
+    QTest::newRow("two") << "<debug.ping.a><debug.ping.b>" << QStringList{"[ping] a", "[ping] b"};
+    QTest::newRow("unterminated") << "<debug.ping" << QStringList{};
+}
+
+void TestCommandTokens::ping()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, answer);
+    QCOMPARE(debugLines(command), answer);
 }
 
 void TestCommandTokens::opModeAllowedToken()
