@@ -28,9 +28,9 @@ VelaListWidget::VelaListWidget(QWidget *parent)
 
 void VelaListWidget::goToPage(int page)
 {
-    m_pager.top = page * m_pager.perPage;
+    m_pager.page = page;
+    m_pager.keepInRange();
     scrollToTop();
-    m_pager.page = m_pager.top / m_pager.perPage;
     emit setPage(m_pager.page, pageCount());
     QTimer::singleShot(0, this, &VelaListWidget::updateScroll);
 }

@@ -19,9 +19,15 @@ struct VelaPager
     int pageCount() const { return (count + perPage - 1) / perPage; }
     // Rows per page for a list height; at least 1 whatever the height.
     void setHeight(int height, const QSize &rowSize);
+    // The first row of the last page (0 when there are no rows).
+    int lastTop() const;
+    // The shown page within the pages there are (the last one when past
+    // them), and top its first row.
+    void keepInRange();
     // The view's scroll range: whole pages, one row per step.
     void updateScrollRange(QAbstractItemView *view) const;
-    // Puts row top at the top of the view.
+    // Puts row top at the top of the view (the view's last row when top is
+    // past it).
     void scroll(QAbstractItemView *view) const;
     bool next();
     bool previous();
@@ -64,6 +70,8 @@ protected:
 private:
     QAbstractItemView *m_view = nullptr;
     QSize m_rowSize = QSize(-1, -1);
+    int m_shortOf = -1;     // the page a resize could not keep, or -1
+    int m_shortPage = -1;   // the page it showed instead
 };
 
 #endif
