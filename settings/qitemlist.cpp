@@ -98,8 +98,11 @@ void QItemList::setScrollRange()
     const int rows = rowCount();
     const int pages = (rows + m_rowsPerPage - 1) / m_rowsPerPage;
     QScrollBar *bar = m_view->verticalScrollBar();
-    if (bar->maximum() != pages * m_rowsPerPage)
-        bar->setMaximum(pages * m_rowsPerPage);
+    // Up to the first row of the last page, never past the last row (the
+    // view would look for a row it does not have).
+    const int maximum = qMax(0, qMin((pages - 1) * m_rowsPerPage, rows - 1));
+    if (bar->maximum() != maximum)
+        bar->setMaximum(maximum);
     if (bar->pageStep() != 1)
         bar->setPageStep(1);
 }
@@ -123,6 +126,8 @@ void QItemList::updatePage()
 {
     const int rows = rowCount();
     m_pageCount = rows / m_rowsPerPage + (rows % m_rowsPerPage ? 1 : 0);
+    // Fewer pages now (more rows a page, or fewer rows): the last one.
+    m_page = qBound(0, m_page, qMax(0, m_pageCount - 1));
     setScrollRange();
     scrollToPage();
     emit setPage(m_page, m_pageCount);

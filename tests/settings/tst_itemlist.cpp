@@ -34,6 +34,8 @@ private slots:
     void paging_data();
     void paging();
     void emptyListShowsOneOfOne();
+    void resizeOnEveryPage_data();
+    void resizeOnEveryPage();
 
 private:
     KitRoot kit;
@@ -120,6 +122,65 @@ void TestItemList::emptyListShowsOneOfOne()
     QCOMPARE(list.pageCount(), 0);
     QCOMPARE(list.page(), 0);
     QCOMPARE(bar.text(), QStringLiteral("1 of 1"));
+}
+
+void TestItemList::resizeOnEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : {0, 1, 6, 7, 8, 13, 14, 15, 22, 23, 61})
+        QTest::addRow("%d rows", rows) << rows;
+}
+
+// Turned while a page is open (7 rows a page, then 10, then 7 again): the
+// page stays or the last page there is shows, from its first row, and a tap
+// on each of its rows gives that row; nothing scrolls past the last row.
+void TestItemList::resizeOnEveryPage()
+{
+    QFETCH(int, rows);
+    QStringListModel model(rowTexts(rows));
+    AnyList list(66);
+    list.setModel(&model);
+    list.resize(600, 7 * 66 + 20);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_COMPARE(list.rowsPerPage(), 7);
+    QListView *view = list.findChild<QListView *>();
+    QVERIFY(view);
+    QSignalSpy taps(&list, &QItemList::clicked);
+    const int smallPages = (rows + 6) / 7;
+    const int largePages = (rows + 9) / 10;
+    auto checkPage = [&](int perPage) {
+        QVERIFY(view->verticalScrollBar()->value() <= qMax(0, rows - 1));
+        const int top = list.page() * perPage;
+        if (rows == 0)
+            return;
+        QTRY_COMPARE(list.topRow(), top);
+        for (int i = 0; i < qMin(perPage, rows - top); ++i) {
+            taps.clear();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, i * 66 + 33));
+            QCOMPARE(taps.count(), 1);
+            QCOMPARE(taps.first().first().toModelIndex().row(), top + i);
+        }
+    };
+    for (int page = 0; page < qMax(1, smallPages); ++page) {
+        while (list.page() < page)
+            list.nextPage();
+        QCOMPARE(list.page(), page);
+        checkPage(7);
+        if (QTest::currentTestFailed())
+            return;
+        list.resize(600, 10 * 66 + 20);
+        QTRY_COMPARE(list.rowsPerPage(), 10);
+        QCOMPARE(list.page(), qMin(page, qMax(0, largePages - 1)));
+        checkPage(10);
+        if (QTest::currentTestFailed())
+            return;
+        list.resize(600, 7 * 66 + 20);
+        QTRY_COMPARE(list.rowsPerPage(), 7);
+        checkPage(7);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_MAIN(TestItemList)
