@@ -192,6 +192,17 @@ void TestInputDialog::keyRouting_data()
     QTest::newRow("refused key after a tone")
         << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u3105"} << "" << "\u310b\u3127\u02c7"
         << 0 << 0 << true;
+    // The composition shown is the engine's spelling: a second tone takes
+    // the first one's place, and Backspace keeps the two in step.
+    QTest::newRow("Zhuyin second tone takes the first one's place")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u310f", "\u3120", "\u02c7"} << ""
+        << "\u310b\u3127\u02c7" << 0 << 0 << true;
+    QTest::newRow("Zhuyin Backspace after a changed tone")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u02cb", "\b"} << "" << "\u310b\u3127"
+        << 0 << 1 << true;
+    QTest::newRow("Zhuyin two Backspaces after a changed tone")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u02cb", "\b", "\b"} << ""
+        << "\u310b" << 0 << 2 << true;
     QTest::newRow("stroke key") << QList<int>{2} << "" << QStringList{"\u4e00"} << "" << "\u4e00" << 0 << 0 << true;
     QTest::newRow("handwriting keeps the Pinyin engine")
         << QList<int>{1, 5} << "" << QStringList{"a"} << "a" << "" << 1 << 0 << false;
@@ -231,6 +242,8 @@ void TestInputDialog::keyRouting()
     }
     QCOMPARE(edit()->toPlainText(), committed);
     QCOMPARE(edit()->mReplaceText, composition);
+    if (dialog->currentEngine())
+        QCOMPARE(XT9PinyinEngine::spelling(), composition);
     QCOMPARE(symbol.count(), symbols);
     QCOMPARE(del.count(), deletes);
     if (!predict.isEmpty())
@@ -427,7 +440,9 @@ void TestInputDialog::modeHeights()
     for (int layer : {6, 5, 0}) {
         keyboard()->switchMode(layer);
         keyboard()->hideHWRPanel();
-        const int k = keyboard()->sizeHint().height();
+        // Tall enough for every key to stay clear of the keyboard's
+        // unpainted edge band.
+        const int k = keyboard()->wholeKeysHeight();
         QCOMPARE(keyboard()->height(), k);
         QCOMPARE(top->maximumHeight(), 425 - k);
         QCOMPARE(top->minimumHeight(), 425 - k);
