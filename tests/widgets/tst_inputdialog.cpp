@@ -2,6 +2,7 @@
 // routing by input mode (with the real predictive kit), OK and Cancel,
 // the prompt form, the handwriting refresh and the panel's Back, and that
 // nothing typed reaches the log.
+#include "keyboardcheck.h"
 #include "kitfixture.h"
 
 #include "drivers/velascreen.h"
@@ -24,6 +25,8 @@
 Q_DECLARE_METATYPE(QVector<QString>)
 
 namespace {
+// How far the prompt's text row stands from the frame's outer edge.
+const int promptRowInset = 7;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
@@ -422,9 +425,25 @@ void TestInputDialog::promptForm()
     QVERIFY(keyboard()->isEnterHidden());
     QCOMPARE(dialog->keyboardMode(), 0);
     QVERIFY(!dialog->currentEngine());
-    const int h = keyboard()->height() + dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->height();
+    // The keyboard with every key whole, the text row inside the frame's
+    // border with room to spare on both sides of it.
+    auto *top = dialog->findChild<QWidget *>(QStringLiteral("textInputWidget"));
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    const int h = keyboard()->wholeKeysHeight() + ok->height() + 2 * promptRowInset;
     QCOMPARE(dialog->maximumHeight(), h);
     QCOMPARE(dialog->panelHeight(), h);
+    QCOMPARE(keyboard()->height(), keyboard()->wholeKeysHeight());
+    QCOMPARE(top->maximumHeight(), h - keyboard()->height());
+    const QRect inside = QRect(QPoint(0, 0), QSize(600, top->maximumHeight())).adjusted(5, 5, -5, -5);
+    for (const char *name : {"okButton", "cancelButton", "hint", "text"}) {
+        const QRect r = dialog->findChild<QWidget *>(QLatin1String(name))->geometry();
+        QVERIFY2(inside.contains(r.adjusted(-2, -2, 2, 2)), name);
+    }
+    dialog->resize(600, h);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QString why;
+    QVERIFY2(keysWhole(keyboard(), &why), qPrintable(why));
 
     // The mode key does nothing: the prompt stays in English.
     QSignalSpy modes(keyboard(), &VelaKeyboard::modeSwitched);
