@@ -364,37 +364,76 @@ float VelaSearchFileListModel::evaluate(const QString &expression)
     if (skipped)
         return nan;
 
-    // Postfix order: power binds tighter than * and / and groups from the
-    // right; the others group from the left.
+    // Postfix order: power binds tighter than * and /, and groups from the
+    // right; a minus that starts an operand negates it and binds looser
+    // than power (-2^2 is -4, 2^-1 is 0.5); the others group from the left.
+    // The infix order is checked on the way: an operand where an operator
+    // belongs ("1 2 +", "2(3)"), an operator without its operands or a
+    // bracket without its partner gives no value.
+    const QString negate = QStringLiteral("neg");
+    // Twice the operator's own, the negation between * and ^.
+    const auto precedence = [&](const QString &t) {
+        return t == negate ? 2 * operatorPrecedence(QStringLiteral("^")) - 1 : 2 * operatorPrecedence(t);
+    };
     QStringList stack, output;
+    bool operand = true;     // an operand (or an opening bracket) comes next
     for (const QString &t : tokens) {
         if (t == QLatin1String("(")) {
+            if (!operand)
+                return nan;
             stack.append(t);
+        } else if (t == QLatin1String(")")) {
+            if (operand)
+                return nan;
+            while (!stack.isEmpty() && stack.last() != QLatin1String("("))
+                output.append(stack.takeLast());
+            if (stack.isEmpty())
+                return nan;
+            stack.removeLast();
+        } else if (operand && t.startsWith(QLatin1Char('-'))) {
+            // The sign of an operand: negation, then the rest as operand.
+            stack.append(negate);
+            if (t.size() > 1) {
+                output.append(t.mid(1));
+                operand = false;
+            }
         } else if (operatorPrecedence(t) > 0) {
-            const int p = operatorPrecedence(t);
+            if (operand)
+                return nan;
+            const int p = precedence(t);
             const bool right = t == QLatin1String("^");
-            while (!stack.isEmpty()) {
-                const int top = operatorPrecedence(stack.last());
+            while (!stack.isEmpty() && stack.last() != QLatin1String("(")) {
+                const int top = precedence(stack.last());
                 if (top > p || (top == p && !right))
                     output.append(stack.takeLast());
                 else
                     break;
             }
             stack.append(t);
-        } else if (t == QLatin1String(")")) {
-            while (!stack.isEmpty() && stack.last() != QLatin1String("("))
-                output.append(stack.takeLast());
-            if (!stack.isEmpty())
-                stack.removeLast();
+            operand = true;
         } else {
+            if (!operand)
+                return nan;
             output.append(t);
+            operand = false;
         }
     }
-    while (!stack.isEmpty())
+    if (operand)
+        return nan;
+    while (!stack.isEmpty()) {
+        if (stack.last() == QLatin1String("("))
+            return nan;
         output.append(stack.takeLast());
+    }
 
     QList<float> values;
     for (const QString &t : output) {
+        if (t == negate) {
+            if (values.isEmpty())
+                return nan;
+            values.last() = -values.last();
+            continue;
+        }
         if (operatorPrecedence(t) > 0) {
             if (values.size() < 2)
                 return nan;
@@ -447,5 +486,5 @@ float VelaSearchFileListModel::evaluate(const QString &expression)
     for (float v : values)
         shown.append(QString::number(double(v)));
     qDebug("[VelaSearchFile] values %s", qPrintable(shown.join(QLatin1Char(' '))));
-    return values.isEmpty() ? nan : values.first();
+    return values.size() == 1 ? values.first() : nan;
 }

@@ -1,5 +1,7 @@
 #include "input/velakeyboard.h"
 
+#include "input/velainputmodes.h"
+
 #include "device/vela.h"
 #include "device/velahooks.h"
 #include "input/hwr/velahandwritingengine.h"
@@ -12,6 +14,8 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTimer>
+
+using namespace VelaInput;
 
 namespace {
 
@@ -131,11 +135,11 @@ void VelaKeyboard::loadLanguage()
 {
     QSettings *settings = Vela::settings();
     const QString language = settings->value(QStringLiteral("setting/language"), QStringLiteral("en")).toString();
-    int order[4] = {4, 5, 6, 0};
+    int order[4] = {PinyinLayer, StrokeLayer, ZhuyinLayer, EnglishLayer};
     if (language == QLatin1String("zh_TW")) {
-        order[0] = 6;
-        order[1] = 4;
-        order[2] = 5;
+        order[0] = ZhuyinLayer;
+        order[1] = PinyinLayer;
+        order[2] = StrokeLayer;
     }
     m_nextMode.clear();
     for (int l = 0; l <= 3; ++l)
@@ -287,7 +291,8 @@ void VelaKeyboard::mousePressEvent(QMouseEvent *event)
         return;
     switch (code) {
     case Qt::Key_Shift: {
-        static const int shifted[7] = {1, 0, 3, 2, 0, 0, 3};
+        static const int shifted[7] = {ShiftLayer, EnglishLayer, SymbolLayer, NumberLayer,
+                                       EnglishLayer, EnglishLayer, SymbolLayer};
         switchMode(shifted[m_layer]);
         break;
     }
@@ -301,7 +306,7 @@ void VelaKeyboard::mousePressEvent(QMouseEvent *event)
         switchMode(0);
         break;
     case Qt::Key_NumLock:
-        switchMode((m_layer == 2 || m_layer == 3) ? 0 : 2);
+        switchMode((m_layer == NumberLayer || m_layer == SymbolLayer) ? EnglishLayer : NumberLayer);
         break;
     default:
         emit keyPressed(code, VelaKeyTable::label(p, m_layer));
@@ -330,39 +335,39 @@ void VelaKeyboard::switchMode(int n)
     updateGeometry();
 
     switch (n) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        if (old >= 4 || old == -1)
-            emit modeSwitched(0);
+    case EnglishLayer:
+    case ShiftLayer:
+    case NumberLayer:
+    case SymbolLayer:
+        if (old >= PinyinLayer || old == -1)
+            emit modeSwitched(English);
         break;
-    case 4:
-    case 6:
-        if (old == 2 || old == 3) {
-            qDebug() << "Don't pop op HWR dialog";
-            emit modeSwitched(n == 4 ? 1 : 3);
+    case PinyinLayer:
+    case ZhuyinLayer:
+        if (old == NumberLayer || old == SymbolLayer) {
+            // Back from the digits and symbols: the keys, not the panel.
+            emit modeSwitched(n == PinyinLayer ? Pinyin : Zhuyin);
         } else {
-            qDebug() << "Switch mode without using 123 button";
-            showHWRPanel(n == 4 ? 1 : 2);
+            showHWRPanel(n == PinyinLayer ? 1 : 2);
         }
         break;
-    case 5:
-        emit modeSwitched(2);
+    case StrokeLayer:
+        emit modeSwitched(Stroke);
         break;
     default:
         break;
     }
 
-    const bool quiet = n == 2 || n == 3 || (n == 1 && old == 0) || (n == 0 && old == 1);
+    const bool quiet = n == NumberLayer || n == SymbolLayer || (n == ShiftLayer && old == EnglishLayer)
+                       || (n == EnglishLayer && old == ShiftLayer);
     if (!quiet) {
         raiseHint();
         VelaPowerHook::delayOpMode(2001);
     }
 
-    if (old != 2 && old != 3) {
-        m_nextMode[2] = old;
-        m_nextMode[3] = old;
+    if (old != NumberLayer && old != SymbolLayer) {
+        m_nextMode[NumberLayer] = old;
+        m_nextMode[SymbolLayer] = old;
     }
     update();
 }
@@ -433,10 +438,8 @@ void VelaKeyboard::showHWRPanel(int kind)
     m_panel->show();
     m_panelShown = true;
     const int language = m_panel->language();
-    if (language == 1)
-        emit modeSwitched(5);
-    else if (language == 2)
-        emit modeSwitched(6);
+    if (language == 1 || language == 2)
+        emit modeSwitched(handwritingModeFor(language));
 }
 
 void VelaKeyboard::adjustHWRPanelPos()
@@ -456,9 +459,9 @@ void VelaKeyboard::hideHWRPanel()
     }
     const int language = m_panel->language();
     if (language == 1)
-        emit modeSwitched(1);
+        emit modeSwitched(Pinyin);
     else if (language == 2)
-        emit modeSwitched(3);
+        emit modeSwitched(Zhuyin);
 }
 
 void VelaKeyboard::hideEvent(QHideEvent *)

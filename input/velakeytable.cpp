@@ -1,6 +1,11 @@
 #include "input/velakeytable.h"
 
+#include "input/velainputmodes.h"
+
 namespace {
+
+using VelaInput::StrokeKeys;
+using VelaInput::ToneKeys;
 
 // Face shorthands: a plain face shows the position's default picture.
 #define F(l) {l, 0, 0, 0}
@@ -16,13 +21,13 @@ namespace {
 
 const VelaKeyPosition VelaKeyTable::positions[PositionCount] = {
     // Row 1
-    {0, 0x51, {F('q'), F('Q'), F('1'), F('~'), F('q'), S1(0x4E00, 9), F(0x3105)}},
-    {0, 0x57, {F('w'), F('W'), F('2'), F('`'), F('w'), S1(0x4E28, 10), F(0x3109)}},
-    {0, 0x45, {F('e'), F('E'), F('3'), F('!'), F('e'), S1(0x4E3F, 11), S1(0x02C7, 19)}},
-    {0, 0x52, {F('r'), F('R'), F('4'), F('#'), F('r'), S1(0x4E36, 12), S1(0x02CB, 20)}},
-    {0, 0x54, {F('t'), F('T'), F('5'), F('$'), F('t'), S1(0x4E5B, 13), F(0x3113)}},
-    {0, 0x59, {F('y'), F('Y'), F('6'), F('%'), F('y'), S1(0xFF1F, 14), S1(0x02CA, 18)}},
-    {0, 0x55, {F('u'), F('U'), F('7'), F('^'), F('u'), NO, S1(0x02D9, 21)}},
+    {0, 0x51, {F('q'), F('Q'), F('1'), F('~'), F('q'), S1(StrokeKeys[0], 9), F(0x3105)}},
+    {0, 0x57, {F('w'), F('W'), F('2'), F('`'), F('w'), S1(StrokeKeys[1], 10), F(0x3109)}},
+    {0, 0x45, {F('e'), F('E'), F('3'), F('!'), F('e'), S1(StrokeKeys[2], 11), S1(ToneKeys[2], 19)}},
+    {0, 0x52, {F('r'), F('R'), F('4'), F('#'), F('r'), S1(StrokeKeys[3], 12), S1(ToneKeys[3], 20)}},
+    {0, 0x54, {F('t'), F('T'), F('5'), F('$'), F('t'), S1(StrokeKeys[4], 13), F(0x3113)}},
+    {0, 0x59, {F('y'), F('Y'), F('6'), F('%'), F('y'), S1(StrokeKeys[5], 14), S1(ToneKeys[1], 18)}},
+    {0, 0x55, {F('u'), F('U'), F('7'), F('^'), F('u'), NO, S1(ToneKeys[4], 21)}},
     {0, 0x49, {F('i'), F('I'), F('8'), F('&'), F('i'), NO, F(0x311A)}},
     {0, 0x4F, {F('o'), F('O'), F('9'), F('('), F('o'), NO, F(0x311E)}},
     {0, 0x50, {F('p'), F('P'), F('0'), F(')'), F('p'), NO, F(0x3122)}},

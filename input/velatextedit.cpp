@@ -182,6 +182,27 @@ void VelaTextEdit::setBookTextString(const QString &sText)
     placeCursor(sText.size());
 }
 
+void VelaTextEdit::setComposition(const QString &text)
+{
+    if (mState != STATE_REPLACE || mKeyPending || text == mReplaceText)
+        return;
+    const int start = qBound(0, mReplaceTextStartPos, mNormalText.size());
+    const int end = qMin(start + mReplaceText.size(), document()->characterCount() - 1);
+    QTextCursor c(document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat composed;
+    composed.setForeground(mReplaceTextColor);
+    composed.setBackground(mReplaceBackColor);
+    c.insertText(text, composed);
+    mReplaceText = text;
+    mReplaceTextStartPos = start;
+    if (text.isEmpty())
+        mReplaceFormatPending = true;
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
 void VelaTextEdit::receiveLastTextRequest()
 {
     emit sendLastText(mReplaceText.isEmpty() ? QString() : mReplaceText.right(1));

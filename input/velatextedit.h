@@ -51,6 +51,8 @@ public slots:
     void setBookTextString(const QString &sText);
     void receiveLastTextRequest();
     void clearHWRReplaceText();
+    // Shows text as the pending composition in place of the one shown.
+    void setComposition(const QString &text);
 
 protected:
     bool event(QEvent *e) override;

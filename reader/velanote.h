@@ -9,7 +9,7 @@ namespace Ui {
 class VelaNote;
 }
 class InputMethodEngine;
-class XT9PinyinEngine;
+class VelaTextEntry;
 
 // The note pop-up of the reading screen: writes a new note, shows an
 // existing one and, after Edit, changes or deletes it. The owner prepares
@@ -45,8 +45,8 @@ public:
     // For the tests.
     bool isEditable() const { return mEditable; }
     bool isEditMode() const { return mEditMode; }
-    int keyboardMode() const { return mMode; }
-    InputMethodEngine *currentEngine() const { return mCurEngine; }
+    int keyboardMode() const;
+    InputMethodEngine *currentEngine() const;
 
 signals:
     void okPressed(QString str, bool editmode = false);
@@ -66,7 +66,6 @@ protected slots:
     void handleDelete();
     void modeSwitched(int mode);
     void resetEngine();
-    void resetAllEngines();
     void checkWord();
     void handleHWRWord(const QVector<QString> &vWords);
     void handleCloseHWRPanel();
@@ -78,9 +77,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool isInputSymbol(const QString &label) const;
-    void typeKey(int key, const QString &label);
-    void emitCandidates();
     void switchToEditing();
     // Lays the form out now, so that the heights read are the current ones.
     void settle();
@@ -90,12 +86,7 @@ private:
     bool mEditMode = false;
     int mNoteId = 0;
     int mEditPressedValue = 0;
-    int mMode = 0;
-    XT9PinyinEngine *mEngine = nullptr;
-    InputMethodEngine *mCurEngine = nullptr;
-    QString mLastChar;
-    bool mRepaintToggle = false;
-    bool mWordChosen = false;
+    VelaTextEntry *m_entry = nullptr;
 };
 
 #endif

@@ -10,7 +10,7 @@ namespace Ui {
 class inputMethodDlg;
 }
 class InputMethodEngine;
-class XT9PinyinEngine;
+class VelaTextEntry;
 
 // The modal text-entry dialog: a text edit with a candidate row, OK and
 // Cancel over the on-screen keyboard (with its handwriting panel) and a
@@ -37,8 +37,8 @@ public:
     int panelHeight();
 
     // For the tests.
-    int keyboardMode() const { return m_mode; }
-    InputMethodEngine *currentEngine() const { return m_current; }
+    int keyboardMode() const;
+    InputMethodEngine *currentEngine() const;
 
 signals:
     void okPressed(QString text);
@@ -66,18 +66,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool isInputSymbol(const QString &label) const;
-    void typeKey(int key, const QString &label);
-    void emitCandidates();
-
-    int m_mode = 0;
-    XT9PinyinEngine *m_engine = nullptr;
-    InputMethodEngine *m_current = nullptr;
     Ui::inputMethodDlg *ui;
+    VelaTextEntry *m_entry = nullptr;
     QString m_initial;
-    QString m_lastChar;
-    bool m_repaintToggle = false;
-    bool m_wordChosen = false;
     bool mEngKeyPad = false;
     int m_fixedHeight = 0;
     QString m_result;

@@ -8,7 +8,7 @@ namespace Ui {
 class VelaSearch;
 }
 class InputMethodEngine;
-class XT9PinyinEngine;
+class VelaTextEntry;
 
 // The pop-up text-entry dialog: a prompt with OK and Cancel, a one-line
 // text field, a row of candidate words and the on-screen keyboard with its
@@ -38,8 +38,8 @@ public:
     // edge where it is. For owners that place it by its own height.
     void setFitToContent(bool on);
 
-    int keyboardMode() const { return m_keyboardMode; }
-    InputMethodEngine *activeEngine() const { return m_active; }
+    int keyboardMode() const;
+    InputMethodEngine *activeEngine() const;
 
 signals:
     void okPressed(QString str);
@@ -67,22 +67,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    static bool hasCandidateRow(int mode);
     void applyHeights();
-    void typeKey(int key, const QString &label);
-    bool isEngineKey(const QString &label) const;
-    void emitCandidates();
     // The file-name rules; false after showing the prompt that applies.
     bool checkFileName(const QString &name);
 
-    int m_keyboardMode = 0;
-    XT9PinyinEngine *m_engine;
-    InputMethodEngine *m_active = nullptr;
-    QString m_lastChar;
     Ui::VelaSearch *ui;
-    bool m_nudge = false;
+    VelaTextEntry *m_entry = nullptr;
     bool m_fitToContent = false;
-    bool m_wordChosen = false;
     int m_inputMode = Keyword;
 };
 

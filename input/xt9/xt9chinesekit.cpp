@@ -1,6 +1,7 @@
 #include "input/xt9/xt9chinesekit.h"
 
 #include "device/vela.h"
+#include "input/velainputmodes.h"
 #include "input/xt9/xt9stroketable.h"
 #include "input/xt9/xt9tonetable.h"
 
@@ -493,19 +494,25 @@ QString fromUnits(const ime_pinyin::char16 *units, int max)
     return s;
 }
 
-// Whether every character of the phrase that stands for a syllable typed
-// with a tone is read so in that tone, in its decoded or converted form.
-bool inTones(const QString &decoded, const QString &shown, const QStringList &syllables, const QVector<int> &tones)
+// How well the shown phrase fits the typed tones, on its own characters'
+// readings: 2 when each character that stands for a syllable typed with a
+// tone is read so in the main (at least mainShare of its use), 1 when each
+// is read so at all, 0 when one is not.
+const int mainShare = 30;
+
+int toneFit(const QString &shown, const QStringList &syllables, const QVector<int> &tones)
 {
+    int fit = 2;
     for (int k = 0; k < tones.size() && k < syllables.size() && k < shown.size(); ++k) {
         if (tones.at(k) == 0)
             continue;
-        const QByteArray syllable = syllables.at(k).toLatin1();
-        const bool decodedReads = k < decoded.size() && xt9HasReading(decoded.at(k).unicode(), syllable, tones.at(k));
-        if (!decodedReads && !xt9HasReading(shown.at(k).unicode(), syllable, tones.at(k)))
-            return false;
+        const int share = xt9ReadingShare(shown.at(k).unicode(), syllables.at(k).toLatin1(), tones.at(k));
+        if (share == 0)
+            return 0;
+        if (share < mainShare)
+            fit = 1;
     }
-    return true;
+    return fit;
 }
 
 // Whether the device is set to traditional Chinese, whose stroke input
@@ -514,6 +521,16 @@ bool traditionalScript()
 {
     QSettings *settings = Vela::settings();
     return settings && settings->value(QStringLiteral("setting/language")).toString() == QLatin1String("zh_TW");
+}
+
+// Whether the text holds a character written so only in traditional script.
+bool hasTraditionalOnly(const QString &text)
+{
+    for (QChar c : text) {
+        if (xt9StrokeScriptOf(c.unicode()) == XT9StrokeTraditional)
+            return true;
+    }
+    return false;
 }
 
 // The letter keyboard's keys in their order.
@@ -814,7 +831,7 @@ bool XT9ChineseKit::decodes(const QString &pinyin)
 bool XT9ChineseKit::takes(const QVector<quint16> &symbols)
 {
     switch (m_mode) {
-    case 0: {
+    case VelaInput::KitPinyin: {
         QString pinyin;
         for (quint16 s : symbols) {
             if (s < 'a' || s > 'z')
@@ -823,12 +840,12 @@ bool XT9ChineseKit::takes(const QVector<quint16> &symbols)
         }
         return decoderReady() && decodes(pinyin);
     }
-    case 1: {
+    case VelaInput::KitZhuyin: {
         QString pinyin;
         bool complete = false;
         return zhuyinToPinyin(symbols, &pinyin, &complete) && decoderReady() && decodes(pinyin);
     }
-    case 2: {
+    case VelaInput::KitStrokes: {
         QByteArray pattern;
         for (quint16 s : symbols) {
             if (s < '1' || s > '6')
@@ -849,7 +866,7 @@ int XT9ChineseKit::addSymbol(XT9::SymbolArea *area, quint16 symbol, int, int)
     m_area = area;
     if (area->count >= XT9::MaxSymbols)
         return XT9::StatusFull;
-    if (m_mode == 0 && symbol >= 'A' && symbol <= 'Z')
+    if (m_mode == VelaInput::KitPinyin && symbol >= 'A' && symbol <= 'Z')
         symbol = quint16(symbol + ('a' - 'A'));
     QVector<quint16> next = entered();
     next.append(symbol);
@@ -864,7 +881,7 @@ int XT9ChineseKit::addSymbol(XT9::SymbolArea *area, quint16 symbol, int, int)
 
 int XT9ChineseKit::addTone(XT9::SymbolArea *area, XT9::Spelling *, quint16 tone)
 {
-    if (!area || m_mode != 1 || !isTone(tone) || area->count == 0)
+    if (!area || m_mode != VelaInput::KitZhuyin || !isTone(tone) || area->count == 0)
         return XT9::StatusError;
     m_area = area;
     QVector<quint16> next = entered();
@@ -955,26 +972,26 @@ void XT9ChineseKit::buildPinyin(const QString &pinyin, bool traditional, const Q
     const QStringList typed = pinyin.split(QLatin1Char('\''));
     const bool toned = std::any_of(tones.begin(), tones.end(), [](int t) { return t != 0; });
     const int wanted = toned ? maxDecoderCandidates : maxPhrases;
-    QVector<QString> inTone;
-    QVector<QString> otherTone;
+    QVector<QString> byFit[3];
+    const bool simplifiedOnly = !traditionalScript();
     ime_pinyin::char16 buffer[64];
     for (size_t i = 0; i < count && int(i) < maxDecoderCandidates && m_phrases.size() < wanted; ++i) {
         std::memset(buffer, 0, sizeof buffer);
         if (!ime_pinyin::im_get_candidate(i, buffer, 63))
             continue;
         const QString phrase = fromUnits(buffer, 63);
+        if (!traditional && simplifiedOnly && hasTraditionalOnly(phrase))
+            continue;   // a traditional form the decoder also knows
         const QString shown = traditional ? toTraditional(phrase) : phrase;
         if (toned && !m_phrases.contains(shown)) {
-            (inTones(phrase, shown, typed, tones) ? inTone : otherTone).append(shown);
+            byFit[toneFit(shown, typed, tones)].append(shown);
             m_phrases.append(shown);
             continue;
         }
         addPhrase(shown);
-        if (!traditional && int(i) + 1 >= maxPhrases)
-            break;
     }
     if (toned) {
-        m_phrases = inTone + otherTone;
+        m_phrases = byFit[2] + byFit[1] + byFit[0];
         m_phrases.resize(qMin(int(m_phrases.size()), maxPhrases));
     }
 }
@@ -1003,14 +1020,14 @@ int XT9ChineseKit::buildSelectionList(quint16 *count)
     m_kind = 3;
     const QVector<quint16> symbols = entered();
     if (!symbols.isEmpty()) {
-        if (m_mode == 0) {
+        if (m_mode == VelaInput::KitPinyin) {
             QString pinyin;
             for (quint16 s : symbols)
                 pinyin.append(QChar(s));
             if (!decoderReady())
                 return XT9::StatusNoDatabase;
             buildPinyin(pinyin, false);
-        } else if (m_mode == 1) {
+        } else if (m_mode == VelaInput::KitZhuyin) {
             QString pinyin;
             bool complete = false;
             QVector<int> tones;
@@ -1020,7 +1037,7 @@ int XT9ChineseKit::buildSelectionList(quint16 *count)
                 return XT9::StatusNoDatabase;
             buildPinyin(pinyin, true, tones);
             m_kind = isTone(symbols.last()) ? 2 : complete ? 1 : 3;
-        } else if (m_mode == 2) {
+        } else if (m_mode == VelaInput::KitStrokes) {
             buildStrokes(symbols);
         }
     }

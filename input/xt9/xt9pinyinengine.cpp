@@ -2,6 +2,7 @@
 
 #include "input/xt9/xt9chinesekit.h"
 #include "input/xt9/xt9kit.h"
+#include "input/velainputmodes.h"
 
 #include <QDebug>
 
@@ -40,34 +41,16 @@ int labelCode(const QString &label, int kitMode)
 {
     if (label.isEmpty())
         return 0;
-    if (kitMode == 0 || kitMode == 1)
+    if (kitMode == VelaInput::KitPinyin || kitMode == VelaInput::KitZhuyin)
         return label.at(0).unicode();
-    if (kitMode == 2 && label.size() == 1) {
-        switch (label.at(0).unicode()) {
-        case 0x4E00: return 1;   // 一
-        case 0x4E28: return 2;   // 丨
-        case 0x4E3F: return 3;   // 丿
-        case 0x4E36: return 4;   // 丶
-        case 0x4E5B: return 5;   // 乛
-        case 0xFF1F: return 6;   // ？ any stroke
-        default: return 0;
-        }
-    }
+    if (kitMode == VelaInput::KitStrokes && label.size() == 1)
+        return VelaInput::strokeNumber(label.at(0));
     return 0;
 }
 
 int toneOf(const QString &label)
 {
-    if (label.size() != 1)
-        return 0;
-    switch (label.at(0).unicode()) {
-    case 0x0020: return 1;
-    case 0x02CA: return 2;
-    case 0x02C7: return 3;
-    case 0x02CB: return 4;
-    case 0x02D9: return 5;
-    default: return 0;
-    }
+    return label.size() == 1 ? VelaInput::toneNumber(label.at(0)) : 0;
 }
 
 // From a character code to the key index of the keyboard whose page is shown.
@@ -186,6 +169,28 @@ int XT9PinyinEngine::enteredSymbolCount()
     return g_state.area.count;
 }
 
+QString XT9PinyinEngine::spelling()
+{
+    QString text;
+    XT9::Kit *kit = g_state.kit;
+    if (!kit || g_state.area.count == 0)
+        return text;
+    quint16 string[XT9::SymbolStringUnits];
+    std::memset(string, 0, sizeof string);
+    kit->symbols(&g_state.area, string, 0, 0);
+    const int n = qMin<int>(string[0], XT9::SymbolStringUnits - 2);
+    for (int i = 0; i < n; ++i) {
+        const quint16 s = string[i + 2];
+        if (s >= 27 && s <= 31)
+            text.append(QChar(VelaInput::ToneKeys[s - 27]));
+        else if (kit->inputMode() == VelaInput::KitStrokes && s >= '1' && s <= '6')
+            text.append(QChar(VelaInput::StrokeKeys[s - '1']));
+        else
+            text.append(QChar(s));
+    }
+    return text;
+}
+
 int XT9PinyinEngine::init()
 {
     std::memset(&g_state.area, 0, sizeof g_state.area);
@@ -202,7 +207,7 @@ int XT9PinyinEngine::init()
     }
     for (int feature : {7, 6, 8, 9, 10})
         g_state.kit->enableFeature(feature);
-    status = setLanguage(225);
+    status = setLanguage(VelaInput::LanguagePinyin);
     // A kit that loads no language is not reported as started.
     return status == XT9::StatusNoDatabase ? status : 0;
 }
@@ -213,32 +218,29 @@ int XT9PinyinEngine::setLanguage(int language)
         g_state.kit = theKit();
     XT9::Kit *kit = g_state.kit;
     kit->setContextFlag(false);
-    if (language != 224 && language != 225)
+    if (language != VelaInput::LanguageZhuyin && language != VelaInput::LanguagePinyin)
         return XT9::StatusInvalidLanguage;
     const int status = kit->loadLanguage(language);
     if (status != 0 && status != XT9::StatusAlreadyLoaded) {
         qWarning() << "XT9PinyinEngine::setLanguage: language" << language << "not loaded, status" << status;
         return status;
     }
-    const int kitMode = kit->inputMode();
-    const int mode = kitMode == 0 ? 1 : kitMode == 1 ? 0 : kitMode;
-    return setMode(mode);
+    return setMode(VelaInput::engineModeForKit(kit->inputMode()));
 }
 
 int XT9PinyinEngine::setMode(int mode)
 {
-    if (mode == 5) {
-        g_state.mode = 5;
+    if (mode == VelaInput::EngineNoPrediction) {
+        g_state.mode = mode;
         return 0;
     }
-    if (mode < 0 || mode > 5)
+    if (mode < VelaInput::EngineZhuyin || mode > VelaInput::EngineNoPrediction)
         return 1;
     if (!g_state.kit)
         g_state.kit = theKit();
     XT9::Kit *kit = g_state.kit;
 
-    static const int kitModes[] = {1, 0, 2, 3, 4};
-    const int kitMode = kitModes[mode];
+    const int kitMode = VelaInput::kitModeFor(mode);
     int status = kit->setInputMode(kitMode);
     if (status != 0)
         return status;
@@ -250,9 +252,12 @@ int XT9PinyinEngine::setMode(int mode)
     status = kit->selectKeyboard(&g_state.slot1, XT9::StrokeKeypad);
     if (status != 0)
         return status;
-    status = kit->setSlotOption(&g_state.slot1, (kitMode == 3 || kitMode == 4) ? 1 : 0, 0, &g_state.area);
+    const bool unused = kitMode == VelaInput::KitUnused3 || kitMode == VelaInput::KitUnused4;
+    status = kit->setSlotOption(&g_state.slot1, unused ? 1 : 0, 0, &g_state.area);
 
-    const int second = mode == 0 ? XT9::BopomofoKeyboard : mode == 2 ? 0 : XT9::LetterKeyboard;
+    const int second = mode == VelaInput::EngineZhuyin    ? XT9::BopomofoKeyboard
+                       : mode == VelaInput::EngineStrokes ? 0
+                                                          : XT9::LetterKeyboard;
     if (second != 0) {
         kit->loadKeyboard(&g_state.slot2, second);
         status = kit->selectKeyboard(&g_state.slot2, second);
@@ -270,20 +275,20 @@ int XT9PinyinEngine::addKey(const QString &label)
         return XT9::StatusError;
     int status;
     switch (g_state.mode) {
-    case 1:
-    case 2: {
-        XT9::KeyboardSlot *slot = g_state.mode == 1 ? &g_state.slot2 : &g_state.slot1;
+    case VelaInput::EnginePinyin:
+    case VelaInput::EngineStrokes: {
+        XT9::KeyboardSlot *slot = g_state.mode == VelaInput::EnginePinyin ? &g_state.slot2 : &g_state.slot1;
         quint16 page = 0;
         kit->pageId(slot, &page, 0);
         quint16 out = 0;
         status = kit->processKey(slot, &g_state.area, keyIndex(page, labelCode(label, kit->inputMode())), 255, &out);
-        if (g_state.mode == 1) {
+        if (g_state.mode == VelaInput::EnginePinyin) {
             for (int i = 0; i < g_state.area.count && i < XT9::MaxSymbols; ++i)
                 g_state.area.flags[i] = 1;
         }
         break;
     }
-    case 0: {
+    case VelaInput::EngineZhuyin: {
         const int tone = toneOf(label);
         if (tone != 0) {
             if (g_state.area.count == 0)
@@ -324,7 +329,7 @@ int XT9PinyinEngine::deleteKey(const QString &lastChar)
         return 0;
     const int kitMode = kit->inputMode();
     int code = labelCode(lastChar, kitMode);
-    if (kitMode == 2)
+    if (kitMode == VelaInput::KitStrokes)
         code += 0x30;
     const int tone = toneOf(lastChar);
     const quint16 last = lastSymbol();

@@ -45,6 +45,10 @@ public:
     // The shared state, for the screens' tests.
     static int currentMode();
     static int enteredSymbolCount();
+    // The entered symbols spelled with the keys that type them: the letters,
+    // the stroke keys and the tone marks (the first tone a space). The
+    // composition a screen shows is always this.
+    static QString spelling();
 };
 
 // A stub over the same kit that nothing creates: it takes every key and

@@ -23,6 +23,18 @@ int match(const char *strokes, const char *pattern)
 
 } // namespace
 
+int xt9StrokeScriptOf(quint16 character)
+{
+    static const QHash<quint16, quint8> scripts = [] {
+        QHash<quint16, quint8> h;
+        h.reserve(xt9StrokeTableSize);
+        for (int i = 0; i < xt9StrokeTableSize; ++i)
+            h.insert(xt9StrokeTable[i].character, xt9StrokeTable[i].script);
+        return h;
+    }();
+    return scripts.value(character, XT9StrokeShared);
+}
+
 int xt9StrokeMatchCount(const char *pattern, int limit)
 {
     if (!pattern || !*pattern)

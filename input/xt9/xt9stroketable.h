@@ -24,6 +24,10 @@ struct XT9StrokeEntry
 extern const XT9StrokeEntry xt9StrokeTable[];
 extern const int xt9StrokeTableSize;
 
+// The script mark (XT9StrokeScript) of a character; shared for a character
+// the table does not hold.
+int xt9StrokeScriptOf(quint16 character);
+
 // How many entries (up to limit) begin with pattern; "6" matches any stroke.
 int xt9StrokeMatchCount(const char *pattern, int limit);
 

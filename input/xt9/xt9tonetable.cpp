@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-bool xt9HasReading(quint16 character, const QByteArray &syllable, int tone)
+int xt9ReadingShare(quint16 character, const QByteArray &syllable, int tone)
 {
     const QByteArray wanted = syllable + char('0' + tone);
     const XT9ToneEntry *end = xt9ToneTable + xt9ToneTableSize;
@@ -12,7 +12,12 @@ bool xt9HasReading(quint16 character, const QByteArray &syllable, int tone)
                                               [](const XT9ToneEntry &e, quint16 c) { return e.character < c; });
     for (; it != end && it->character == character; ++it) {
         if (wanted == it->reading)
-            return true;
+            return it->share;
     }
-    return false;
+    return 0;
+}
+
+bool xt9HasReading(quint16 character, const QByteArray &syllable, int tone)
+{
+    return xt9ReadingShare(character, syllable, tone) > 0;
 }

@@ -408,10 +408,19 @@ QTest::newRow("1 + 2 * 3") << "1 + 2 * 3" << 7.0;
     QTest::newRow("tan45*(2)-1") << "tan45*(2)-1" << 0.9999999999999998;
     QTest::newRow("(2)*(3)-(4)*(5)") << "(2)*(3)-(4)*(5)" << -14.0;
     QTest::newRow("6/(1+2)-2") << "6/(1+2)-2" << 0.0;
+    // A minus that starts an operand binds looser than ^ (python's -2**2).
+    QTest::newRow("-2^2") << "-2^2" << -4.0;
+    QTest::newRow("2^-1") << "2^-1" << 0.5;
+    QTest::newRow("-2^2+1") << "-2^2+1" << -3.0;
+    QTest::newRow("2*-3^2") << "2*-3^2" << -18.0;
+    QTest::newRow("-(2+3)*2") << "-(2+3)*2" << -10.0;
+    QTest::newRow("-(-2)^2") << "-(-2)^2" << -4.0;
+    QTest::newRow("(-2)^2") << "(-2)^2" << 4.0;
+    QTest::newRow("-2*3") << "-2*3" << -6.0;
+    QTest::newRow("4 - -2^2") << "4 - -2^2" << 8.0;
     // The device's own rules where python has no equivalent.
     QTest::newRow("sin-30") << "sin-30" << -0.5;
     QTest::newRow("sin180") << "sin180" << 0.0;
-    QTest::newRow("2 3") << "2 3" << 2.0;
     // No value: nothing to compute, or a character that belongs to no
     // token (a typo must not give a wrong number).
     QTest::newRow("empty") << "" << nan;
@@ -425,6 +434,20 @@ QTest::newRow("1 + 2 * 3") << "1 + 2 * 3" << 7.0;
     QTest::newRow("1..2") << "1..2" << nan;
     QTest::newRow("sin") << "sin" << nan;
     QTest::newRow("abc") << "abc" << nan;
+    // Leftover operands and unbalanced brackets.
+    QTest::newRow("2 3") << "2 3" << nan;
+    QTest::newRow("1 2 +") << "1 2 +" << nan;
+    QTest::newRow("2(3)") << "2(3)" << nan;
+    QTest::newRow("(2)(3)") << "(2)(3)" << nan;
+    QTest::newRow("(2)3") << "(2)3" << nan;
+    QTest::newRow("sin30 2") << "sin30 2" << nan;
+    QTest::newRow("(1+2") << "(1+2" << nan;
+    QTest::newRow("1+2)") << "1+2)" << nan;
+    QTest::newRow(")(") << ")(" << nan;
+    QTest::newRow("((1)") << "((1)" << nan;
+    QTest::newRow("()") << "()" << nan;
+    QTest::newRow("1+") << "1+" << nan;
+    QTest::newRow("-") << "-" << nan;
 }
 
 void TestFileSearchEngine::evaluate()

@@ -6,6 +6,7 @@
 #include "input/xt9/xt9tonetable.h"
 
 #include "device/vela.h"
+#include "chewingreadings.h"
 #include "testroot.h"
 
 #include <QSettings>
@@ -32,8 +33,13 @@ private slots:
     void strokeWeights();
     void strokeScript_data();
     void strokeScript();
+    void pinyinScript_data();
+    void pinyinScript();
     void zhuyinTones_data();
     void zhuyinTones();
+    void zhuyinShownForm_data();
+    void zhuyinShownForm();
+    void zhuyinToneReadings();
     void zhuyinTableAgainstDecoder();
     void zhuyinIrregular_data();
     void zhuyinIrregular();
@@ -319,6 +325,46 @@ void TestXT9Kit::strokeScript()
     Vela::settings()->remove(QStringLiteral("setting/language"));
 }
 
+void TestXT9Kit::pinyinScript_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("pinyin");
+    QTest::addColumn<QString>("shown");     // each of these is among the candidates
+    QTest::addColumn<QString>("hidden");    // none of these is
+    QTest::newRow("xuexi") << "zh_CN" << "xuexi" << QString::fromUtf8("学") << QString::fromUtf8("學");
+    QTest::newRow("duibuqi") << "zh_CN" << "duibuqi" << QString::fromUtf8("对")
+                             << QString::fromUtf8("對兌隊");
+    QTest::newRow("english duibuqi") << "en" << "duibuqi" << QString::fromUtf8("对") << QString::fromUtf8("對兌隊");
+    QTest::newRow("one letter") << "zh_CN" << "x" << QString::fromUtf8("下") << QString();
+}
+
+// Pinyin in a simplified script offers no traditional-only form: the
+// decoder's few traditional characters are left out.
+void TestXT9Kit::pinyinScript()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, pinyin);
+    QFETCH(QString, shown);
+    QFETCH(QString, hidden);
+    Vela::settings()->setValue(QStringLiteral("setting/language"), language);
+    QCOMPARE(engine.setLanguage(225), 0);
+    QCOMPARE(engine.setMode(1), 0);
+    for (QChar c : pinyin)
+        QCOMPARE(engine.addKey(QString(c)), 0);
+    const QVector<QString> w = words();
+    QVERIFY(w.size() >= 10);
+    for (const QString &phrase : w) {
+        for (QChar c : phrase)
+            QVERIFY2(xt9StrokeScriptOf(c.unicode()) != XT9StrokeTraditional, qPrintable(phrase));
+    }
+    for (QChar c : shown)
+        QVERIFY2(w.contains(QString(c)), qPrintable(QString(c)));
+    for (QChar c : hidden)
+        QVERIFY2(!w.contains(QString(c)), qPrintable(QString(c)));
+    QCOMPARE(engine.reset(), 1);
+    Vela::settings()->remove(QStringLiteral("setting/language"));
+}
+
 void TestXT9Kit::zhuyinTones_data()
 {
     QTest::addColumn<QString>("zhuyin");
@@ -355,6 +401,138 @@ void TestXT9Kit::zhuyinTones()
     QCOMPARE(w.first().size(), 1);
     QVERIFY(xt9HasReading(w.first().at(0).unicode(), syllable.toLatin1(), tone));
     QCOMPARE(engine.reset(), 1);
+}
+
+void TestXT9Kit::zhuyinShownForm_data()
+{
+    QTest::addColumn<QString>("zhuyin");
+    QTest::addColumn<QString>("first");    // shown, and before
+    QTest::addColumn<QString>("later");    // after it, or not shown
+    QTest::newRow("you4") << QString::fromUtf8("ㄧㄡˋ") << QString::fromUtf8("又") << QString::fromUtf8("憂");
+    QTest::newRow("yong4") << QString::fromUtf8("ㄩㄥˋ") << QString::fromUtf8("用") << QString::fromUtf8("傭");
+    QTest::newRow("yu2") << QString::fromUtf8("ㄩˊ") << QString::fromUtf8("魚") << QString::fromUtf8("與");
+}
+
+// The shown (traditional) form's own readings rank it: a simplified form
+// read in the tone does not lift a traditional one that is not, nor does a
+// reading nobody uses.
+void TestXT9Kit::zhuyinShownForm()
+{
+    QFETCH(QString, zhuyin);
+    QFETCH(QString, first);
+    QFETCH(QString, later);
+    QCOMPARE(engine.setLanguage(224), 0);
+    QCOMPARE(engine.setMode(0), 0);
+    for (QChar c : zhuyin)
+        QCOMPARE(engine.addKey(QString(c)), 0);
+    const QVector<QString> w = words();
+    const int at = w.indexOf(first);
+    QVERIFY(at >= 0);
+    const int laterAt = w.indexOf(later);
+    QVERIFY2(laterAt < 0 || laterAt > at, qPrintable(QString::number(laterAt)));
+    QCOMPARE(engine.reset(), 1);
+}
+
+// The 118 most used toned syllables, checked against libchewing's readings,
+// which the tone table is not made from: the first candidate is always read
+// in the typed tone, and it is the syllable's most used character (the
+// first libchewing gives for it) for all but a few. How much a syllable is
+// used comes from the phrases libchewing reads it in, counted by their use
+// in the Rime essay.
+void TestXT9Kit::zhuyinToneReadings()
+{
+    ChewingReadings chewing;
+    QVERIFY2(chewing.load(), "libchewing's data (libchewing3-data) is missing");
+    QHash<QString, qint64> phraseUse;
+    QHash<QChar, qint64> alone;
+    QFile essay(QStringLiteral("/usr/share/rime-data/essay.txt"));
+    QVERIFY(essay.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!essay.atEnd()) {
+        const QList<QByteArray> fields = essay.readLine().trimmed().split('\t');
+        const QString text = QString::fromUtf8(fields.value(0));
+        if (fields.size() != 2)
+            continue;
+        if (text.size() > 1)
+            phraseUse.insert(text, fields.at(1).toLongLong());
+        else if (text.size() == 1)
+            alone.insert(text.at(0), fields.at(1).toLongLong());
+    }
+    QVERIFY(phraseUse.size() > 100000);
+
+    // How much a character is used in a reading: the use of the phrases
+    // libchewing reads it so in, and its use alone in its main reading
+    // (the one of those phrases used most).
+    QHash<QString, QHash<QChar, qint64>> use;
+    for (const ChewingReadings::Phrase &phrase : qAsConst(chewing.phrases)) {
+        const qint64 n = phraseUse.value(phrase.text);
+        for (int k = 0; n > 0 && k < phrase.text.size(); ++k)
+            use[phrase.syllables.at(k)][phrase.text.at(k)] += n;
+    }
+    QHash<QChar, QString> mainReading;
+    QHash<QChar, qint64> mainUse;
+    for (auto it = use.constBegin(); it != use.constEnd(); ++it) {
+        for (auto c = it.value().constBegin(); c != it.value().constEnd(); ++c) {
+            if (c.value() > mainUse.value(c.key(), -1)) {
+                mainUse.insert(c.key(), c.value());
+                mainReading.insert(c.key(), it.key());
+            }
+        }
+    }
+    for (auto it = mainReading.constBegin(); it != mainReading.constEnd(); ++it)
+        use[it.value()][it.key()] += alone.value(it.key());
+
+    struct Row
+    {
+        QString syllable;
+        QChar top;
+        qint64 use;
+    };
+    QVector<Row> rows;
+    for (auto it = use.constBegin(); it != use.constEnd(); ++it) {
+        const QString letters = it.key().left(it.key().size() - 1);
+        if (XT9ChineseKit::zhuyinSyllable(letters).isEmpty())
+            continue;
+        Row row{it.key(), QChar(), 0};
+        qint64 most = -1;
+        for (auto c = it.value().constBegin(); c != it.value().constEnd(); ++c) {
+            row.use += c.value();
+            if (c.value() > most || (c.value() == most && c.key() < row.top)) {
+                most = c.value();
+                row.top = c.key();
+            }
+        }
+        rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return a.use != b.use ? a.use > b.use : a.syllable < b.syllable;
+    });
+    QVERIFY(rows.size() >= 118);
+    rows.resize(118);
+
+    QCOMPARE(engine.setLanguage(224), 0);
+    QCOMPARE(engine.setMode(0), 0);
+    int topFirst = 0;
+    QStringList wrongReading, notTop;
+    for (const Row &row : rows) {
+        for (QChar c : row.syllable)
+            QCOMPARE(engine.addKey(QString(c)), 0);
+        const QVector<QString> w = words();
+        QVERIFY2(!w.isEmpty(), qPrintable(row.syllable));
+        const QString first = w.first();
+        if (first.size() != 1 || !chewing.characters.value(row.syllable).contains(first.at(0)))
+            wrongReading.append(row.syllable + first);
+        if (first == QString(row.top))
+            ++topFirst;
+        else
+            notTop.append(row.syllable + first + QLatin1Char('/') + row.top);
+        QCOMPARE(engine.reset(), 1);
+    }
+    qInfo("most used character first for %d of %d toned syllables; not first: %s", topFirst, int(rows.size()),
+          qPrintable(notTop.join(QLatin1Char(' '))));
+    // The two lists differ on a few readings (a tone change in speech one
+    // gives and the other leaves out).
+    QVERIFY2(wrongReading.size() <= 2, qPrintable(wrongReading.join(QLatin1Char(' '))));
+    QVERIFY2(topFirst >= 90, qPrintable(QString::number(topFirst)));
 }
 
 // Every syllable the decoder knows has a row, and every row is a syllable.

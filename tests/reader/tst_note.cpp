@@ -42,6 +42,7 @@ private slots:
     void okFollowsCommittedText();
     void pinyinBackspaceWithoutDelete();
     void refusedStrokeKey();
+    void zhuyinInStep();
     void handwritingSizes();
     void markupShownAsWritten();
 
@@ -306,6 +307,26 @@ void TestNote::refusedStrokeKey()
     QVERIFY2(taken > 0 && taken < 80, qPrintable(QString::number(taken)));
     QCOMPARE(symbols.count(), 0);
     QCOMPARE(note->text(), QString());
+}
+
+// The composition shown is the engine's spelling: the second tone takes the
+// first one's place, and Backspace keeps them in step.
+void TestNote::zhuyinInStep()
+{
+    note->setNewNote(1);
+    emit keyboard()->modeSwitched(3);
+    QSignalSpy predict(note, &VelaNote::xT9Predict);
+    type(QStringLiteral("\u310b\u3127\u02c7\u310f\u3120\u02cb"));
+    QCOMPARE(edit()->mReplaceText, QStringLiteral("\u310b\u3127\u02cb"));
+    QCOMPARE(XT9PinyinEngine::spelling(), edit()->mReplaceText);
+    type(QStringLiteral("\b"));
+    QCOMPARE(edit()->mReplaceText, QStringLiteral("\u310b\u3127"));
+    QCOMPARE(XT9PinyinEngine::spelling(), edit()->mReplaceText);
+    QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
+    type(QStringLiteral("\b"));
+    QCOMPARE(edit()->mReplaceText, QStringLiteral("\u310b"));
+    QCOMPARE(XT9PinyinEngine::spelling(), edit()->mReplaceText);
+    QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
 }
 
 // In handwriting the top part is what the handwriting panel leaves of the

@@ -4,6 +4,7 @@
 // its frame, an orientation chosen and a language chosen, which ends the
 // program for its restart.
 #include "devicetest.h"
+#include "dialogframe.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -20,111 +21,6 @@ QRect menuText(int row) { return QRect(100, MenuTop + row * MenuRow + 22, 300, 3
 QRect menuRow(int row) { return QRect(0, MenuTop + row * MenuRow + 4, 600, MenuRow - 8); }
 const QRect PageBar(200, 650, 200, 36);
 const QRect Title(0, 0, 300, 38);
-
-bool dark(const QImage &p, int x, int y)
-{
-    return qGray(p.pixel(x, y)) < 128;
-}
-
-// The dark runs of a row, as (first, last) columns.
-QVector<QPair<int, int>> darkRuns(const QImage &p, int y)
-{
-    QVector<QPair<int, int>> runs;
-    for (int x = 0; x < p.width(); ++x) {
-        if (!dark(p, x, y))
-            continue;
-        const int from = x;
-        while (x + 1 < p.width() && dark(p, x + 1, y))
-            ++x;
-        runs.append({from, x});
-    }
-    return runs;
-}
-
-bool rowCovered(const QImage &p, int y, int from, int to)
-{
-    for (const auto &run : darkRuns(p, y))
-        if (run.first <= from && run.second >= to)
-            return true;
-    return false;
-}
-
-bool columnCovered(const QImage &p, int x, int from, int to)
-{
-    for (int y = from; y <= to; ++y)
-        if (!dark(p, x, y))
-            return false;
-    return true;
-}
-
-// A dialog on the panel: its frame is the topmost dark line of 200 pixels
-// or more below the title bar that does not span the panel, down to the
-// last row that line's width covers again. Sets inside to what lies within
-// the frame's line and gives what touches or covers that line from inside
-// (text, a picture, a button); empty when all of it keeps 3 pixels clear.
-QString frameFault(const QImage &p, QRect *inside = nullptr)
-{
-    int top = -1, left = 0, right = 0;
-    for (int y = 42; y < p.height() && top < 0; ++y) {
-        for (const auto &run : darkRuns(p, y)) {
-            if (run.second - run.first >= 199 && (run.first > 0 || run.second < p.width() - 1)) {
-                top = y;
-                left = run.first;
-                right = run.second;
-                break;
-            }
-        }
-    }
-    if (top < 0)
-        return QStringLiteral("no dialog frame");
-    int bottom = p.height() - 1;
-    while (bottom > top && !rowCovered(p, bottom, left + 10, right - 10))
-        --bottom;
-    int innerTop = top, innerBottom = bottom;
-    while (innerTop < bottom && rowCovered(p, innerTop, left + 10, right - 10))
-        ++innerTop;
-    while (innerBottom > innerTop && rowCovered(p, innerBottom, left + 10, right - 10))
-        --innerBottom;
-    if (innerBottom - innerTop < 40)
-        return QStringLiteral("no room inside the frame at %1..%2").arg(top).arg(bottom);
-    // The side lines, where they run straight.
-    const int y0 = innerTop + 10, y1 = innerBottom - 10;
-    int innerLeft = -1, innerRight = -1;
-    for (int x = qMax(0, left - 8); x <= left + 30 && innerLeft < 0; ++x) {
-        if (columnCovered(p, x, y0, y1)) {
-            while (columnCovered(p, x + 1, y0, y1))
-                ++x;
-            innerLeft = x + 1;
-        }
-    }
-    for (int x = qMin(p.width() - 1, right + 8); x >= right - 30 && innerRight < 0; --x) {
-        if (columnCovered(p, x, y0, y1)) {
-            while (columnCovered(p, x - 1, y0, y1))
-                --x;
-            innerRight = x - 1;
-        }
-    }
-    if (innerLeft < 0 || innerRight < 0)
-        return QStringLiteral("no side lines between %1 and %2").arg(left).arg(right);
-    const QRect in(QPoint(innerLeft, innerTop), QPoint(innerRight, innerBottom));
-    if (inside)
-        *inside = in;
-    // Three pixels along each line, the rounded corners left out.
-    const int gap = 3, corner = 10;
-    const QRect bands[] = {
-        QRect(in.left() + corner, in.top(), in.width() - 2 * corner, gap),
-        QRect(in.left() + corner, in.bottom() - gap + 1, in.width() - 2 * corner, gap),
-        QRect(in.left(), in.top() + corner, gap, in.height() - 2 * corner),
-        QRect(in.right() - gap + 1, in.top() + corner, gap, in.height() - 2 * corner),
-    };
-    const char *const sides[] = {"top", "bottom", "left", "right"};
-    for (int i = 0; i < 4; ++i) {
-        if (ink(p, bands[i], 1) > 0)
-            return QStringLiteral("something touches the %1 line of the frame (%2, %3, %4 x %5)")
-                .arg(QLatin1String(sides[i])).arg(in.x()).arg(in.y()).arg(in.width()).arg(in.height());
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -281,28 +177,28 @@ void TestSettingsDevice::everyPageAndDialog()
     const QRect middle(0, 300, 600, 200);
     for (int row = 0; row < 3; ++row) {
         QVERIFY(tap(300, 40 + row * 84 + 42));
-        QVERIFY(shows([&](const QImage &p) { return frameFault(p) != QLatin1String("no dialog frame"); }));
-        const QString fault = frameFault(m_device.shown());
+        QVERIFY(shows([&](const QImage &p) { return dialogFrameFault(p) != QLatin1String("no dialog frame"); }));
+        const QString fault = dialogFrameFault(m_device.shown());
         QVERIFY2(fault.isEmpty(), qPrintable(QString("question %1: %2").arg(row).arg(fault)));
         if (row == 0) {
             // Yes to the firmware update: no card, so a message says so.
             QRect inside;
-            frameFault(m_device.shown(), &inside);
+            dialogFrameFault(m_device.shown(), &inside);
             const QImage question = m_device.shown();
             // Below the buttons' words.
             const int buttons = inside.bottom() - 12;
             // Its buttons, side by side, OK first: the first run of 100
             // pixels or more inside the frame.
             int ok = -1;
-            for (const auto &run : darkRuns(question, buttons))
+            for (const auto &run : panelDarkRuns(question, buttons))
                 if (ok < 0 && run.first > inside.left() && run.second < inside.right() && run.second - run.first >= 99)
                     ok = run.first + 40;
             QVERIFY(ok > 0);
             QVERIFY(tap(ok, buttons));
             QVERIFY(shows([&](const QImage &p) {
-                return !same(p, question, middle) && frameFault(p) != QLatin1String("no dialog frame");
+                return !same(p, question, middle) && dialogFrameFault(p) != QLatin1String("no dialog frame");
             }));
-            const QString message = frameFault(m_device.shown());
+            const QString message = dialogFrameFault(m_device.shown());
             QVERIFY2(message.isEmpty(), qPrintable("message: " + message));
         }
         QVERIFY(key(KEY_BACK));
@@ -312,7 +208,7 @@ void TestSettingsDevice::everyPageAndDialog()
     // The power key's prompt, over the same page.
     QVERIFY(key(KEY_WAKEUP));
     QVERIFY(shows([&](const QImage &p) { return !same(p, advanced, middle); }));
-    QString fault = frameFault(m_device.shown());
+    QString fault = dialogFrameFault(m_device.shown());
     QVERIFY2(fault.isEmpty(), qPrintable("power prompt: " + fault));
     QVERIFY(key(KEY_BACK));
     QVERIFY(shows([&](const QImage &p) { return same(p, advanced, middle); }));
@@ -320,7 +216,7 @@ void TestSettingsDevice::everyPageAndDialog()
     // A PC attached: the mass-storage question.
     QVERIFY(m_device.command("<usb.on>"));
     QVERIFY(shows([&](const QImage &p) { return !same(p, advanced, middle); }));
-    fault = frameFault(m_device.shown());
+    fault = dialogFrameFault(m_device.shown());
     QVERIFY2(fault.isEmpty(), qPrintable("mass-storage question: " + fault));
     QVERIFY(key(KEY_BACK));
     QVERIFY(shows([&](const QImage &p) { return same(p, advanced, middle); }));

@@ -2,6 +2,7 @@
 // routing by input mode (with the real predictive kit), OK and Cancel,
 // the prompt form, the handwriting refresh and the panel's Back, and that
 // nothing typed reaches the log.
+#include "keyboardcheck.h"
 #include "kitfixture.h"
 
 #include "drivers/velascreen.h"
@@ -24,6 +25,8 @@
 Q_DECLARE_METATYPE(QVector<QString>)
 
 namespace {
+// How far the prompt's text row stands from the frame's outer edge.
+const int promptRowInset = 7;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
@@ -192,6 +195,17 @@ void TestInputDialog::keyRouting_data()
     QTest::newRow("refused key after a tone")
         << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u3105"} << "" << "\u310b\u3127\u02c7"
         << 0 << 0 << true;
+    // The composition shown is the engine's spelling: a second tone takes
+    // the first one's place, and Backspace keeps the two in step.
+    QTest::newRow("Zhuyin second tone takes the first one's place")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u310f", "\u3120", "\u02c7"} << ""
+        << "\u310b\u3127\u02c7" << 0 << 0 << true;
+    QTest::newRow("Zhuyin Backspace after a changed tone")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u02cb", "\b"} << "" << "\u310b\u3127"
+        << 0 << 1 << true;
+    QTest::newRow("Zhuyin two Backspaces after a changed tone")
+        << QList<int>{3} << "" << QStringList{"\u310b", "\u3127", "\u02c7", "\u02cb", "\b", "\b"} << ""
+        << "\u310b" << 0 << 2 << true;
     QTest::newRow("stroke key") << QList<int>{2} << "" << QStringList{"\u4e00"} << "" << "\u4e00" << 0 << 0 << true;
     QTest::newRow("handwriting keeps the Pinyin engine")
         << QList<int>{1, 5} << "" << QStringList{"a"} << "a" << "" << 1 << 0 << false;
@@ -231,6 +245,8 @@ void TestInputDialog::keyRouting()
     }
     QCOMPARE(edit()->toPlainText(), committed);
     QCOMPARE(edit()->mReplaceText, composition);
+    if (dialog->currentEngine())
+        QCOMPARE(XT9PinyinEngine::spelling(), composition);
     QCOMPARE(symbol.count(), symbols);
     QCOMPARE(del.count(), deletes);
     if (!predict.isEmpty())
@@ -409,9 +425,25 @@ void TestInputDialog::promptForm()
     QVERIFY(keyboard()->isEnterHidden());
     QCOMPARE(dialog->keyboardMode(), 0);
     QVERIFY(!dialog->currentEngine());
-    const int h = keyboard()->height() + dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->height();
+    // The keyboard with every key whole, the text row inside the frame's
+    // border with room to spare on both sides of it.
+    auto *top = dialog->findChild<QWidget *>(QStringLiteral("textInputWidget"));
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    const int h = keyboard()->wholeKeysHeight() + ok->height() + 2 * promptRowInset;
     QCOMPARE(dialog->maximumHeight(), h);
     QCOMPARE(dialog->panelHeight(), h);
+    QCOMPARE(keyboard()->height(), keyboard()->wholeKeysHeight());
+    QCOMPARE(top->maximumHeight(), h - keyboard()->height());
+    const QRect inside = QRect(QPoint(0, 0), QSize(600, top->maximumHeight())).adjusted(5, 5, -5, -5);
+    for (const char *name : {"okButton", "cancelButton", "hint", "text"}) {
+        const QRect r = dialog->findChild<QWidget *>(QLatin1String(name))->geometry();
+        QVERIFY2(inside.contains(r.adjusted(-2, -2, 2, 2)), name);
+    }
+    dialog->resize(600, h);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QString why;
+    QVERIFY2(keysWhole(keyboard(), &why), qPrintable(why));
 
     // The mode key does nothing: the prompt stays in English.
     QSignalSpy modes(keyboard(), &VelaKeyboard::modeSwitched);
@@ -427,7 +459,9 @@ void TestInputDialog::modeHeights()
     for (int layer : {6, 5, 0}) {
         keyboard()->switchMode(layer);
         keyboard()->hideHWRPanel();
-        const int k = keyboard()->sizeHint().height();
+        // Tall enough for every key to stay clear of the keyboard's
+        // unpainted edge band.
+        const int k = keyboard()->wholeKeysHeight();
         QCOMPARE(keyboard()->height(), k);
         QCOMPARE(top->maximumHeight(), 425 - k);
         QCOMPARE(top->minimumHeight(), 425 - k);

@@ -11,6 +11,7 @@
 #include "input/velatextedit.h"
 #include "input/velawordsdisplayer.h"
 #include "widgets/velainfodialog.h"
+#include "input/xt9/xt9pinyinengine.h"
 #include "widgets/velasearch.h"
 
 #include <QLabel>
@@ -42,6 +43,7 @@ private slots:
 
     void pinyinKeys();
     void zhuyinSpace();
+    void zhuyinInStep();
     void strokeKeys();
     void plainModeTypesEverything();
     void chosenWordAndPhrases();
@@ -326,6 +328,26 @@ void TestSearch::zhuyinSpace()
     key(Qt::Key_Space, QStringLiteral(" "));
     QCOMPARE(symbol.count(), 1);
     QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b\u3127 "));
+    QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
+}
+
+// The composition shown is the engine's spelling: the second tone takes the
+// first one's place, and Backspace keeps them in step.
+void TestSearch::zhuyinInStep()
+{
+    QSignalSpy predict(dialog, &VelaSearch::xT9Predict);
+    emit keyboard()->modeSwitched(3);
+    for (const char16_t c : {u'\u310b', u'\u3127', u'\u02c7', u'\u310f', u'\u3120', u'\u02cb'})
+        key(0x01, QString(QChar(c)));
+    QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b\u3127\u02cb"));
+    QCOMPARE(XT9PinyinEngine::spelling(), text()->mReplaceText);
+    key(Qt::Key_Backspace, QString());
+    QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b\u3127"));
+    QCOMPARE(XT9PinyinEngine::spelling(), text()->mReplaceText);
+    QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
+    key(Qt::Key_Backspace, QString());
+    QCOMPARE(text()->mReplaceText, QStringLiteral("\u310b"));
+    QCOMPARE(XT9PinyinEngine::spelling(), text()->mReplaceText);
     QVERIFY(!predict.last().at(0).value<QVector<QString>>().isEmpty());
 }
 

@@ -17,10 +17,11 @@ inline unsigned rimeSingle(const std::string &s)
     return 0;
 }
 
-// Calls entry(text, code) for every entry of the dictionary's body; code
-// is the second column alone.
+// Calls entry(text, code, weight) for every entry of the dictionary's body;
+// code is the second column alone, weight the third (empty when there is
+// none: a share such as "90%" or a use count).
 template <typename Entry>
-void readRimeDictionary(std::istream &dict, Entry entry)
+void readRimeDictionaryWeighted(std::istream &dict, Entry entry)
 {
     std::string line;
     bool body = false;
@@ -35,8 +36,23 @@ void readRimeDictionary(std::istream &dict, Entry entry)
         if (tab == std::string::npos)
             continue;
         const size_t end = line.find('\t', tab + 1);
-        entry(line.substr(0, tab), line.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1));
+        std::string weight;
+        if (end != std::string::npos) {
+            const size_t after = line.find('\t', end + 1);
+            weight = line.substr(end + 1, after == std::string::npos ? std::string::npos : after - end - 1);
+        }
+        entry(line.substr(0, tab), line.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1),
+              weight);
     }
+}
+
+// Calls entry(text, code) for every entry of the dictionary's body.
+template <typename Entry>
+void readRimeDictionary(std::istream &dict, Entry entry)
+{
+    readRimeDictionaryWeighted(dict, [&](const std::string &text, const std::string &code, const std::string &) {
+        entry(text, code);
+    });
 }
 
 #endif

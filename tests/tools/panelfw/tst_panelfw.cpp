@@ -122,6 +122,7 @@ private slots:
     void missingTouchDeviceStaysIdle();
     void picturesAreLegible();
     void shippedToolHasNoTestRoot();
+    void readmeTellsExitStatus();
 
 private:
     // Runs the test build to its end.
@@ -647,6 +648,23 @@ void PanelFwTest::shippedToolHasNoTestRoot()
     QFile sim(QStringLiteral(PANELFW_SIM_PROGRAM));
     QVERIFY(sim.open(QIODevice::ReadOnly));
     QVERIFY(sim.readAll().contains(QByteArray(PANELFW_TEST_ROOT)));
+}
+
+// The README's list of what differs from the device's own tool names the
+// exit status a refused request or a failed update ends with.
+void PanelFwTest::readmeTellsExitStatus()
+{
+    QFile readme(QStringLiteral(VELA_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int from = text.indexOf(QLatin1String("## What it does not do"));
+    QVERIFY(from >= 0);
+    const QString differs = text.mid(from).simplified();
+    const int at = differs.indexOf(QLatin1String("`panelfw` ends with exit status 3"));
+    QVERIFY2(at >= 0, "no word of panelfw's exit status 3");
+    const QString item = differs.mid(at, 300);
+    QVERIFY(item.contains(QLatin1String("refuses")));
+    QVERIFY(item.contains(QLatin1String("update")));
 }
 
 QTEST_GUILESS_MAIN(PanelFwTest)
