@@ -21,6 +21,7 @@ const char *const finalPathProperty = "velaDownloadFinalPath";
 const char *const failedProperty = "velaDownloadFailed";
 
 WriteFunction writeFunction = nullptr;
+int stallLimit = 60000;
 
 } // namespace
 
@@ -189,6 +190,16 @@ bool discard(QFile &file)
 void setWriteFunction(WriteFunction function)
 {
     writeFunction = function;
+}
+
+int stallTimeout()
+{
+    return stallLimit;
+}
+
+void setStallTimeout(int ms)
+{
+    stallLimit = ms > 0 ? ms : 60000;
 }
 
 } // namespace VelaWebDownload

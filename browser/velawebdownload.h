@@ -64,6 +64,11 @@ QString finalPath(const QFile &file);
 using WriteFunction = qint64 (*)(QFile &file, const QByteArray &data);
 void setWriteFunction(WriteFunction function);
 
+// How long a transfer may go without receiving anything before it ends as
+// a failed download, in milliseconds: 60 s unless a test sets another.
+int stallTimeout();
+void setStallTimeout(int ms);
+
 } // namespace VelaWebDownload
 
 #endif

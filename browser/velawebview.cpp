@@ -15,6 +15,7 @@
 #include "widgets/velarefreshdialog.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -159,6 +160,11 @@ VelaWebView::VelaWebView(QWidget *parent)
     mCurrentUrl = QLatin1String("");
     mSavedBlockLevel = VelaPowerSaver::screenBlockLevel();
     connect(Vela::device(), &Vela::sleepStateChanged, this, &VelaWebView::handleSleptLeave);
+    mStallTimer.setSingleShot(true);
+    connect(&mStallTimer, &QTimer::timeout, this, [this]() {
+        qWarning() << "VelaWebView: no data for" << mStallTimer.interval() << "ms; the download ends";
+        handleDownLoadError(QNetworkReply::TimeoutError);
+    });
     mScrollRefreshCount = 0;
     Vela::refreshScreen(1);
     mDownloadDialog = nullptr;

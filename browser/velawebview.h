@@ -14,6 +14,7 @@
 #include <QSslError>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 class QProcess;
@@ -125,7 +126,13 @@ protected slots:
     void handleMyfavoPress(QString clickurl);
     void handleDownLoadError(QNetworkReply::NetworkError code);
 
+protected:
+    // Back on the download's pop-up cancels the download.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A notice that the download did not store its file.
+    void tellDownloadFailed();
     // Start page and URL line.
     void updateStatus();
     void getSdData(QString &url);
@@ -164,6 +171,8 @@ public:
     QFile mDownloadFile;
     QUrl mDownloadUrl;
     VelaRefreshDialog *mDownloadDialog = nullptr;
+    // Runs while the download waits for data; its end fails the download.
+    QTimer mStallTimer;
     VelaInputDialog *mInputDialog = nullptr;
     QString mSelectTexts;
     QWebInputContext *mInputContext = nullptr;

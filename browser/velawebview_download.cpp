@@ -11,6 +11,8 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslError>
@@ -118,6 +120,7 @@ void VelaWebView::download(QUrl url)
     }
 
     mDownloadDialog = new VelaRefreshDialog(tr("Download....."));
+    mDownloadDialog->installEventFilter(this);
     mDownloadDialog->open();
     QTimer::singleShot(100, this, &VelaWebView::getFile);
 }
@@ -145,12 +148,41 @@ void VelaWebView::getFile()
     connect(mDownloadReply, &QNetworkReply::readyRead, this, &VelaWebView::readData);
     connect(mDownloadReply, &QNetworkReply::errorOccurred, this,
             &VelaWebView::handleDownLoadError);
+    // A server that stops sending ends the download after a while without
+    // data; every piece that arrives starts the wait again.
+    mStallTimer.setInterval(VelaWebDownload::stallTimeout());
+    connect(mDownloadReply, &QNetworkReply::metaDataChanged, &mStallTimer, QOverload<>::of(&QTimer::start));
+    mStallTimer.start();
+}
+
+bool VelaWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mDownloadDialog && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Back || key == Qt::Key_Escape) {
+            qDebug() << "VelaWebView: download cancelled";
+            handleDownLoadError(QNetworkReply::OperationCanceledError);
+            return true;
+        }
+    }
+    return VelaForm::eventFilter(watched, event);
+}
+
+void VelaWebView::tellDownloadFailed()
+{
+    QPointer<VelaWebView> self(this);
+    auto *notice = new VelaInfoDialog(this);
+    notice->showWarning(tr("Download failed."));
+    if (self)
+        delete notice;
 }
 
 void VelaWebView::readData()
 {
     if (!mDownloadReply)
         return;
+    if (mDownloadReply->bytesAvailable() > 0)
+        mStallTimer.start();
     while (mDownloadReply->bytesAvailable() > 0) {
         const QByteArray piece = mDownloadReply->read(chunkSize);
         if (piece.isEmpty())
@@ -195,16 +227,22 @@ void VelaWebView::downloadComplete()
             }
         }
         mDownloadReply = nullptr;
+        mStallTimer.stop();
         reply->disconnect(this);
         reply->deleteLater();
 
         const QString target = VelaWebDownload::finalPath(mDownloadFile);
-        if (VelaWebDownload::store(mDownloadFile))
+        const bool stored = VelaWebDownload::store(mDownloadFile);
+        if (stored)
             qDebug() << "VelaWebView::downloadComplete, stored" << target;
         else
             qWarning() << "VelaWebView::downloadComplete, could not store" << target << "; nothing kept";
         qDebug() << "Roll back to original blockLevel = " << mSavedBlockLevel;
         VelaPowerSaver::changeScreenBlockLevel(mSavedBlockLevel);
+        emit closeDialog();
+        if (!stored)
+            tellDownloadFailed();
+        return;
     }
     emit closeDialog();
 }
@@ -214,6 +252,7 @@ void VelaWebView::handleDownLoadError(QNetworkReply::NetworkError code)
     qDebug() << "VelaWebView::downloadFail,close and delete downloaded file.";
     qDebug() << "Error Code = " << code;
     const bool running = mDownloadReply != nullptr;
+    mStallTimer.stop();
     if (QNetworkReply *reply = mDownloadReply) {
         mDownloadReply = nullptr;
         reply->disconnect(this);
@@ -232,7 +271,12 @@ void VelaWebView::handleDownLoadError(QNetworkReply::NetworkError code)
         qDebug() << "Roll back to original blockLevel = " << mSavedBlockLevel;
         VelaPowerSaver::changeScreenBlockLevel(mSavedBlockLevel);
     }
+    const bool shown = mDownloadDialog != nullptr;
     emit closeDialog();
+    // A cancel (Back, sleep, the screen closing) needs no word; any other
+    // end without the file is told.
+    if (shown && code != QNetworkReply::OperationCanceledError)
+        tellDownloadFailed();
 }
 
 void VelaWebView::handleSleptLeave(bool state)

@@ -32,6 +32,8 @@ void VelaWebView::addtofavo()
     QPointer<VelaConfirmDialog> dialog(mConfirmDialog);
     QPointer<VelaWebView> self(this);
     dialog->showOkOnly();
+    if (stored)
+        dialog->hideIcon();
     dialog->setText(stored ? tr("Add Favorite Successfully") : tr("Add Favorite Failed"));
     dialog->exec();
     delete dialog.data();

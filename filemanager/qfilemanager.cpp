@@ -12,6 +12,7 @@
 #include "widgets/velapageslider.h"
 #include "widgets/velasearch.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 
 QFileManager::QFileManager(QWidget *parent)
@@ -289,17 +290,23 @@ void QFileManager::deleteMarked()
         files->fileListViewUpdate();
         return;
     }
+    int failed = 0;
     for (int i = 0; i < rows.size(); ++i) {
         if (files->removePath(paths.at(i))) {
             files->setDeleteCheck(rows.at(i), false);
             m_filesChanged = true;
             qDebug("[File Manager] Delete model index = %d success!!!!", rows.at(i).row());
         } else {
+            ++failed;
             qDebug("[File Manager] Delete model index = %d failed!!!!", rows.at(i).row());
         }
     }
     leaveDeleteMode();
     files->fileListViewUpdate();
+    if (failed == 1)
+        showWarning(tr("Could not delete 1 item."));
+    else if (failed > 1)
+        showWarning(tr("Could not delete %1 items.").arg(failed));
 }
 
 void QFileManager::copyMarked()
@@ -318,6 +325,7 @@ void QFileManager::copyMarked()
     QPointer<QFileManager> self(this);
     auto *notice = new VelaInfoDialog(this);
     notice->showLoading(tr("Copying..."), 2000);
+    QStringList failed;
     for (const QString &path : paths) {
         if (!self)
             return;
@@ -331,9 +339,9 @@ void QFileManager::copyMarked()
             showWarning(tr("Internal Memory is full,\nplease delete some file."));
             m_filesChanged = true;
         } else if (code == 0) {
-            qDebug("[File Manager] copy fail");
-            showWarning(tr("Copy fail !"));
-            break;
+            // The others are still copied; the user is told at the end.
+            qDebug("[File Manager] copy fail: %s", qPrintable(path));
+            failed.append(QFileInfo(path).fileName());
         } else {
             m_filesChanged = true;
         }
@@ -343,6 +351,15 @@ void QFileManager::copyMarked()
     leaveCopyMode();
     files->fileListViewUpdate();
     delete notice;
+    if (failed.size() == 1) {
+        // A long name is shortened in its middle to fit the notice.
+        QString name = failed.first();
+        if (name.size() > 32)
+            name = name.left(20) + QChar(0x2026) + name.right(11);
+        showWarning(tr("Could not copy %1.").arg(name));
+    }
+    else if (failed.size() > 1)
+        showWarning(tr("Could not copy %1 items.").arg(failed.size()));
 }
 
 void QFileManager::cancelAction()

@@ -502,9 +502,11 @@ void VelaReader::adjustLastDialog()
     QDialog *dialog = m_modalDialog;
     if (!dialog)
         return;
-    // The page-mode pop-up is as wide as the reading screen, which is
-    // narrower than its form in portrait.
-    if (m_layoutDialog && dialog == m_layoutDialog.data())
+    // The page-mode pop-up, the go-to-page box and the keyword entry are as
+    // wide as the reading screen: narrower than the page-mode form in
+    // portrait, wider than the boxes' forms when the screen is turned.
+    if ((m_layoutDialog && dialog == m_layoutDialog.data()) || (m_goToPage && dialog == m_goToPage.data())
+        || (m_searchDialog && dialog == m_searchDialog.data()))
         dialog->resize(width(), dialog->height());
     const int w = dialog->width();
     const int h = dialog->height();

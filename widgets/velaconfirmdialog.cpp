@@ -52,6 +52,11 @@ void VelaConfirmDialog::showCancelOnly()
     ui->ok->hide();
 }
 
+void VelaConfirmDialog::hideIcon()
+{
+    ui->confirmIcon->hide();
+}
+
 void VelaConfirmDialog::cancelOnMmcChanged()
 {
     connect(Vela::device(), &Vela::mmcChanged, this, &VelaConfirmDialog::goCancel, Qt::UniqueConnection);

@@ -26,6 +26,8 @@ public:
     bool isOk() const { return confirmed; }
     void showOkOnly();
     void showCancelOnly();
+    // A notice of success: no warning sign beside the text.
+    void hideIcon();
     // A memory-card insertion or removal then answers no.
     void cancelOnMmcChanged();
 

@@ -113,12 +113,24 @@ please delete some file.</source>
 请删除一些文件。</translation>
     </message>
     <message>
-        <source>Copy fail !</source>
-        <translation>复制失败！</translation>
-    </message>
-    <message>
         <source>Rename:</source>
         <translation>重命名：</translation>
+    </message>
+    <message>
+        <source>Could not delete 1 item.</source>
+        <translation>无法删除 1 个项目。</translation>
+    </message>
+    <message>
+        <source>Could not delete %1 items.</source>
+        <translation>无法删除 %1 个项目。</translation>
+    </message>
+    <message>
+        <source>Could not copy %1.</source>
+        <translation>无法复制 %1。</translation>
+    </message>
+    <message>
+        <source>Could not copy %1 items.</source>
+        <translation>无法复制 %1 个项目。</translation>
     </message>
 </context>
 <context>
@@ -2492,6 +2504,10 @@ All</source>
     <message>
         <source>url:</source>
         <translation>网址：</translation>
+    </message>
+    <message>
+        <source>Download failed.</source>
+        <translation>下载失败。</translation>
     </message>
 </context>
 <context>

@@ -113,12 +113,24 @@ please delete some file.</source>
 請刪除一些檔案。</translation>
     </message>
     <message>
-        <source>Copy fail !</source>
-        <translation>複製失敗！</translation>
-    </message>
-    <message>
         <source>Rename:</source>
         <translation>重新命名：</translation>
+    </message>
+    <message>
+        <source>Could not delete 1 item.</source>
+        <translation>無法刪除 1 個項目。</translation>
+    </message>
+    <message>
+        <source>Could not delete %1 items.</source>
+        <translation>無法刪除 %1 個項目。</translation>
+    </message>
+    <message>
+        <source>Could not copy %1.</source>
+        <translation>無法複製 %1。</translation>
+    </message>
+    <message>
+        <source>Could not copy %1 items.</source>
+        <translation>無法複製 %1 個項目。</translation>
     </message>
 </context>
 <context>
@@ -2492,6 +2504,10 @@ All</source>
     <message>
         <source>url:</source>
         <translation>網址：</translation>
+    </message>
+    <message>
+        <source>Download failed.</source>
+        <translation>下載失敗。</translation>
     </message>
 </context>
 <context>

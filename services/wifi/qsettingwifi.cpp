@@ -258,10 +258,13 @@ bool QSettingWifi::acceptableWpaKey(const QString &key)
         }
         return true;
     }
-    if (key.size() < 8 || key.size() > 63)
+    // A passphrase: 8 to 63 bytes of UTF-8 without control characters, as
+    // the supplicant's own tools take it.
+    const QByteArray bytes = key.toUtf8();
+    if (bytes.size() < 8 || bytes.size() > 63)
         return false;
-    for (const QChar c : key) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+    for (const char c : bytes) {
+        if (uchar(c) < 0x20 || uchar(c) == 0x7f)
             return false;
     }
     return true;
@@ -273,7 +276,7 @@ QString QSettingWifi::wpaPsk(const QByteArray &name, const QString &key)
         return QString();
     if (key.size() == 64)
         return key.toLower();
-    const QByteArray psk = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, key.toLatin1(), name, 4096, 32);
+    const QByteArray psk = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, key.toUtf8(), name, 4096, 32);
     return QString::fromLatin1(psk.toHex());
 }
 

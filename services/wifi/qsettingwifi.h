@@ -51,8 +51,8 @@ public:
     int parseCell(const WifiScanCell &cell, WifiAPInfo *record);
     void sortByLevel();
 
-    // A WPA key as typed, saved or provisioned: 8 to 63 printable ASCII
-    // characters, or 64 hexadecimal digits.
+    // A WPA key as typed, saved or provisioned: a passphrase of 8 to 63
+    // bytes of UTF-8 without control characters, or 64 hexadecimal digits.
     static bool acceptableWpaKey(const QString &key);
     // The pre-shared key (64 lower-case hex digits) of a network name's bytes
     // and a key; empty when the key is not acceptable.

@@ -24,6 +24,8 @@ public:
     void setEmptyMode(bool on) { m_mode = on ? 0 : 1; }
     int mode() const { return m_mode; }
 
+    // A row is as wide as the list that shows it.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createItemWidget(QWidget *parent) override;
     void setItemData(QWidget *item, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 

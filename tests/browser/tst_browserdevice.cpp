@@ -6,6 +6,7 @@
 // browser gets the Wi-Fi list over it and, when that is left, says
 // "Internet not connected".
 #include "devicetest.h"
+#include "dialogframe.h"
 #include "simulatedlink.h"
 
 #include <QFile>
@@ -36,8 +37,8 @@ const QRect HLeftButton(2, 760, 36, 36);
 const QRect VUpButton(560, 126, 36, 36);
 // The question before leaving the browser, and its OK button.
 const QRect ExitQuestion(260, 340, 200, 50);
-const QRect ExitOk(262, 452, 100, 52);
-const QPoint ExitOkCentre(313, 478);
+const QRect ExitOk(246, 436, 100, 52);
+const QPoint ExitOkCentre(297, 462);
 // The Wi-Fi list: its status line and the box of its switch.
 const QRect WifiStatus(28, 64, 130, 34);
 const QRect WifiSwitch(412, 50, 84, 60);
@@ -219,6 +220,10 @@ void TestBrowserDevice::offlineShowsWifiList()
     QVERIFY(m_device.key(158));
     QVERIFY(m_device.waitForPanel(
         [](const QImage &p) { return ink(p, ExitQuestion) > 50 && ink(p, ExitOk) > 1000; }));
+    // Its sign, text and buttons inside its frame (looked for below the
+    // page's own heading rule).
+    const QString fault = dialogFrameFault(m_device.shown(), nullptr, 230);
+    QVERIFY2(fault.isEmpty(), qPrintable("exit question: " + fault));
     const int leaving = m_device.mark();
     QVERIFY(m_device.tap(ExitOkCentre));
     QVERIFY(m_device.waitForOutput(QStringLiteral("[Dorvi] end home"), leaving));

@@ -147,6 +147,30 @@ private:
     QByteArray m_key;
 };
 
+// Every notice shown while it lives, closed at once.
+class NoticeLog : public QObject
+{
+public:
+    NoticeLog() { qApp->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *d = qobject_cast<VelaInfoDialog *>(watched)) {
+                texts << d->text();
+                QPointer<VelaInfoDialog> notice(d);
+                QTimer::singleShot(0, this, [notice]() {
+                    if (notice)
+                        notice->close();
+                });
+            }
+        }
+        return false;
+    }
+};
+
 QList<VelaRefreshDialog *> downloadPopups()
 {
     QList<VelaRefreshDialog *> found;
@@ -359,6 +383,8 @@ void TestBrowserDownload::screenKeepsOlderFile_data()
     QTest::newRow("storage full") << "full" << QStringList{"notes.txt"};
     QTest::newRow("second download refused") << "second" << QStringList{"notes.txt", "other.txt"};
     QTest::newRow("screen closed") << "closed" << QStringList{"notes.txt"};
+    QTest::newRow("server stalls mid-body") << "stalled" << QStringList{"notes.txt"};
+    QTest::newRow("Back on the pop-up") << "back" << QStringList{"notes.txt"};
 }
 
 // An older notes.txt is replaced only by a complete new one, never mixed
@@ -368,6 +394,10 @@ void TestBrowserDownload::screenKeepsOlderFile()
     QFETCH(QString, end);
     QFETCH(QStringList, after);
     makeScreen();
+    NoticeLog notices;
+    // A short wait for data stands for the minute of the device.
+    if (end == "stalled")
+        VelaWebDownload::setStallTimeout(300);
     QVERIFY(writeAll(m_folder + "/notes.txt", "old notes"));
     const QByteArray body(5000, 'n');
     LocalHttpServer::Answer answer = LocalHttpServer::ok("text/plain", body);
@@ -391,7 +421,8 @@ void TestBrowserDownload::screenKeepsOlderFile()
     popup = downloadPopups().first();
     QCOMPARE(popup->text(), QStringLiteral("Download....."));
     QVERIFY(popup->isVisible());
-    if (end == "complete" || end == "sleep" || end == "second" || end == "closed" || end == "lost") {
+    if (end == "complete" || end == "sleep" || end == "second" || end == "closed" || end == "lost" || end == "back"
+        || end == "stalled") {
         QTRY_VERIFY_WITH_TIMEOUT(m_server->holding(), 20000);
         QCOMPARE(VelaPowerSaver::screenBlockLevel(), 3);
     }
@@ -414,10 +445,19 @@ void TestBrowserDownload::screenKeepsOlderFile()
         delete m_view;
         QCOMPARE(VelaPowerSaver::screenBlockLevel(), m_oldLevel);
         QTRY_VERIFY_WITH_TIMEOUT(downloadPopups().isEmpty(), 20000);
+    } else if (end == "back") {
+        QTest::keyClick(popup, Qt::Key_Back);
+        // Ended at once, the pop-up with it.
+        QVERIFY(!popup);
     }
     if (end != "closed")
         verifyEnded(1);
+    VelaWebDownload::setStallTimeout(60000);
 
+    // Every end without the file but a cancel is told, once.
+    const bool told = end == "cut" || end == "lost" || end == "404" || end == "full" || end == "stalled";
+    QTRY_COMPARE_WITH_TIMEOUT(notices.texts, told ? QStringList{"Download failed."} : QStringList(), 20000);
+    // The partial file is gone: only what was there before is left.
     QCOMPARE(entries(m_folder), after);
     QCOMPARE(readAll(m_folder + "/notes.txt"), end == "complete" ? body : QByteArray("old notes"));
     if (end == "second") {

@@ -713,12 +713,16 @@ void TestBrowserFavo::addFromBrowser()
         QVERIFY(screen->mUi->url->text().endsWith(QChar(0x2026)));
 
     QString notice;
-    whenShown<VelaConfirmDialog>([&notice](VelaConfirmDialog *d) {
+    bool warningSign = false;
+    whenShown<VelaConfirmDialog>([&notice, &warningSign](VelaConfirmDialog *d) {
         notice = d->text();
+        warningSign = d->findChild<QLabel *>(QStringLiteral("confirmIcon"))->isVisible();
         d->goOk();
     });
     QMetaObject::invokeMethod(screen, "addtofavo");
     QCOMPARE(notice, canOpen ? QStringLiteral("Add Favorite Successfully") : QStringLiteral("Add Favorite Failed"));
+    // A success shows no warning sign; a failure keeps it.
+    QCOMPARE(warningSign, !canOpen);
     QVERIFY(!screen->mConfirmDialog);
 
     VelaWebFavoModel *model = VelaWebFavoModel::getModel();

@@ -3,6 +3,7 @@
 // the mode menu, the memory card's root shown and taken away, the file
 // search from its Search key, and a song opened in the music screen.
 #include "devicetest.h"
+#include "dialogframe.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -157,6 +158,10 @@ void TestFilemanagerDevice::deleteThroughModeMenu()
     QVERIFY(waitForOutput("value = true to MAP", from));
     QVERIFY(tap(408, 673));   // OK on the bar
     QVERIFY(shows([](const QImage &p) { return ink(p, ConfirmOk) > 400; }));
+    // The question keeps its sign, its text and its buttons inside its frame
+    // (looked for below the list's upper rows).
+    const QString fault = dialogFrameFault(m_device.shown(), nullptr, 250);
+    QVERIFY2(fault.isEmpty(), qPrintable("Are you sure?: " + fault));
     QVERIFY(QFile::exists(storage("mmc0p2/Notes.txt")));
     QVERIFY(tap(305, 438));   // OK in "Are you sure?"
     QVERIFY(m_device.waitFor([this] { return !QFile::exists(storage("mmc0p2/Notes.txt")); }));

@@ -46,6 +46,8 @@ private slots:
     void renameWithoutChoice();
     void copy_data();
     void copy();
+    void deleteFailures_data();
+    void deleteFailures();
     void pageKeysOnlyInNormalMode();
     void searchKeepsMode();
     void backLeavesMode();
@@ -357,22 +359,29 @@ void TestFilemanagerScreen::copy_data()
 {
     QTest::addColumn<qint64>("freeKb");
     QTest::addColumn<bool>("secondInBackup");
+    QTest::addColumn<QString>("failing");   // names whose copy fails
     QTest::addColumn<QStringList>("notices");
     QTest::addColumn<QString>("copied");
 
-    QTest::newRow("second fails") << qint64(1000000) << true << QStringList{"Copying...", "Copy fail !"} << "a";
-    QTest::newRow("no room for any") << qint64(1) << false
+    QTest::newRow("second fails") << qint64(1000000) << true << "" << QStringList{"Copying...", "Could not copy b.pdf."}
+                                  << "ac";
+    QTest::newRow("first fails") << qint64(1000000) << false << "a" << QStringList{"Copying...", "Could not copy a.pdf."}
+                                 << "bc";
+    QTest::newRow("first and last fail") << qint64(1000000) << false << "ac"
+                                         << QStringList{"Copying...", "Could not copy 2 items."} << "b";
+    QTest::newRow("no room for any") << qint64(1) << false << ""
                                      << QStringList{"Copying...", "Internal Memory is full,\nplease delete some file.",
                                                     "Internal Memory is full,\nplease delete some file.",
                                                     "Internal Memory is full,\nplease delete some file."}
                                      << "";
-    QTest::newRow("all copied") << qint64(1000000) << false << QStringList{"Copying..."} << "abc";
+    QTest::newRow("all copied") << qint64(1000000) << false << "" << QStringList{"Copying..."} << "abc";
 }
 
 void TestFilemanagerScreen::copy()
 {
     QFETCH(qint64, freeKb);
     QFETCH(bool, secondInBackup);
+    QFETCH(QString, failing);
     QFETCH(QStringList, notices);
     QFETCH(QString, copied);
 
@@ -382,6 +391,10 @@ void TestFilemanagerScreen::copy()
     if (secondInBackup)
         QVERIFY(m_storage->put("mmc0p2/backup/b.pdf", "old"));
     m_storage->setInternalFree(freeKb);
+    const auto copy = m_ops.copy;
+    QFilemanagerListWidget::fileOps().copy = [copy, failing](const QString &from, const QString &to) {
+        return !failing.contains(QFileInfo(from).completeBaseName()) && copy(from, to);
+    };
     makeScreen();
     showCard();
     call("enterCopyMode");
@@ -403,6 +416,43 @@ void TestFilemanagerScreen::copy()
     QVERIFY(!m_storage->exists("mmc0p2/backup/unmarked.pdf"));
     QCOMPARE(mode(), QString());
     QCOMPARE(m_screen->filesChanged(), !copied.isEmpty() || freeKb < 10);
+}
+
+// Files that cannot be removed stay, and the user is told how many.
+void TestFilemanagerScreen::deleteFailures_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("none") << "" << QStringList{"Are you sure?"};
+    QTest::newRow("one") << "b" << QStringList{"Are you sure?", "Could not delete 1 item."};
+    QTest::newRow("two") << "ac" << QStringList{"Are you sure?", "Could not delete 2 items."};
+}
+
+void TestFilemanagerScreen::deleteFailures()
+{
+    QFETCH(QString, failing);
+    QFETCH(QStringList, notices);
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(m_storage->put(QStringLiteral("mmc0p2/") + name));
+    const auto remove = m_ops.remove;
+    QFilemanagerListWidget::fileOps().remove = [remove, failing](const QString &path) {
+        return !failing.contains(QFileInfo(path).completeBaseName()) && remove(path);
+    };
+    makeScreen();
+    call("enterDeleteMode");
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        emit m_screen->list()->listView()->clicked(row(name));
+    QStringList shown;
+    ModalWatcher watch([&](QWidget *w) {
+        shown << dialogText(w);
+        if (!QMetaObject::invokeMethod(w, "goOk"))
+            w->close();
+    });
+    call("okAction");
+    QCOMPARE(shown, notices);
+    for (const QString name : {"a", "b", "c"})
+        QCOMPARE(m_storage->exists("mmc0p2/" + name + ".txt"), failing.contains(name));
+    QCOMPARE(mode(), QString());
 }
 
 void TestFilemanagerScreen::pageKeysOnlyInNormalMode()

@@ -49,6 +49,8 @@ private slots:
     void unmountWithTheMenuOpen();
     void fileChange();
     void rotationPlacesThePopupAgain();
+    void turnedBoxesFollowWidth_data();
+    void turnedBoxesFollowWidth();
     void menuStandsOnTheNavigationBar_data();
     void menuStandsOnTheNavigationBar();
     void inputRefused_data();
@@ -522,6 +524,50 @@ void TestReader::rotationPlacesThePopupAgain()
     m_reader->setMenuVisible();
     QCOMPARE(after, expected);
     QVERIFY(before != after);
+}
+
+void TestReader::turnedBoxesFollowWidth_data()
+{
+    QTest::addColumn<QString>("box");     // the pop-up's class
+    QTest::addColumn<bool>("turnFirst");  // turned before it opens, else while it is up
+    QTest::newRow("go to page, opened turned") << "VelaGoToPage" << true;
+    QTest::newRow("go to page, turned while up") << "VelaGoToPage" << false;
+    QTest::newRow("keyword entry, opened turned") << "VelaSearch" << true;
+    QTest::newRow("keyword entry, turned while up") << "VelaSearch" << false;
+}
+
+// With the screen turned the go-to-page box and the keyword entry span the
+// reader's width, as the page-mode pop-up and the menu do: no page text
+// beside them.
+void TestReader::turnedBoxesFollowWidth()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, turnFirst);
+    open(book("a.txt"));
+    const auto turn = [this] {
+        m_stack->setFixedSize(800, 600);
+        m_reader->setGeometry(0, 40, 800, 560);
+        emit Vela::device()->screenRotated(1);
+    };
+    if (turnFirst)
+        turn();
+    QRect placed;
+    const QByteArray boxClass = box.toLatin1();
+    whenModal(boxClass.constData(), [&](QWidget *w) {
+        if (!turnFirst)
+            turn();
+        QTimer::singleShot(0, w, [&, w] {
+            placed = QRect(m_reader->mapFromGlobal(w->pos()), w->size());
+            static_cast<QDialog *>(w)->reject();
+        });
+    });
+    if (box == "VelaGoToPage")
+        m_reader->handleGoToPageMenu();
+    else
+        m_reader->showSearchEntry();
+    QCOMPARE(placed.left(), 0);
+    QCOMPARE(placed.width(), 800);
+    QCOMPARE(placed.bottom(), m_reader->height() - 1);
 }
 
 void TestReader::menuStandsOnTheNavigationBar_data()

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -451,6 +452,12 @@ void TestWifiController::pskMatchesTheSupplicant_data()
     QTest::newRow("quotes") << QByteArray("Net") << "pa\"ss'word";
     QTest::newRow("UTF-8 name") << QString::fromUtf8("Caf\xc3\xa9 \xe5\x92\x96").toUtf8() << "password";
     QTest::newRow("32-byte name") << QByteArray("abcdefghijklmnopqrstuvwxyz012345") << "password";
+    // Passphrases beyond ASCII: their UTF-8 bytes are the passphrase.
+    QTest::newRow("umlaut") << QByteArray("Net") << QString::fromUtf8("passw\xc3\xb6rd");
+    QTest::newRow("Chinese, 8 characters") << QByteArray("Home") << QString::fromUtf8("\xe5\xaf\x86\xe7\xa0\x81\xe5\xaf\x86\xe7\xa0\x81\xe5\xaf\x86\xe7\xa0\x81\xe5\xaf\x86\xe7\xa0\x81");
+    QTest::newRow("Chinese, 63 bytes") << QByteArray("Home") << QString(21, QChar(0x5bc6));
+    QTest::newRow("three bytes, 8 bytes") << QByteArray("Net") << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac" "12");
+    QTest::newRow("emoji") << QByteArray("Net") << QString::fromUtf8("key \xf0\x9f\x94\x91 key");
 }
 
 void TestWifiController::pskMatchesTheSupplicant()
@@ -460,12 +467,18 @@ void TestWifiController::pskMatchesTheSupplicant()
     const QString psk = QSettingWifi::wpaPsk(name, passphrase);
     if (name == "IEEE")
         QCOMPARE(psk, QStringLiteral("f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e"));
+    // The arguments go out as UTF-8 whatever the test's locale.
+    QTextCodec *const locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QProcess p;
     p.start(QStringLiteral("wpa_passphrase"), { QString::fromUtf8(name), passphrase });
+    QTextCodec::setCodecForLocale(locale);
     if (!p.waitForStarted(30000))
         QSKIP("wpa_passphrase is not installed");
     QVERIFY(p.waitForFinished(30000));
     const QByteArray out = p.readAllStandardOutput();
+    // It took the passphrase's bytes as they are.
+    QVERIFY2(out.contains("#psk=\"" + passphrase.toUtf8() + "\""), out.constData());
     const int at = out.indexOf("\tpsk=");
     QVERIFY(at >= 0);
     QCOMPARE(psk.toLatin1(), out.mid(at + 5, 64));
@@ -481,8 +494,13 @@ void TestWifiController::acceptableKeys_data()
     QTest::newRow("64 hex") << QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('F')) << true;
     QTest::newRow("64 not hex") << QString(63, QLatin1Char('a')) + QLatin1Char('g') << false;
     QTest::newRow("65 characters") << QString(65, QLatin1Char('a')) << false;
-    QTest::newRow("not ASCII") << QString::fromUtf8("passw\xc3\xb6rd") << false;
+    QTest::newRow("not ASCII") << QString::fromUtf8("passw\xc3\xb6rd") << true;
+    QTest::newRow("7 bytes, not ASCII") << QString::fromUtf8("p\xc3\xb6word") << false;
+    QTest::newRow("8 bytes, 4 characters") << QString(4, QChar(0x00e9)) << true;
+    QTest::newRow("63 bytes, 21 characters") << QString(21, QChar(0x5bc6)) << true;
+    QTest::newRow("66 bytes, 22 characters") << QString(22, QChar(0x5bc6)) << false;
     QTest::newRow("control character") << "pass\tword" << false;
+    QTest::newRow("delete character") << QStringLiteral("pass\x7fword") << false;
     QTest::newRow("empty") << "" << false;
 }
 
@@ -511,7 +529,7 @@ void TestWifiController::badKeysRefused()
     if (source == QLatin1String("typed")) {
         r.password = QStringLiteral("short");
     } else if (source == QLatin1String("saved")) {
-        QVERIFY(QSettingWifiAPStorage::storeKey(r.essid, QString::fromUtf8("k\xc3\xa9y-not-ascii")));
+        QVERIFY(QSettingWifiAPStorage::storeKey(r.essid, QString::fromUtf8("k\xc3\xa9y")));
         const WifiAPInfo saved = QSettingWifiAPStorage().load(r.essid);
         r.password = saved.password;
     } else {

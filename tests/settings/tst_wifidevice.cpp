@@ -111,6 +111,30 @@ void TestWifiDevice::settingsListShowsSampleNetworks()
         return ink(p, rowRect(5)) < 5 && ink(p, RefreshButton) > 20 && ink(p, connectedPicture(0)) == 0;
     }));
     m_list = m_device.shown();
+
+    // The rows line up: every name starts in the same column (a letter's
+    // own side bearing aside), and the setup picture that ends every row
+    // ends in the same column, inside the panel.
+    QStringList edges;
+    QList<int> nameLeft, rowRight;
+    for (int row = 0; row < 5; ++row) {
+        const QRect r = rowRect(row);
+        int left = -1, right = -1;
+        for (int x = 100; x < 300 && left < 0; ++x)
+            if (ink(m_list, QRect(x, r.top(), 1, r.height()), 1) > 0)
+                left = x;
+        for (int x = 599; x > 300 && right < 0; --x)
+            if (ink(m_list, QRect(x, r.top(), 1, r.height()), 1) > 0)
+                right = x;
+        nameLeft << left;
+        rowRight << right;
+        edges << QStringLiteral("%1..%2").arg(left).arg(right);
+    }
+    for (int row = 1; row < 5; ++row) {
+        QVERIFY2(qAbs(nameLeft.at(row) - nameLeft.at(0)) <= 2, qPrintable(edges.join(QLatin1Char(' '))));
+        QVERIFY2(rowRight.at(row) == rowRight.at(0), qPrintable(edges.join(QLatin1Char(' '))));
+    }
+    QVERIFY2(rowRight.at(0) < 598, qPrintable(edges.join(QLatin1Char(' '))));
 }
 
 void TestWifiDevice::openNetworkJoinedAndLeft()
