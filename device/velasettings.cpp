@@ -1,6 +1,7 @@
 // The settings file and the folder search lists.
 #include "device/vela.h"
 #include "device/velahelper.h"
+#include "device/velaini.h"
 #include "device/velaroot.h"
 
 #include <QCoreApplication>
@@ -182,13 +183,15 @@ QSettings *Vela::settings()
             h->timer_reset.stop();   // the first creation announces nothing
         }
     }
-    h->settings = new QSettings(path, QSettings::IniFormat);
-    h->settings->setIniCodec("UTF-8");
+    // Qt's own INI text, read so that a damaged value costs that value only
+    // (see VelaIni).
+    h->settings = new QSettings(path, VelaIni::format());
     h->settings->installEventFilter(new SettingsWriteFilter(h->settings));
-    // Sections are parsed when first read: read them all now, so that a
-    // damaged line is known before anything is written.
     h->settings->allKeys();
-    switch (h->settings->status()) {
+    QSettings::Status status = h->settings->status();
+    if (VelaIni::takeDamage(path) && status == QSettings::NoError)
+        status = QSettings::FormatError;
+    switch (status) {
     case QSettings::NoError:
         break;
     case QSettings::FormatError:
