@@ -594,12 +594,13 @@ ReadResult read(const QByteArray &data, QSettings::SettingsMap *map)
 
 QByteArray write(const QSettings::SettingsMap &map)
 {
-    // Keys without a "/" go to [General]; the others to the section named
-    // by their first part. The map is sorted, so [General] comes first.
+    // Keys without a "/" (or that begin with one) go to [General]; the
+    // others to the section named by their first part. The map is sorted,
+    // so [General] comes first.
     QMap<QString, QVector<QSettings::SettingsMap::const_iterator>> sections;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const int slash = it.key().indexOf(QLatin1Char('/'));
-        sections[slash < 0 ? QString() : it.key().left(slash)].append(it);
+        sections[slash <= 0 ? QString() : it.key().left(slash)].append(it);
     }
     QByteArray out;
     bool firstSection = true;
@@ -609,7 +610,7 @@ QByteArray write(const QSettings::SettingsMap &map)
         if (name.isEmpty())
             name = "[General]";
         else if (qstricmp(name.constData(), "general") == 0)
-            name = "[%General]";
+            name = "[%" + name + "]";   // not the [General] of keys without a section
         else
             name = '[' + name + ']';
         if (!firstSection)
@@ -617,8 +618,7 @@ QByteArray write(const QSettings::SettingsMap &map)
         firstSection = false;
         out += name + '\n';
         for (const auto &it : s.value()) {
-            const int slash = it.key().indexOf(QLatin1Char('/'));
-            escapeKey(slash < 0 ? it.key() : it.key().mid(slash + 1), out);
+            escapeKey(s.key().isEmpty() ? it.key() : it.key().mid(s.key().size() + 1), out);
             out += '=';
             const QVariant &v = it.value();
             if (v.userType() == QMetaType::QStringList

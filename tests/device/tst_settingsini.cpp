@@ -94,6 +94,8 @@ void TestSettingsIni::sameTextAsQt_data()
     QTest::newRow("plain") << "setting/language" << QVariant("zh_TW") << true;
     QTest::newRow("general section") << "top" << QVariant("x") << true;
     QTest::newRow("section named general") << "General/x" << QVariant("y") << true;
+    // Qt's writer turns the section "general" into "General".
+    QTest::newRow("section named general in lower case") << "general/x" << QVariant("y") << false;
     QTest::newRow("deep key") << "wifi/Office%2A00/security" << QVariant("WPA2;AES") << true;
     QTest::newRow("key with spaces and CJK") << "setting/my key \u4e2d" << QVariant("v") << true;
     QTest::newRow("empty") << "a/b" << QVariant(QString("")) << true;
