@@ -43,6 +43,17 @@ int main(int argc, char *argv[])
                      "computer's own devices, clock or system programs.\n");
         return 2;
     }
+    if (VelaRoot::required()) {
+        const QString reason = VelaRoot::unusableReason();
+        if (!reason.isEmpty()) {
+            std::fprintf(stderr,
+                         "velaapp: %s. This build runs only on a simulated device tree made by scripts/sim-root "
+                         "(scripts/run builds one and starts the program on it); it never acts on this "
+                         "computer's own devices, clock or system programs.\n",
+                         qPrintable(reason));
+            return 2;
+        }
+    }
     // The device's own platform unless the environment asks for another
     // (tests run "offscreen").
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

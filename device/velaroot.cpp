@@ -1,6 +1,7 @@
 #include "device/velaroot.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace VelaRoot {
 
@@ -24,6 +25,26 @@ bool required()
 #else
     return true;
 #endif
+}
+
+const char markerFile[] = ".vela-device-root";
+
+QString unusableReason()
+{
+    const QString r = root();
+    if (r.isEmpty())
+        return QStringLiteral("VELA_ROOT is not set");
+    const QFileInfo info(r);
+    if (!info.isDir())
+        return QStringLiteral("VELA_ROOT (%1) is not a folder").arg(r);
+    // Links and "." or ".." resolved: the folder it really is.
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || real == QLatin1String("/"))
+        return QStringLiteral("VELA_ROOT (%1) is this computer's own root folder").arg(r);
+    if (!QFileInfo(QDir(r).filePath(QLatin1String(markerFile))).isFile())
+        return QStringLiteral("VELA_ROOT (%1) is not a simulated device tree (it has no %2)")
+            .arg(r, QLatin1String(markerFile));
+    return QString();
 }
 
 QString path(const QString &devicePath)

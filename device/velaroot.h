@@ -23,6 +23,15 @@ bool active();
 // device build (VELA_DEVICE_BUILD) acts on its own machine.
 bool required();
 
+// The file scripts/sim-root writes at the top of every simulated device
+// tree; a root without it is no device tree.
+extern const char markerFile[];
+
+// Why the device root in force cannot stand for the device, or "" when it
+// can: it resolves to the machine's own "/" (also "//", "/.", a link to
+// "/"), or it lacks the marker file. Checked at start in the PC build.
+QString unusableReason();
+
 // devicePath made into a host path: an absolute path gets the root in
 // front; a relative path is returned unchanged.
 QString path(const QString &devicePath);

@@ -1,6 +1,7 @@
 // The settings file and the folder search lists.
 #include "device/vela.h"
 #include "device/velahelper.h"
+#include "device/velaini.h"
 #include "device/velaroot.h"
 
 #include <QCoreApplication>
@@ -36,12 +37,23 @@ QString cachedFolder(QString VelaHelper::*member, const char *list, const char *
     return cache;
 }
 
-// The host path of an entry of a search list: absolute entries are device
-// paths and live under the device root; relative ones are beside the
-// program.
-QString hostPath(const QDir &base, const QString &candidate)
+// Where the program lives on the device; relative entries of the search
+// lists start there.
+const char deviceProgramFolder[] = "/usr/local/astrel/bin";
+
+// The host path of an entry of a search list, clean and absolute: absolute
+// entries are device paths and live under the device root. Relative ones
+// are beside the program: on the device its own folder; in the PC build
+// under a device root the program's folder as the device has it, inside
+// the root, so nothing is looked up, made or written beside the PC's copy
+// of the program.
+QString hostPath(const QString &candidate)
 {
-    return QDir::isAbsolutePath(candidate) ? VelaRoot::path(candidate) : base.absoluteFilePath(candidate);
+    if (QDir::isAbsolutePath(candidate))
+        return QDir::cleanPath(VelaRoot::path(candidate));
+    if (VelaRoot::required() && VelaRoot::active())
+        return QDir::cleanPath(VelaRoot::path(QLatin1String(deviceProgramFolder) + QLatin1Char('/') + candidate));
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(candidate));
 }
 
 // Copies a file's contents over another path through a temporary file that
@@ -49,6 +61,8 @@ QString hostPath(const QDir &base, const QString &candidate)
 // every instant either what it was or a whole copy.
 bool copyWhole(const QString &from, const QString &to)
 {
+    // The folder may be new: the program's own folder in a fresh device root.
+    QDir().mkpath(QFileInfo(to).absolutePath());
     QFile source(from);
     QSaveFile out(to);
     // Unbuffered, so that a write that runs out of room is seen at once.
@@ -133,18 +147,17 @@ void Vela::setSettingsLockLimit(int ms)
 
 QString Vela::findPath(const QString &list, const QString &name, const QString &fallback)
 {
-    const QDir base(QCoreApplication::applicationDirPath());
     const QStringList entries = list.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     for (const QString &entry : entries) {
         const QString candidate = entry + name;
         if (candidate.isEmpty())
             continue;
-        const QString host = hostPath(base, candidate);
+        const QString host = hostPath(candidate);
         const QFileInfo fi(host);
         if (fi.exists() || fi.isSymLink())
-            return QDir::cleanPath(base.absoluteFilePath(host));
+            return host;
     }
-    return QDir::cleanPath(base.absoluteFilePath(fallback + name));
+    return hostPath(fallback + name);
 }
 
 // The first folder of the list that holds the settings file, or only its
@@ -153,15 +166,14 @@ QString Vela::findPath(const QString &list, const QString &name, const QString &
 // look further.
 QString VelaHelper::settingsFilePath()
 {
-    const QDir base(QCoreApplication::applicationDirPath());
     const QString name = programBaseName() + QLatin1String(".ini");
     for (const QString &entry : QString::fromLatin1(settingsList).split(QLatin1Char(':'))) {
-        const QString host = hostPath(base, entry + name);
+        const QString host = hostPath(entry + name);
         const QFileInfo file(host);
         if (file.exists() || file.isSymLink() || QFileInfo(host + QLatin1String(".bak")).isFile())
-            return QDir::cleanPath(base.absoluteFilePath(host));
+            return host;
     }
-    return QDir::cleanPath(base.absoluteFilePath(name));
+    return hostPath(name);
 }
 
 QSettings *Vela::settings()
@@ -182,13 +194,15 @@ QSettings *Vela::settings()
             h->timer_reset.stop();   // the first creation announces nothing
         }
     }
-    h->settings = new QSettings(path, QSettings::IniFormat);
-    h->settings->setIniCodec("UTF-8");
+    // Qt's own INI text, read so that a damaged value costs that value only
+    // (see VelaIni).
+    h->settings = new QSettings(path, VelaIni::format());
     h->settings->installEventFilter(new SettingsWriteFilter(h->settings));
-    // Sections are parsed when first read: read them all now, so that a
-    // damaged line is known before anything is written.
     h->settings->allKeys();
-    switch (h->settings->status()) {
+    QSettings::Status status = h->settings->status();
+    if (VelaIni::takeDamage(path) && status == QSettings::NoError)
+        status = QSettings::FormatError;
+    switch (status) {
     case QSettings::NoError:
         break;
     case QSettings::FormatError:

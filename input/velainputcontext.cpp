@@ -1,10 +1,13 @@
 #include "input/velainputcontext.h"
+#include "device/velaini.h"
+#include "device/velaroot.h"
 
 #include <qpa/qplatforminputcontextfactory_p.h>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -62,7 +65,10 @@ void VelaInputContext::setUp(const QStringList &offered)
     if (def.isEmpty())
         def = QString::fromLocal8Bit(qgetenv("QT_IM_MODULE"));
     if (def.isEmpty()) {
-        QSettings trolltech(QSettings::UserScope, QStringLiteral("Trolltech"));
+        // The user's Qt configuration of the device, read as the program's
+        // own INI files are (VelaIni), inside the device root.
+        QSettings trolltech(VelaRoot::path(QDir::homePath() + QStringLiteral("/.config/Trolltech.conf")),
+                            VelaIni::format());
         trolltech.beginGroup(QStringLiteral("Qt"));
         def = trolltech.value(QStringLiteral("DefaultInputMethod"), QStringLiteral("xim")).toString();
     }

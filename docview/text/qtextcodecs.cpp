@@ -248,9 +248,11 @@ QTextCodec *QTextDocView::detectCodec(const QByteArray &bytes)
             return codec("GBK");
         if (!notBig5)
             return codec("Big5-HKSCS");
-        if (invalid)
-            return codec("Big5-HKSCS");
-        return codec("GBK");
+        // Pairs no double-byte encoding has (a Latin-1 letter before a
+        // space, say): the text is neither Big5 nor GBK; the detector
+        // names what it is.
+        if (!invalid)
+            return codec("GBK");
     }
     return icuDetect(bytes);
 }

@@ -4,6 +4,8 @@ mkdir -p "$ROOT"/{tmp,etc,var/log,proc,sys/power,mnt/mmc} \
          "$ROOT"/usr/local/{bin,sbin} "$ROOT"/usr/local/astrel/res/.stardict/dic \
          "$ROOT"/bin "$ROOT"/sbin "$ROOT"/usr/bin "$ROOT"/usr/sbin
 : > "$ROOT/var/log/programs.log"
+# The mark of a simulated device tree: the program refuses a root without it.
+printf 'A simulated device tree made by scripts/sim-root.\n' > "$ROOT/.vela-device-root"
 cp "$SRC/resources/velaapp.default.ini" "$ROOT/etc/velaapp.default.ini"
 # The settings file survives a second run of this script.
 [ -f "$ROOT/home/settings/velaapp.ini" ] || cp "$SRC/resources/velaapp.default.ini" "$ROOT/home/settings/velaapp.ini"

@@ -5,7 +5,9 @@
 #include "device/velaroot.h"
 #include "testroot.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -36,6 +38,9 @@ private slots:
     void programTimeout();
     void pcWithoutRootActsOnNothing();
     void programRefusesWithoutRoot();
+    void unusableRoots_data();
+    void unusableRoots();
+    void programRefusesUnmarkedRoot();
 };
 
 void TestDeviceRoot::paths_data()
@@ -219,19 +224,91 @@ void TestDeviceRoot::pcWithoutRootActsOnNothing()
         qputenv("VELA_ROOT", saved);
 }
 
-// The program itself does not start without a device root, and says why.
-void TestDeviceRoot::programRefusesWithoutRoot()
+// The program started on a device root ("" for none) is refused: it ends
+// at once with exit code 2; what it said on its standard error.
+static QByteArray refusedStart(const QString &root)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("VELA_ROOT"));
+    if (root.isEmpty())
+        env.remove(QStringLiteral("VELA_ROOT"));
+    else
+        env.insert(QStringLiteral("VELA_ROOT"), root);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 2);
-    QVERIFY(p.readAllStandardError().contains("VELA_ROOT is not set"));
+    const bool ended = p.waitForFinished(60000);
+    if (!ended)
+        p.kill();
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 2)
+        return QByteArrayLiteral("(not refused)");
+    return p.readAllStandardError();
+}
+
+// The program itself does not start without a device root, and says why.
+void TestDeviceRoot::programRefusesWithoutRoot()
+{
+    const QByteArray errors = refusedStart(QString());
+    QVERIFY2(errors.contains("VELA_ROOT is not set"), errors.constData());
+}
+
+void TestDeviceRoot::unusableRoots_data()
+{
+    QTest::addColumn<QString>("root");      // "@tmp" is a fresh folder
+    QTest::addColumn<QString>("marker");    // "file", "folder" or "" (none)
+    QTest::addColumn<QString>("message");   // "" when the root can be used
+    QTest::newRow("slash") << "/" << "" << "this computer's own root folder";
+    QTest::newRow("double slash") << "//" << "" << "this computer's own root folder";
+    QTest::newRow("slash dot") << "/." << "" << "this computer's own root folder";
+    QTest::newRow("climbs to slash") << "@tmp/../../../../../../../../../.." << ""
+                                     << "this computer's own root folder";
+    QTest::newRow("link to slash") << "@tmp/link" << "" << "this computer's own root folder";
+    QTest::newRow("link to slash with slash") << "@tmp/link/" << "" << "this computer's own root folder";
+    QTest::newRow("folder without mark") << "@tmp" << "" << "not a simulated device tree";
+    QTest::newRow("missing folder") << "@tmp/none" << "" << "is not a folder";
+    QTest::newRow("mark that is a folder") << "@tmp" << "folder" << "not a simulated device tree";
+    QTest::newRow("simulated tree") << "@tmp" << "file" << "";
+    QTest::newRow("simulated tree with slash") << "@tmp/" << "file" << "";
+}
+
+// A root that is the computer's own "/" (whatever its spelling) or a folder
+// that is no simulated device tree cannot stand for the device.
+void TestDeviceRoot::unusableRoots()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, marker);
+    QFETCH(QString, message);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(QFile::link(QStringLiteral("/"), tmp.filePath(QStringLiteral("link"))));
+    if (marker == QLatin1String("folder"))
+        QVERIFY(QDir(tmp.path()).mkdir(QLatin1String(VelaRoot::markerFile)));
+    if (marker == QLatin1String("file"))
+        QVERIFY(QFile(tmp.filePath(QLatin1String(VelaRoot::markerFile))).open(QIODevice::WriteOnly));
+    root.replace(QLatin1String("@tmp"), tmp.path());
+    const QByteArray saved = qgetenv("VELA_ROOT");
+    qputenv("VELA_ROOT", QFile::encodeName(root));
+    const QString reason = VelaRoot::unusableReason();
+    qputenv("VELA_ROOT", saved);
+    if (message.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(message), qPrintable(reason));
+}
+
+// The program itself stops at once on a folder that is no simulated device
+// tree, says why, and writes nothing there. (The computer's own "/" is
+// refused by the same check, above; the program is not started on it.)
+void TestDeviceRoot::programRefusesUnmarkedRoot()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("home/settings")));
+    const QByteArray errors = refusedStart(tmp.path());
+    QVERIFY2(errors.contains("not a simulated device tree"), errors.constData());
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("home")});
+    QVERIFY(QDir(tmp.filePath(QStringLiteral("home/settings"))).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRoot)

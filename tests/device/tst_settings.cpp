@@ -124,6 +124,13 @@ private:
     QString programDir() const { return QCoreApplication::applicationDirPath(); }
     QString baseName() const { return QFileInfo(QCoreApplication::applicationFilePath()).baseName(); }
     QString fallbackSettings() const { return programDir() + "/" + baseName() + ".ini"; }
+    // The program's folder as the device has it, inside the root: where
+    // relative entries of the search lists start in the PC build.
+    static QString deviceProgramDir(const TestRoot &root) { return root.host("/usr/local/astrel/bin"); }
+    QString rootFallbackSettings(const TestRoot &root) const
+    {
+        return deviceProgramDir(root) + "/" + baseName() + ".ini";
+    }
 };
 
 // Forget the settings object so that each case starts from its own root.
@@ -154,7 +161,7 @@ void TestSettings::findPath_data()
     QTest::addColumn<QStringList>("existing");   // device paths made under the root
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");       // "@root..." or "@prog..."
+    QTest::addColumn<QString>("expected");       // "@root..." or "@prog..." (the program's folder in the root)
 
     QTest::newRow("first existing entry wins")
         << QStringList{"/home/settings/prog.ini", "/home/prog.ini"}
@@ -173,6 +180,12 @@ void TestSettings::findPath_data()
         << QStringList{"/home/books/"} << "./books_none:/home/books" << "" << "@root/home/books";
     QTest::newRow("nothing found gives the fallback")
         << QStringList{} << "/a:/b" << "x.ini" << "@prog/fallback/x.ini";
+    QTest::newRow("relative entry found inside the root")
+        << QStringList{"/usr/local/astrel/books/"} << "./books:../books" << "" << "@root/usr/local/astrel/books";
+    QTest::newRow("relative entry never climbs out of the root")
+        << QStringList{"/x/"} << "../../../../../../../../x" << "" << "@root/x";
+    QTest::newRow("relative fallback never climbs out of the root")
+        << QStringList{} << "/a" << "../../../../../../../../y" << "@root/y";
 }
 
 void TestSettings::findPath()
@@ -182,6 +195,8 @@ void TestSettings::findPath()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     TestRoot root;
+    // The program's own folder exists, as it does on the device.
+    QVERIFY(QDir().mkpath(deviceProgramDir(root)));
     for (const QString &p : existing) {
         if (p.endsWith('/'))
             QDir().mkpath(root.host(p));
@@ -189,7 +204,7 @@ void TestSettings::findPath()
             QVERIFY(root.writeFile(p, "x"));
     }
     expected.replace("@root", root.path());
-    expected.replace("@prog", programDir());
+    expected.replace("@prog", deviceProgramDir(root));
     expected = QDir::cleanPath(expected);
     QCOMPARE(Vela::findPath(list, name, "./fallback/"), expected);
 }
@@ -204,7 +219,7 @@ void TestSettings::folderGettersAreCached()
     QDir().mkpath(root.host("/books"));
     QCOMPARE(Vela::booksPath(), books);
     // Nothing exists: the fallback beside the program, absolute and clean.
-    QCOMPARE(Vela::audioPath(), QDir::cleanPath(programDir() + "/audio"));
+    QCOMPARE(Vela::audioPath(), deviceProgramDir(root) + "/audio");
     QVERIFY(!Vela::mmcPath().endsWith('/'));
 }
 
@@ -243,8 +258,9 @@ void TestSettings::firstUseCopiesTemplateSilently()
     QSettings *s = Vela::settings();
     QVERIFY(s);
     // No settings file anywhere: the template lands at the fallback beside the program.
-    QCOMPARE(s->fileName(), fallbackSettings());
-    QVERIFY(QFile::exists(fallbackSettings()));
+    QCOMPARE(s->fileName(), rootFallbackSettings(root));
+    QVERIFY(QFile::exists(rootFallbackSettings(root)));
+    QVERIFY(!QFile::exists(fallbackSettings()));
     QCOMPARE(s->value("setting/language").toString(), QStringLiteral("zh_TW"));
     QCoreApplication::processEvents();
     QTest::qWait(20);
@@ -421,6 +437,7 @@ void TestSettings::missingFileTakesItsBackupBack()
     QCOMPARE(root.readFile(file), QByteArray("[setting]\nlanguage=de\n"));
     QVERIFY(QFile::exists(root.host(file + ".bak")));
     QVERIFY(!QFile::exists(fallbackSettings()));
+    QVERIFY(!QFile::exists(rootFallbackSettings(root)));
     QCoreApplication::processEvents();
     QCOMPARE(reset.count(), 0);
 }

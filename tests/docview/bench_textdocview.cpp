@@ -5,7 +5,10 @@
 // before (sync, then posix_fadvise DONTNEED), and the time from opening the
 // file to the first page drawn is reported, with the time the background
 // needs to read, decode and lay out the rest. The goal is 50 ms for the
-// first page of every encoding. Run by hand:
+// first page of every encoding. Beside each open, alternating with it and
+// from the same evicted file, the peer: "head -c 65536 FILE | iconv" from
+// the codec the view chose, timed from its start to iconv's end (two
+// processes piped, no shell). Medians and worsts of both. Run by hand:
 //   bench_textdocview [megabytes] [rounds]
 // A child run (what the parent starts for each figure):
 //   bench_textdocview --open FILE LANGUAGE
@@ -144,6 +147,33 @@ int openOnce(int argc, char *argv[])
     return 0;
 }
 
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "head -c 65536 FILE | iconv -f CODEC -t UTF-8": the milliseconds from its
+// start to iconv's end, or -1 when it failed.
+qint64 peerRun(const QString &path, const QString &codec)
+{
+    QProcess head;
+    QProcess iconv;
+    head.setStandardOutputProcess(&iconv);
+    iconv.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), codec, QStringLiteral("-t"), QStringLiteral("UTF-8")});
+    head.start(QStringLiteral("head"), {QStringLiteral("-c"), QStringLiteral("65536"), path});
+    if (!head.waitForFinished(60000) || !iconv.waitForFinished(60000))
+        return -1;
+    const qint64 ms = timer.elapsed();
+    // A cut multi-byte character at the end makes iconv complain; the
+    // work is done all the same.
+    return head.exitCode() == 0 && iconv.exitStatus() == QProcess::NormalExit ? ms : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,6 +203,7 @@ int main(int argc, char *argv[])
                 megabytes, goalMs, rounds);
 
     std::vector<std::vector<qint64>> firsts(list.size());
+    std::vector<std::vector<qint64>> peers(list.size());
     for (int round = 1; round <= rounds; ++round) {
         for (size_t i = 0; i < list.size(); ++i) {
             const long resident = evict(paths[i]);
@@ -189,20 +220,35 @@ int main(int argc, char *argv[])
             firsts[i].push_back(first.toLongLong());
             std::printf("%-14s round %d: %s  (%d bytes, %ld pages resident before the open)\n", list[i].name, round,
                         line.constData(), list[i].bytes.size(), resident);
+            // The peer on the same file, evicted again.
+            const int at = line.indexOf("codec=");
+            const QByteArray codec = line.mid(at + 6, line.indexOf(' ', at) - at - 6);
+            const long peerResident = evict(paths[i]);
+            const qint64 peer = peerRun(paths[i], QString::fromLatin1(codec));
+            if (peer < 0) {
+                std::printf("%-14s round %d: the peer failed\n", list[i].name, round);
+                return 1;
+            }
+            peers[i].push_back(peer);
+            std::printf("%-14s round %d: peer head -c 65536 | iconv -f %s: %lld ms  (%ld pages resident before)\n",
+                        list[i].name, round, codec.constData(), static_cast<long long>(peer), peerResident);
             std::fflush(stdout);
         }
     }
 
-    std::printf("\nFirst page, cold (worst of %d rounds / every round):\n", rounds);
+    std::printf("\nFirst page, cold, %d rounds: median / worst (every round); the peer beside it\n", rounds);
     bool met = true;
     for (size_t i = 0; i < list.size(); ++i) {
         const qint64 worst = *std::max_element(firsts[i].begin(), firsts[i].end());
+        const qint64 peerWorst = *std::max_element(peers[i].begin(), peers[i].end());
         QStringList all;
         for (qint64 ms : firsts[i])
             all << QString::number(ms);
         met = met && worst <= goalMs;
-        std::printf("  %-14s %4lld ms  (%s)  goal %d ms: %s\n", list[i].name, static_cast<long long>(worst),
-                    qPrintable(all.join(QStringLiteral(", "))), goalMs, worst <= goalMs ? "met" : "NOT met");
+        std::printf("  %-14s %4lld / %4lld ms  (%s)  goal %d ms: %-7s  peer %4lld / %4lld ms\n", list[i].name,
+                    static_cast<long long>(median(firsts[i])), static_cast<long long>(worst),
+                    qPrintable(all.join(QStringLiteral(", "))), goalMs, worst <= goalMs ? "met" : "NOT met",
+                    static_cast<long long>(median(peers[i])), static_cast<long long>(peerWorst));
     }
     std::printf("%s\n", met ? "Every encoding meets the goal." : "The goal is NOT met for every encoding.");
     return 0;

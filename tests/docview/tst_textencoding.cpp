@@ -91,10 +91,11 @@ void TestTextEncoding::decoding_data()
     QTest::newRow("UTF-32LE before UTF-16LE") << encoded(QString::fromUtf8("\0ab", 3), "UTF-32LE", true)
                                               << QString() << "en" << QByteArray("UTF-32LE")
                                               << QString::fromUtf8("\0ab", 3);
-    // Four bytes are not enough for UTF-32: the statistics see one invalid pair.
+    // Four bytes are not enough for UTF-32 by its mark: the statistics see
+    // one invalid pair (no double-byte encoding has it), so the detector
+    // decides.
     QTest::newRow("short UTF-32 mark") << QByteArray("\x00\x00\xFE\xFF", 4) << QString() << "en"
-                                       << QByteArray("Big5-HKSCS")
-                                       << QTextCodec::codecForName("Big5-HKSCS")->toUnicode(QByteArray("\x00\x00\xFE\xFF", 4));
+                                       << QByteArray("UTF-32BE") << QString();
     QTest::newRow("UTF-8 without mark") << mixed.toUtf8() << QString() << "en" << QByteArray("UTF-8") << mixed;
     QTest::newRow("ASCII") << englishText().toLatin1() << QString() << "en" << QByteArray("UTF-8") << englishText();
     QTest::newRow("empty") << QByteArray() << QString() << "en" << QByteArray("UTF-8") << QString();
@@ -120,6 +121,10 @@ void TestTextEncoding::decoding_data()
                                     << QByteArray("GB18030") << traditionalChineseText();
     QTest::newRow("Big5, reader zh_CN") << encoded(traditionalChineseText(), "Big5") << "zh_CN" << ""
                                         << QByteArray("Big5") << traditionalChineseText();
+    // Latin-1 letters before spaces and stops are pairs no double-byte
+    // encoding has: under zh_TW it is not taken for Big5 either.
+    QTest::newRow("Latin-1, zh_TW") << encoded(latin1Text(), "ISO-8859-1") << QString() << "en"
+                                    << QByteArray("ISO-8859-1") << latin1Text();
     QTest::newRow("Latin-1, reader en") << encoded(latin1Text(), "ISO-8859-1") << "en" << "en"
                                         << QByteArray("ISO-8859-1") << latin1Text();
 
@@ -370,7 +375,9 @@ void TestTextEncoding::wholeFileCorrectsTheChoiceFromItsStart_data()
     const QByteArray gbk = encoded(simplifiedChineseText(), "GBK").repeated(1000);
     const QByteArray big5 = encoded(traditionalChineseText(), "Big5").repeated(1000);
     QTest::newRow("ASCII start, GBK after") << ascii + gbk << QByteArray("UTF-8") << QByteArray("GBK");
-    QTest::newRow("UTF-8 start, GBK after") << utf8 + gbk << QByteArray("UTF-8") << QByteArray("Big5-HKSCS");
+    // The whole has pairs no double-byte encoding has (UTF-8 trails before
+    // ASCII): not Big5; the detector names the Chinese of its GBK half.
+    QTest::newRow("UTF-8 start, GBK after") << utf8 + gbk << QByteArray("UTF-8") << QByteArray("GB18030");
     QTest::newRow("GB2312 start, Big5 after") << gbk + big5 << QByteArray("GBK") << QByteArray("Big5-HKSCS");
     QTest::newRow("UTF-8 all through") << utf8 + utf8 << QByteArray("UTF-8") << QByteArray("UTF-8");
 }
