@@ -41,6 +41,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -757,6 +758,19 @@ int main(int argc, char **argv)
         translated << (t != captions.constEnd());
         if (translated.last())
             e.caption = t.value();
+    }
+    // A group with a translated caption is drawn whole in the language's
+    // bundle, so that its untranslated captions ("A+", "|<<") take the
+    // group's size there too.
+    QSet<QString> translatedGroups;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (translated.at(i) && !entries.at(i).group.isEmpty())
+            translatedGroups.insert(entries.at(i).group);
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!translated.at(i) && drawsWords(entries.at(i).kind) && !entries.at(i).caption.isEmpty()
+            && translatedGroups.contains(entries.at(i).group))
+            translated[i] = true;
     }
     const QHash<QString, int> sizes = groupSizes(entries);
     // The size each button's caption is drawn at, for the tests.

@@ -218,7 +218,7 @@ void TestTranslations::captionsReadable()
     const QList<QStringList> sideBySide = {
         {":/VelaMusic/res/btn_music_vol-_hl.png", ":/VelaMusic/res/btn_music_vol+_hl.png",
          ":/VelaMusic/res/btn_music_repeat_one_nor.png", ":/VelaMusic/res/btn_music_Stop _nor.png"},
-        {":/reader/full-page", ":/reader/fit-page"},
+        {":/reader/full-page", ":/reader/fit-page", ":/reader/zoon-in", ":/reader/zoon-out"},
     };
     for (const QStringList &row : sideBySide) {
         for (const QString &name : row) {
