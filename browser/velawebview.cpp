@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QLocale>
 #include <QTextStream>
 #include <QWebFrame>
 #include <QWebHistory>
@@ -168,7 +169,10 @@ VelaWebView::VelaWebView(QWidget *parent)
     mScrollRefreshCount = 0;
     Vela::refreshScreen(1);
     mDownloadDialog = nullptr;
-    mHomePage = QStringLiteral("%1/index.html").arg(Vela::etcPath());
+    // The start page in the program's language where the device has one.
+    mHomePage = QStringLiteral("%1/index_%2.html").arg(Vela::etcPath(), QLocale().name());
+    if (!QFileInfo(mHomePage).isFile())
+        mHomePage = QStringLiteral("%1/index.html").arg(Vela::etcPath());
     mFavoDbPath = Vela::dataPath() + QStringLiteral("/webfavo.sqlite");
 }
 

@@ -1,5 +1,6 @@
 #include "filemanager/qfilemanagerlistitem.h"
 #include "filemanager/qfilemanagerlistwidget.h"
+#include "filemanager/velasearchfilelistwidget.h"
 #include "ui_QFilemanagerListItem.h"
 
 #include <QDirModel>
@@ -53,14 +54,6 @@ QFilemanagerListItem::~QFilemanagerListItem()
     delete ui;
 }
 
-// The directory model words a file's size with these texts of Qt's file
-// system model (Qt's own translations lack some of them); named here so
-// that the program's translation files carry them.
-Q_DECL_UNUSED static const char *const sizeTexts[] = {
-    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 TB"), QT_TRANSLATE_NOOP("QFileSystemModel", "%1 GB"),
-    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 MB"), QT_TRANSLATE_NOOP("QFileSystemModel", "%1 KB"),
-    QT_TRANSLATE_NOOP("QFileSystemModel", "%1 bytes")};
-
 void QFilemanagerListItem::setModelIndex(const QModelIndex &index)
 {
     const QString name = index.data(Qt::DisplayRole).toString();
@@ -73,7 +66,9 @@ void QFilemanagerListItem::setModelIndex(const QModelIndex &index)
         ui->ItemSize->setText(QString());
     } else {
         ui->ItemName->setText(name);
-        ui->ItemSize->setText(index.sibling(index.row(), 1).data(Qt::DisplayRole).toString());
+        // Worded as the file search words it, in the program's language
+        // (the directory model words it in the system's).
+        ui->ItemSize->setText(VelaSearchFileListItem::sizeText(model ? model->fileInfo(index).size() : 0));
     }
     const bool deleteMode = m_list && m_list->isDeleteMode();
     const bool renameMode = m_list && m_list->isRenameMode();

@@ -104,6 +104,7 @@ QImageShow::QImageShow(const QString &path, int index, bool slideshow, QWidget *
     m_slideTimer = new QTimer(this);
     m_slideTimer->setObjectName(QStringLiteral("slideTimer"));
     m_musicProcess = new QProcess(this);
+    connect(m_musicProcess, &QProcess::readyReadStandardError, this, &QImageShow::checkSongOutput);
     if (m_musicUtil)
         connect(m_musicUtil, &QMusicUtil::signalStop, this, &QImageShow::audioHandle);
     connect(this, &QImageShow::redraw, this, QOverload<>::of(&QWidget::update));
@@ -431,7 +432,7 @@ void QImageShow::zoomIn()
     qDebug() << "[QImageShow::zoomIn]new Position:" << m_posX << m_posY << m_displayWidth << m_displayHeight;
     m_imageRect = QRect(int(m_posX), int(m_posY), int(m_displayWidth), int(m_displayHeight));
     updateMoveBtnStatus();
-    m_scaledValid = false;
+    updateZoomed();
     emit redraw();
 }
 
@@ -461,7 +462,7 @@ void QImageShow::zoomOut()
     qDebug() << "[QImageShow::zoomOut]new Position:" << m_posX << m_posY << m_displayWidth << m_displayHeight;
     m_imageRect = QRect(int(m_posX), int(m_posY), int(m_displayWidth), int(m_displayHeight));
     updateMoveBtnStatus();
-    m_scaledValid = false;
+    updateZoomed();
     emit redraw();
 }
 
@@ -668,18 +669,35 @@ void QImageShow::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     if (m_pixmap && m_drawEnabled) {
+        // Painting never reads the file: the zoom step made the copy shown.
         const QSize size = drawnSize(m_displayWidth, m_displayHeight);
-        if (!m_scaledValid || !m_scaledPixmap) {
-            delete m_scaledPixmap;
-            m_scaledPixmap = new QPixmap(m_pixmap->size() == size ? *m_pixmap : zoomedPixmap(size));
-            m_scaledValid = true;
-        }
-        p.drawPixmap(int(m_posX), int(m_posY), *m_scaledPixmap);
+        if ((!m_scaledValid || !m_scaledPixmap) && m_pixmap->size() == size)
+            updateZoomed();
+        if (m_scaledValid && m_scaledPixmap && m_scaledPixmap->size() == size)
+            p.drawPixmap(int(m_posX), int(m_posY), *m_scaledPixmap);
+        else
+            p.drawPixmap(QRect(QPoint(int(m_posX), int(m_posY)), size), *m_pixmap);
     }
     Vela::setScreenUpdateMode(-2, false);
     qDebug() << "[QImageShow::paintEvent] openImage MODE_AUTO";
     event->accept();
     qDebug("[QImageShow::paintEvent] elapsed: %d ms", int(clock.elapsed()));
+}
+
+void QImageShow::updateZoomed()
+{
+    // At level 0 the copy made for the screen serves; a zoomed copy is read
+    // from the file once per zoom step, here and not while painting.
+    delete m_scaledPixmap;
+    m_scaledPixmap = nullptr;
+    m_scaledValid = true;
+    if (!m_pixmap)
+        return;
+    const QSize size = drawnSize(m_displayWidth, m_displayHeight);
+    if (m_pixmap->size() == size || !m_currentValid)
+        m_scaledPixmap = new QPixmap(*m_pixmap);
+    else
+        m_scaledPixmap = new QPixmap(zoomedPixmap(size));
 }
 
 QPixmap QImageShow::zoomedPixmap(const QSize &size) const
@@ -843,6 +861,11 @@ bool QImageShow::startSong(const QStringList &arguments, const char *logText)
     // Never two decoders at once.
     stopSong(nullptr);
     bool started = false;
+    if (m_songRefused) {
+        qDebug() << logText << "false (the song does not play)";
+        return false;
+    }
+    m_songOutput.clear();
     if (VelaProcess::prepare(*m_musicProcess, QString::fromLatin1(DecoderProgram), arguments)) {
         m_musicProcess->start(QIODevice::ReadWrite);
         m_playStartMs = slideshowEnvironment().clockMs();
@@ -866,6 +889,21 @@ bool QImageShow::stopSong(const char *logText)
     return true;
 }
 
+void QImageShow::checkSongOutput()
+{
+    m_songOutput += m_musicProcess->readAllStandardError();
+    if (m_songOutput.size() > 4096)
+        m_songOutput.remove(0, m_songOutput.size() - 4096);
+    // The decoder repeats the song for ever ("-r"): one that cannot decode
+    // it says "0 frames decoded" at once and starts again, and again, at
+    // full speed. Such a song is stopped and not started again.
+    if (m_songRefused || QMusicUtil::framesDecoded(m_songOutput) || !m_songOutput.contains(" frames decoded"))
+        return;
+    qWarning() << "[QImageShow] the background song does not play, it is stopped:" << m_ownSong;
+    m_songRefused = true;
+    stopSong("[QImageShow::checkSongOutput] waitForFinished(): ");
+}
+
 void QImageShow::endSong()
 {
     if (m_ownSong.isEmpty())
@@ -874,6 +912,7 @@ void QImageShow::endSong()
     runMixer(0);
     closeAudio();
     m_ownSong.clear();
+    m_songRefused = false;
     m_playedMs = 0;
     m_pausePosition.clear();
 }

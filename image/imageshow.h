@@ -67,6 +67,8 @@ public:
     // The background song's decoder, 0 when none runs.
     qint64 decoderPid() const;
     void updateIntervalText();
+    // The background song was found not to play and was stopped.
+    bool songRefused() const { return m_songRefused; }
 
     QString path() const { return m_currentPath; }
     int currentIndex() const { return m_currentIndex; }
@@ -110,6 +112,7 @@ protected slots:
     void handleTiltChange(int state);
 
 private slots:
+    void checkSongOutput();
     void audioHandle();
     void decreaseInterval();
     void increaseInterval();
@@ -142,6 +145,7 @@ private:
     void startSlideTimer();
     QPixmap *decode(const QString &path, int *valid, QSize *own) const;
     QPixmap zoomedPixmap(const QSize &size) const;
+    void updateZoomed();
     void imageReSize();
     void calculateImagePosition();
     void updateMoveBtnStatus();
@@ -202,6 +206,11 @@ private:
     QString m_pausePosition;
     // The song this viewer started and may resume and end; empty when none.
     QString m_ownSong;
+    // What the song's decoder wrote to its error output (the last part),
+    // and whether the song turned out not to play: the decoder repeats it
+    // endlessly, so a song it cannot decode is never started again.
+    QByteArray m_songOutput;
+    bool m_songRefused = false;
 };
 
 #endif

@@ -25,6 +25,51 @@ QSize gifScreen(QIODevice *device)
     return QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
 }
 
+// The frame type of a JPEG: the marker of its first start-of-frame
+// segment (0xc0 baseline, 0xc1 extended sequential, 0xc2 progressive...),
+// 0 when the segments before it are cut short or damaged.
+int jpegFrameMarker(QIODevice *device)
+{
+    if (!device || device->isSequential())
+        return 0;
+    // The header was read already: the reader's device is anywhere in it.
+    const qint64 start = device->pos();
+    const auto at = [device](qint64 offset, int count) {
+        if (!device->seek(offset))
+            return QByteArray();
+        return device->read(count);
+    };
+    int frame = 0;
+    QByteArray b = at(0, 2);
+    if (b.size() == 2 && quint8(b.at(0)) == 0xff && quint8(b.at(1)) == 0xd8) {
+        qint64 i = 2;
+        // Every segment before the frame header holds at most 64 KiB; a
+        // file with more than a few hundred of them is not a photograph.
+        for (int segments = 0; segments < 512; ++segments) {
+            b = at(i, 4);
+            if (b.size() < 4 || quint8(b.at(0)) != 0xff)
+                break;
+            const int marker = quint8(b.at(1));
+            if (marker == 0xff) {   // fill byte
+                ++i;
+                continue;
+            }
+            if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+                frame = marker;
+                break;
+            }
+            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xda))
+                break;   // no frame header before the picture's data
+            const int length = quint8(b.at(2)) << 8 | quint8(b.at(3));
+            if (length < 2)
+                break;
+            i += 2 + length;
+        }
+    }
+    device->seek(start);
+    return frame;
+}
+
 } // namespace
 
 PictureReader::PictureReader(const QString &path)
@@ -54,11 +99,20 @@ void PictureReader::readHeader()
     if (!size.isValid() || size.isEmpty())
         return;
     const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels > PixelBudget) {
+    if (pixels > PixelBudget && !(format == "jpeg" && scalableJpeg(pixels))) {
         qWarning() << "[PictureReader] not decoded:" << m_reader.fileName() << "announces" << size;
         return;
     }
     m_size = size;
+}
+
+bool PictureReader::scalableJpeg(qint64 pixels) const
+{
+    QIODevice *device = m_reader.device();
+    if (pixels > ScaledJpegBudget || !device || device->size() < pixels / MinJpegPixelsPerByte)
+        return false;
+    const int frame = jpegFrameMarker(device);
+    return frame == 0xc0 || frame == 0xc1;
 }
 
 QImage PictureReader::read(const QSize &size, Qt::TransformationMode mode)

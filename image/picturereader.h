@@ -13,8 +13,11 @@ class QIODevice;
 // budget. The header is read first: a picture that is not JPEG, PNG, BMP
 // or GIF, whose header gives no size, or whose header announces more than
 // PixelBudget pixels is never handed to a decoder (the caller shows it as
-// broken). A picture is decoded at the size it is shown at, never at the
-// header's size when that is larger.
+// broken). A sequential (baseline) JPEG is the exception: its decoder
+// scales while decoding, a strip at a time, so camera photographs up to
+// ScaledJpegBudget pixels are read too, as long as the file is large
+// enough to hold such a picture. A picture is decoded at the size it is
+// shown at, never at the header's size when that is larger.
 class PictureReader
 {
 public:
@@ -24,6 +27,11 @@ public:
     // picture itself, so no picture costs much more than 300 MB, whatever
     // its header claims.
     static const qint64 PixelBudget = 25000000;
+    // A 100-megapixel camera's photographs; the file must hold at least
+    // one byte for every MinJpegPixelsPerByte pixels it announces (an
+    // evenly grey picture of a camera's size takes several times that).
+    static const qint64 ScaledJpegBudget = 105000000;
+    static const qint64 MinJpegPixelsPerByte = 256;
 
     explicit PictureReader(const QString &path);
     // The device must stay open while the reader is used.
@@ -46,6 +54,7 @@ public:
 
 private:
     void readHeader();
+    bool scalableJpeg(qint64 pixels) const;
 
     QImageReader m_reader;
     QSize m_size;

@@ -39,6 +39,12 @@ QMusicPlayer::QMusicPlayer(QWidget *parent, Qt::WindowFlags flags)
     connect(musicUtil, &QMusicUtil::signalPlayUpdate, this, &QMusicPlayer::playbtnUpdate);
     connect(musicUtil, &QMusicUtil::signalStop, this, &QMusicPlayer::playbtnUpdate);
     connect(musicUtil, &QMusicUtil::signalPause, this, &QMusicPlayer::playbtnUpdate);
+    // Playback ended because no song of the list plays: the player says so
+    // where the song's title stood.
+    connect(musicUtil, &QMusicUtil::signalNothingPlays, this, [this] {
+        updateIcon(false);
+        updateInfo(tr("None of these songs can be played"));
+    });
     hide();
 }
 

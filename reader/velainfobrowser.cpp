@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QKeyEvent>
 
 VelaInfoBrowser::VelaInfoBrowser(const QString &path, const QString &fileName, QWidget *parent)
@@ -42,13 +43,14 @@ QString VelaInfoBrowser::formatDate(const QString &text)
     const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
     if (dt.isNull())
         return text;
-    return dt.toLocalTime().toString(Qt::SystemLocaleShortDate);
+    // In the program's language, not the system's.
+    return QLocale().toString(dt.toLocalTime(), QLocale::ShortFormat);
 }
 
 QString VelaInfoBrowser::creationDate(const QString &path)
 {
     const QDateTime born = QFileInfo(path).birthTime();
-    return born.isValid() ? born.toString(Qt::SystemLocaleShortDate) : QString();
+    return born.isValid() ? QLocale().toString(born, QLocale::ShortFormat) : QString();
 }
 
 void VelaInfoBrowser::setInfo(const DocMetaData &meta)

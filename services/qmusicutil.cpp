@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QTime>
@@ -21,10 +22,12 @@ const char SampleRateArg[] = "--sample-rate=48000";
 const char AudioNode[] = "/dev/audio_cmd";
 const unsigned long AmplifierRequest = 7;
 // A decoder that ends this soon after its start, whatever its exit code,
-// did not play the song (Debian's madplay exits 0 on an empty file or on
-// one that is not MP3); after this many such ends in a row playback ends.
+// and reports no decoded frame did not play the song (Debian's madplay
+// exits 0 on an empty file or on one that is not MP3, saying "0 frames
+// decoded").
 const qint64 QuickEndMs = 3000;
-const int QuickEndLimit = 3;
+// The decoder's output kept for one song: its last lines are enough.
+const int DecoderOutputKept = 4096;
 
 QMusicUtil *instance = nullptr;
 bool serviceGone = false;
@@ -36,6 +39,17 @@ void runMixerCommand(int value)
 }
 
 } // namespace
+
+bool QMusicUtil::framesDecoded(const QByteArray &decoderOutput)
+{
+    static const QRegularExpression summary(QStringLiteral("(\\d+) frames decoded"));
+    auto it = summary.globalMatch(QString::fromLatin1(decoderOutput));
+    while (it.hasNext()) {
+        if (it.next().capturedRef(1).toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
 
 void (*QMusicUtil::screenBlockLevelHook)(int) = nullptr;
 
@@ -174,6 +188,7 @@ void QMusicUtil::SetPlayList(const QStringList &list)
 {
     qDebug() << "[QMusicUtil::SetPlayList]";
     playList = list;
+    quickEnded.clear();
 }
 
 void QMusicUtil::setShuffle(bool on)
@@ -268,6 +283,7 @@ bool QMusicUtil::startDecoder(const QStringList &arguments)
         playStartMs = environment().clockMs();
         return false;
     }
+    decoderOutput.clear();
     playerProc.start(QIODevice::ReadWrite);
     playStartMs = environment().clockMs();
     return true;
@@ -414,7 +430,7 @@ void QMusicUtil::next()
 void QMusicUtil::endOfPlayback()
 {
     // Shuffle and play-all end with the playback; listeners hear of each.
-    quickEnds = 0;
+    quickEnded.clear();
     if (shuffleOn) {
         setShuffle(false);
         emit signalShuffle();
@@ -431,13 +447,31 @@ void QMusicUtil::playFinished(int exitCode, QProcess::ExitStatus exitStatus)
     qDebug() << "[QMusicUtil playFinished] return:" << exitCode << ", status: " << exitStatus;
     if (playState != 1)
         return;
-    const bool quick = environment().clockMs() - playStartMs < QuickEndMs;
-    quickEnds = quick ? quickEnds + 1 : 0;
+    readFromStderr();
+    // A song whose decoder reported frames played, however short it is.
+    const bool quick = !framesDecoded(decoderOutput) && environment().clockMs() - playStartMs < QuickEndMs;
+    const QString song = getFileName(currentIndex);
+    if (quick)
+        quickEnded.insert(song);
+    else
+        quickEnded.remove(song);
     stop();
-    if (quickEnds >= QuickEndLimit) {
-        qWarning() << "[QMusicUtil playFinished] the decoder ends every song at once; playback ends";
-        endOfPlayback();
-        return;
+    if (quick) {
+        bool every = !playList.isEmpty();
+        for (const QString &s : qAsConst(playList))
+            every = every && quickEnded.contains(s);
+        if (every) {
+            qWarning() << "[QMusicUtil playFinished] the decoder ends every song of the list at once; playback ends";
+            endOfPlayback();
+            emit signalNothingPlays();
+            return;
+        }
+        qWarning() << "[QMusicUtil playFinished] the decoder ended at once, the song is skipped:" << song;
+        // The song is skipped, also under repeat one; a single song just ends.
+        if (repeatMode != 0) {
+            next();
+            return;
+        }
     }
     switch (repeatMode) {
     case 1:
@@ -463,7 +497,13 @@ void QMusicUtil::playFinished(int exitCode, QProcess::ExitStatus exitStatus)
 
 void QMusicUtil::readFromStderr()
 {
-    qDebug() << "[QMusicUtil::readFromStderr]: " << playerProc.readAllStandardError();
+    const QByteArray text = playerProc.readAllStandardError();
+    if (text.isEmpty())
+        return;
+    qDebug() << "[QMusicUtil::readFromStderr]: " << text;
+    decoderOutput += text;
+    if (decoderOutput.size() > DecoderOutputKept)
+        decoderOutput.remove(0, decoderOutput.size() - DecoderOutputKept);
 }
 
 void QMusicUtil::playforward()

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,9 @@ public:
     static void (*screenBlockLevelHook)(int);
     // The decoder currently running, 0 when none (for tests and logs).
     qint64 decoderPid() const { return playerProc.processId(); }
+    // True when the decoder's error output reports a decoded frame
+    // ("N frames decoded", N above 0).
+    static bool framesDecoded(const QByteArray &decoderOutput);
 
 signals:
     void signalStop();
@@ -78,6 +82,9 @@ signals:
     void signalShuffle();
     void signalPlayall();
     void autoPaging(int index);
+    // Every song of the list ended at once without being played: playback
+    // ended for good.
+    void signalNothingPlays();
 
 private slots:
     void playFinished(int exitCode, QProcess::ExitStatus exitStatus);
@@ -112,8 +119,11 @@ private:
     qint64 playStartMs = 0;
     QString pausePosition;
     qint64 playedMs = 0;
-    // Decoder runs that ended at once, one after the other.
-    int quickEnds = 0;
+    // The songs of the list whose decoder ended at once, without a decoded
+    // frame, the last time they were played.
+    QSet<QString> quickEnded;
+    // What the running decoder wrote to its error output (the last part).
+    QByteArray decoderOutput;
     bool waitingForStart = false;
 };
 

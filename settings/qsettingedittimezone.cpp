@@ -10,19 +10,75 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QStringListModel>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 namespace {
+
+// The regions' names, for the translators; the table keeps them in English.
+[[maybe_unused]] const char *const regionNames[] = {
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Africa"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "America"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Antarctica"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Arctic"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Asia"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Atlantic"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Australia"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Brazil"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Canada"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Chile"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Europe"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Indian"),
+    QT_TRANSLATE_NOOP("QSettingEditTimeZone", "Pacific"),
+    // A place whose name ICU keeps in English.
+    QT_TRANSLATE_NOOP("QSettingEditTimeZoneCity", "Montreal"),
+};
 
 QString regionText(int region)
 {
     return QCoreApplication::translate("QSettingEditTimeZone", TimeZoneTable::regionName(region).toLatin1().constData());
 }
 
+// The place's name in the program's language: ICU's name of the zone's
+// example place ("Africa/Addis_Ababa" is 亚的斯亚贝巴 in Chinese), else the
+// translation, else the table's English name.
 QString cityText(int region, int city)
 {
-    return QCoreApplication::translate("QSettingEditTimeZoneCity",
-                                       TimeZoneTable::cityName(region, city).toLatin1().constData());
+    const QString name = TimeZoneTable::cityName(region, city);
+    const QString translated = QCoreApplication::translate("QSettingEditTimeZoneCity", name.toLatin1().constData());
+    const QLocale locale;
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C || translated != name)
+        return translated;
+    static std::unique_ptr<icu::TimeZoneNames> names;
+    static QString namesLocale;
+    if (!names || namesLocale != locale.name()) {
+        UErrorCode error = U_ZERO_ERROR;
+        names.reset(icu::TimeZoneNames::createInstance(icu::Locale(locale.name().toLatin1().constData()), error));
+        namesLocale = locale.name();
+        if (U_FAILURE(error))
+            names.reset();
+    }
+    if (!names)
+        return name;
+    const QString id = TimeZoneTable::regionName(region) + QLatin1Char('/') + QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+    UErrorCode error = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id.toStdString()), canonical, system, error);
+    if (U_FAILURE(error))
+        return name;
+    icu::UnicodeString place;
+    names->getExemplarLocationName(canonical, place);
+    if (place.isBogus() || place.isEmpty())
+        return name;
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(place.getBuffer()), place.length());
 }
 
 // The common form of both pages: the list, its page bar and their links.

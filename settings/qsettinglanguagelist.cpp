@@ -18,8 +18,9 @@ int quitDelay = 1500;
 const char *const listed[] = {
     "en", "ru", "bg", "hr", "cs", "da", "nl", "et", "fr", "de", "el", "hu",
     "it", "lv", "lt", "pl", "ro", "sr", "sk", "sl", "es", "sv", "tr", "uk",
+    "zh_CN", "zh_TW",
 };
-const char *const unlisted[] = {"zh_TW", "zh_CN", "ja", "no", "th", "ko"};   // ids -1 .. -6
+const char *const unlisted[] = {"ja", "no", "th", "ko"};   // ids -1 .. -4
 
 // The order in which a stored code is compared.
 const char *const lookupOrder[] = {
@@ -42,6 +43,9 @@ QSettingLanguageList::QSettingLanguageList(QWidget *parent)
         tr("Dutch"), tr("Estonian"), tr("French"), tr("German"), tr("Greek"), tr("Hungarian"),
         tr("Italian"), tr("Latvian"), tr("Lithuanian"), tr("Polish"), tr("Romanian"), tr("Serbian"),
         tr("Slovak"), tr("Slovenian"), tr("Spanish"), tr("Swedish"), tr("Turkish"), tr("Ukrainian"),
+        // The Chinese languages of the device image, named in their own
+        // writing as every reader of them looks for them.
+        QStringLiteral("简体中文"), QStringLiteral("繁體中文"),
     });
     ui->listView->setModel(m_model);
     connect(ui->listView, &QItemList::clicked, this, &QSettingLanguageList::settingItemSelect);

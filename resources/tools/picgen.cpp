@@ -41,6 +41,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,6 +67,45 @@ int largestCaption(int h)
     return qMax(8, qMin(h * 5 / 10, 28));
 }
 
+// The pieces of a caption that a line never breaks: words, and each Han
+// character with the signs that follow it (a Chinese caption breaks between
+// its characters, "音量+" never before its sign).
+QStringList unbreakable(const QString &text)
+{
+    QStringList units;
+    QString unit;
+    const auto han = [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!unit.isEmpty())
+                units << unit;
+            unit.clear();
+            continue;
+        }
+        if (han(c) && !unit.isEmpty()) {
+            units << unit;
+            unit.clear();
+        }
+        unit += c;
+    }
+    if (!unit.isEmpty())
+        units << unit;
+    return units;
+}
+
+// Whether a caption fits its room at the font's size, wrapped between the
+// pieces a line may break at.
+bool captionFits(const QFont &f, const QRect &room, const QString &text)
+{
+    const QFontMetrics m(f);
+    for (const QString &unit : unbreakable(text)) {
+        if (m.horizontalAdvance(unit) > room.width())
+            return false;
+    }
+    const QRect used = m.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+    return used.width() <= room.width() && used.height() <= room.height();
+}
+
 QFont captionFont(int h, int w, const QString &text, bool bold = false)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -74,11 +114,12 @@ QFont captionFont(int h, int w, const QString &text, bool bold = false)
         f.setPixelSize(s_groupPixels);
         return f;
     }
+    // As large as it fits, on two lines (or more) rather than smaller.
     int px = largestCaption(h);
     f.setPixelSize(px);
     while (px > 7) {
         f.setPixelSize(px);
-        if (QFontMetrics(f).horizontalAdvance(text) <= w - 6)
+        if (captionFits(f, QRect(0, 0, w - 6, h), text))
             break;
         --px;
     }
@@ -132,6 +173,27 @@ void drawSymbol(QPainter &p, const QRect &box, const QString &name)
           << QPointF(r.left() + w * 0.6, r.bottom() - h * 0.25) << QPointF(r.right(), r.bottom());
         p.drawPolyline(m);
         p.drawEllipse(QPointF(r.right() - w * 0.22, r.top() + h * 0.25), w * 0.08, w * 0.08);
+    } else if (name == QLatin1String("broken")) {
+        // A picture torn in two: the frame's halves apart along a jagged
+        // tear, the lower one crossed out.
+        QPolygonF upper, lower;
+        upper << QPointF(r.left(), r.top() + h * 0.55) << r.topLeft() << r.topRight()
+              << QPointF(r.right(), r.top() + h * 0.3) << QPointF(r.left() + w * 0.7, r.top() + h * 0.45)
+              << QPointF(r.left() + w * 0.45, r.top() + h * 0.35) << QPointF(r.left() + w * 0.2, r.top() + h * 0.55)
+              << QPointF(r.left(), r.top() + h * 0.55);
+        p.drawPolyline(upper);
+        const QPointF down(0, h * 0.14);
+        lower << QPointF(r.left(), r.top() + h * 0.55) + down << QPointF(r.left() + w * 0.2, r.top() + h * 0.55) + down
+              << QPointF(r.left() + w * 0.45, r.top() + h * 0.35) + down
+              << QPointF(r.left() + w * 0.7, r.top() + h * 0.45) + down
+              << QPointF(r.right(), r.top() + h * 0.3) + down << QPointF(r.right(), r.bottom() + h * 0.1)
+              << QPointF(r.left(), r.bottom() + h * 0.1) << QPointF(r.left(), r.top() + h * 0.55) + down;
+        p.drawPolyline(lower);
+        p.drawEllipse(QPointF(r.right() - w * 0.22, r.top() + h * 0.17), w * 0.07, w * 0.07);
+        const QPointF x(c.x(), r.top() + h * 0.82);
+        const qreal k = w * 0.12;
+        p.drawLine(x + QPointF(-k, -k), x + QPointF(k, k));
+        p.drawLine(x + QPointF(-k, k), x + QPointF(k, -k));
     } else if (name == QLatin1String("folder")) {
         QPolygonF f;
         f << QPointF(r.left(), r.bottom()) << QPointF(r.left(), r.top() + h * 0.15)
@@ -380,8 +442,10 @@ void drawCalibrationDone(QPainter &p, const QRect &all, const QStringList &text)
 // Where the caption of a framed or filled button goes, and whether it is bold.
 QRect buttonCaptionRect(int w, int h)
 {
+    // Clear of the frame, with a margin so that no caption runs edge to edge.
     const int border = qMax(1, qMin(w, h) / 24);
-    return QRect(0, 0, w, h).adjusted(border * 2, 0, -border * 2, 0);
+    const int margin = border * 2 + w / 16;
+    return QRect(0, 0, w, h).adjusted(margin, 0, -margin, 0);
 }
 
 QImage draw(int w, int h, const QString &kind, const QString &caption)
@@ -515,14 +579,10 @@ int groupPixels(const QList<ListEntry> &entries, const QString &group)
             QFont f(QStringLiteral("DejaVu Sans"));
             f.setBold(e.kind == QLatin1String("button"));
             f.setPixelSize(px);
-            const QFontMetrics m(f);
             // The picture's frame line takes room above and below too.
             const QRect room = buttonCaptionRect(e.w, e.h).adjusted(0, 2 * qMax(1, qMin(e.w, e.h) / 24), 0,
                                                                     -2 * qMax(1, qMin(e.w, e.h) / 24));
-            for (const QString &word : e.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                fit = fit && m.horizontalAdvance(word) <= room.width();
-            const QRect used = m.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, e.caption);
-            fit = fit && used.width() <= room.width() && used.height() <= room.height();
+            fit = fit && captionFits(f, room, e.caption);
             if (!fit)
                 break;
         }
@@ -699,7 +759,40 @@ int main(int argc, char **argv)
         if (translated.last())
             e.caption = t.value();
     }
+    // A group with a translated caption is drawn whole in the language's
+    // bundle, so that its untranslated captions ("A+", "|<<") take the
+    // group's size there too.
+    QSet<QString> translatedGroups;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (translated.at(i) && !entries.at(i).group.isEmpty())
+            translatedGroups.insert(entries.at(i).group);
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!translated.at(i) && drawsWords(entries.at(i).kind) && !entries.at(i).caption.isEmpty()
+            && translatedGroups.contains(entries.at(i).group))
+            translated[i] = true;
+    }
     const QHash<QString, int> sizes = groupSizes(entries);
+    // The size each button's caption is drawn at, for the tests.
+    QFile report(out.filePath(QStringLiteral("caption-sizes.txt")));
+    if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return 1;
+    QTextStream rs(&report);
+    rs.setCodec("UTF-8");
+    for (int i = 0; i < entries.size(); ++i) {
+        const ListEntry &e = entries.at(i);
+        const bool button = e.kind == QLatin1String("frame") || e.kind == QLatin1String("frame-off")
+            || e.kind == QLatin1String("button");
+        if (!button || e.caption.isEmpty() || (oneLanguage && !translated.at(i)))
+            continue;
+        const QRect r = buttonCaptionRect(e.w, e.h);
+        s_groupPixels = e.group.isEmpty() ? 0 : sizes.value(e.group);
+        const int px = captionFont(r.height(), r.width(), e.caption, e.kind == QLatin1String("button")).pixelSize();
+        s_groupPixels = 0;
+        rs << e.name << '\t' << px << '\t' << QString(e.caption).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n';
+    }
+    rs.flush();
+    report.close();
     int count = 0;
     QStringList seen;
     for (int i = 0; i < entries.size(); ++i) {

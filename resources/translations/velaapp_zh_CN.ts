@@ -152,10 +152,6 @@ please delete some file.</source>
         <translation>%1 KB</translation>
     </message>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 字节</translation>
-    </message>
-    <message>
         <source>%1 byte(s)</source>
         <translation>%1 字节</translation>
     </message>
@@ -562,6 +558,10 @@ text-align: left; </translation>
         <source>Music Player</source>
         <translation>音乐播放器</translation>
     </message>
+    <message>
+        <source>None of these songs can be played</source>
+        <translation>列表中的歌曲都无法播放</translation>
+    </message>
 </context>
 <context>
     <name>QMusicSearch</name>
@@ -832,6 +832,65 @@ data?</source>
     <message>
         <source> Time zone: </source>
         <translation> 时区：</translation>
+    </message>
+    <message>
+        <source>Africa</source>
+        <translation>非洲</translation>
+    </message>
+    <message>
+        <source>America</source>
+        <translation>美洲</translation>
+    </message>
+    <message>
+        <source>Antarctica</source>
+        <translation>南极洲</translation>
+    </message>
+    <message>
+        <source>Arctic</source>
+        <translation>北极</translation>
+    </message>
+    <message>
+        <source>Asia</source>
+        <translation>亚洲</translation>
+    </message>
+    <message>
+        <source>Atlantic</source>
+        <translation>大西洋</translation>
+    </message>
+    <message>
+        <source>Australia</source>
+        <translation>澳大利亚</translation>
+    </message>
+    <message>
+        <source>Brazil</source>
+        <translation>巴西</translation>
+    </message>
+    <message>
+        <source>Canada</source>
+        <translation>加拿大</translation>
+    </message>
+    <message>
+        <source>Chile</source>
+        <translation>智利</translation>
+    </message>
+    <message>
+        <source>Europe</source>
+        <translation>欧洲</translation>
+    </message>
+    <message>
+        <source>Indian</source>
+        <translation>印度洋</translation>
+    </message>
+    <message>
+        <source>Pacific</source>
+        <translation>太平洋</translation>
+    </message>
+</context>
+<context>
+    <name>QSettingEditTimeZoneCity</name>
+    <message>
+        <source>Montreal</source>
+        <translation>蒙特利尔</translation>
     </message>
 </context>
 <context>

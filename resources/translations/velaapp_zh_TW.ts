@@ -152,10 +152,6 @@ please delete some file.</source>
         <translation>%1 KB</translation>
     </message>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 位元組</translation>
-    </message>
-    <message>
         <source>%1 byte(s)</source>
         <translation>%1 位元組</translation>
     </message>
@@ -562,6 +558,10 @@ text-align: left; </translation>
         <source>Music Player</source>
         <translation>音樂播放器</translation>
     </message>
+    <message>
+        <source>None of these songs can be played</source>
+        <translation>清單中的歌曲都無法播放</translation>
+    </message>
 </context>
 <context>
     <name>QMusicSearch</name>
@@ -832,6 +832,65 @@ data?</source>
     <message>
         <source> Time zone: </source>
         <translation> 時區：</translation>
+    </message>
+    <message>
+        <source>Africa</source>
+        <translation>非洲</translation>
+    </message>
+    <message>
+        <source>America</source>
+        <translation>美洲</translation>
+    </message>
+    <message>
+        <source>Antarctica</source>
+        <translation>南極洲</translation>
+    </message>
+    <message>
+        <source>Arctic</source>
+        <translation>北極</translation>
+    </message>
+    <message>
+        <source>Asia</source>
+        <translation>亞洲</translation>
+    </message>
+    <message>
+        <source>Atlantic</source>
+        <translation>大西洋</translation>
+    </message>
+    <message>
+        <source>Australia</source>
+        <translation>澳洲</translation>
+    </message>
+    <message>
+        <source>Brazil</source>
+        <translation>巴西</translation>
+    </message>
+    <message>
+        <source>Canada</source>
+        <translation>加拿大</translation>
+    </message>
+    <message>
+        <source>Chile</source>
+        <translation>智利</translation>
+    </message>
+    <message>
+        <source>Europe</source>
+        <translation>歐洲</translation>
+    </message>
+    <message>
+        <source>Indian</source>
+        <translation>印度洋</translation>
+    </message>
+    <message>
+        <source>Pacific</source>
+        <translation>太平洋</translation>
+    </message>
+</context>
+<context>
+    <name>QSettingEditTimeZoneCity</name>
+    <message>
+        <source>Montreal</source>
+        <translation>蒙特婁</translation>
     </message>
 </context>
 <context>

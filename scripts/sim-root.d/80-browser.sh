@@ -3,7 +3,10 @@
 # page and a long one for scrolling, with a line wider than the panel. No
 # network is simulated: the link check reads iwconfig.txt and the interface
 # addresses (*.addr) in var/lib/sim.
+# The start page, and one for each Chinese language.
 cp "$SRC/browser/index.html" "$ROOT/etc/index.html"
+cp "$SRC/browser/index_zh_CN.html" "$ROOT/etc/index_zh_CN.html"
+cp "$SRC/browser/index_zh_TW.html" "$ROOT/etc/index_zh_TW.html"
 mkdir -p "$ROOT/usr/local/astrel/etc"
 cp "$SRC/browser/index.html" "$ROOT/usr/local/astrel/etc/index.html"
 {

@@ -29,6 +29,15 @@ private slots:
 private:
     // The texts shown now, as the program lists them on "<debug.texts>".
     static QStringList textsShown(DeviceTest &d);
+    // The rows of the item views shown now, from "<debug.widgets>": the
+    // view, the row's rectangle on screen and its text.
+    struct Row
+    {
+        QString view;
+        QRect rect;
+        QString text;
+    };
+    static QList<Row> rowsShown(DeviceTest &d);
     // The shown texts that read as English.
     static QStringList english(const QStringList &texts);
     static void setLanguage(DeviceTest &d, const QString &language);
@@ -55,6 +64,27 @@ QStringList TestChineseScreens::textsShown(DeviceTest &d)
         texts << entry;
     }
     return texts;
+}
+
+QList<TestChineseScreens::Row> TestChineseScreens::rowsShown(DeviceTest &d)
+{
+    const int from = d.mark();
+    if (!d.command("<debug.widgets>") || !d.waitForOutput(QStringLiteral("[widgets] end"), from))
+        return {{QStringLiteral("(no list of widgets)"), QRect(), QStringLiteral("(no list of widgets)")}};
+    // "[widgets] row CLASS#NAME ROW X Y W H ENABLED: TEXT"
+    static const QRegularExpression line(
+        QStringLiteral("\\[widgets\\] row (\\S+) \\d+ (-?\\d+) (-?\\d+) (\\d+) (\\d+) [01]: (.*)$"));
+    QList<Row> rows;
+    for (const QString &l : d.output().mid(from).split(QLatin1Char('\n'))) {
+        if (l.contains(QLatin1String("[widgets] end")))
+            break;
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            rows << Row{m.captured(1), QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                                             m.captured(5).toInt()),
+                        m.captured(6)};
+    }
+    return rows;
 }
 
 QStringList TestChineseScreens::english(const QStringList &texts)
@@ -145,23 +175,31 @@ void TestChineseScreens::screens()
     const QString homeTitle = titleShown(d);
     QVERIFY(!homeTitle.isEmpty());
 
-    // Names of the sample books, songs and pictures are shown as they are.
-    QStringList names;
-    QDirIterator files(d.root().host(QStringLiteral("/home")), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QFileInfo f(files.next());
-        names << f.completeBaseName();
-    }
+    // Names of the sample books, songs, pictures and folders (in storage
+    // and on the cards, also those the program makes) are shown as they are.
+    const auto names = [&] {
+        QStringList found;
+        for (const char *top : {"/home", "/mnt"}) {
+            QDirIterator files(d.root().host(QLatin1String(top)), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext())
+                found << QFileInfo(files.next()).completeBaseName();
+        }
+        return found;
+    };
     QStringList problems;
     const auto check = [&](const QString &screen) {
-        const QStringList shown = textsShown(d);
+        QStringList shown = textsShown(d);
+        // The rows item views draw are shown texts too.
+        for (const Row &row : rowsShown(d))
+            shown << row.view + QStringLiteral(" row: ") + row.text;
         if (shown.isEmpty())
             problems << screen + QStringLiteral(": no text at all");
         for (const QString &t : english(shown)) {
             const QString widget = t.section(QLatin1String(": "), 0, 0);
             const QString text = t.section(QLatin1String(": "), 1);
             // The player's line names the song playing.
-            if (!names.contains(text) && !widget.endsWith(QLatin1String("#displayBtn")))
+            if (!names().contains(text) && !widget.endsWith(QLatin1String("#displayBtn")))
                 problems << screen + QStringLiteral(": ") + t;
         }
     };
@@ -193,6 +231,26 @@ void TestChineseScreens::screens()
     check(QStringLiteral("Wi-Fi list"));
     QVERIFY(backHome(d, homeTitle));
 
+    // The time zones: the regions, then the places of the first region.
+    QVERIFY(d.tap(440, 500));
+    QVERIFY(titled(titles.at(1)));
+    const QList<Row> settingRows = rowsShown(d);
+    QVERIFY(!settingRows.isEmpty());
+    QVERIFY(d.tap(300, 40 + 4 * 75 + 37));
+    QVERIFY(d.waitFor([&] {
+        const QList<Row> rows = rowsShown(d);
+        return !rows.isEmpty() && rows.first().text != settingRows.first().text;
+    }));
+    check(QStringLiteral("time zone regions"));
+    const QList<Row> regions = rowsShown(d);
+    QVERIFY(d.tap(regions.first().rect.center().x(), regions.first().rect.center().y()));
+    QVERIFY(d.waitFor([&] {
+        const QList<Row> rows = rowsShown(d);
+        return !rows.isEmpty() && rows.first().text != regions.first().text;
+    }));
+    check(QStringLiteral("time zone places"));
+    QVERIFY(backHome(d, homeTitle));
+
     QVERIFY(d.tap(440, 120));
     QVERIFY(titled(titles.at(3)));
     check(QStringLiteral("music"));
@@ -220,9 +278,9 @@ void TestChineseScreens::screens()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-// English to Traditional Chinese and back through the settings file and
-// the language page: each start shows the home screen's title in its
-// language.
+// English to Traditional Chinese, to Simplified Chinese and back to
+// English, all on the language page: each choice ends the program and the
+// next start shows the home screen's title in the language chosen.
 void TestChineseScreens::languagePageSwitch()
 {
     const auto shows = [](DeviceTest &d, const QString &text) {
@@ -234,27 +292,40 @@ void TestChineseScreens::languagePageSwitch()
             return false;
         });
     };
+    const auto stored = [](DeviceTest &d) {
+        return QSettings(d.root().host(QStringLiteral("/home/settings/velaapp.ini")), QSettings::IniFormat)
+            .value(QStringLiteral("setting/language"))
+            .toString();
+    };
+    // Settings, its "Language" row (the third), then a row of the list's
+    // page: rows of 68 pixels under the title, ten to a page.
+    const auto choose = [&](DeviceTest &d, const QString &settings, const QString &language, int page, int row,
+                            const QString &code) {
+        if (!d.tap(440, 500) || !shows(d, settings) || !d.tap(300, 40 + 2 * 80 + 40) || !shows(d, language))
+            return false;
+        for (int i = 0; i < page; ++i) {
+            const int before = d.panelUpdates();
+            if (!d.key(KEY_PAGEDOWN) || !d.waitForUpdate(before))
+                return false;
+        }
+        return d.tap(300, 40 + row * 68 + 34) && d.waitFor([&] { return stored(d) == code; }) && d.waitForFinished()
+            && d.process().exitCode() == 0;
+    };
     DeviceTest d;
     QVERIFY(d.makeDevice());
-    setLanguage(d, QStringLiteral("zh_TW"));
+    setLanguage(d, QStringLiteral("en"));
+    QVERIFY(d.start());
+    QVERIFY(shows(d, QStringLiteral("Home")));
+    // 繁體中文, the last row of the third page.
+    QVERIFY(choose(d, QStringLiteral("Settings"), QStringLiteral("Language"), 2, 5, QStringLiteral("zh_TW")));
     QVERIFY(d.start());
     QVERIFY(shows(d, QStringLiteral("首頁")));
-
-    // Settings, its "Language" row (the third), then "English", the first
-    // row of the list: the choice is stored and the program ends.
-    QVERIFY(d.tap(440, 500));
-    QVERIFY(shows(d, QStringLiteral("設定")));
-    QVERIFY(d.tap(300, 40 + 2 * 80 + 40));
-    QVERIFY(shows(d, QStringLiteral("語言")));
-    QVERIFY(d.tap(300, 40 + 34));
-    QVERIFY(d.waitFor([&] {
-        return QSettings(d.root().host(QStringLiteral("/home/settings/velaapp.ini")), QSettings::IniFormat)
-                   .value(QStringLiteral("setting/language")) == QStringLiteral("en");
-    }));
-    QVERIFY(d.waitForFinished());
-    QCOMPARE(d.process().exitCode(), 0);
-
-    // The next start reads English.
+    // 简体中文, the row above it.
+    QVERIFY(choose(d, QStringLiteral("設定"), QStringLiteral("語言"), 2, 4, QStringLiteral("zh_CN")));
+    QVERIFY(d.start());
+    QVERIFY(shows(d, QStringLiteral("首页")));
+    // English, the first row.
+    QVERIFY(choose(d, QStringLiteral("设置"), QStringLiteral("语言"), 0, 0, QStringLiteral("en")));
     QVERIFY(d.start());
     QVERIFY(shows(d, QStringLiteral("Home")));
 }

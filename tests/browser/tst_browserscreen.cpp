@@ -91,6 +91,8 @@ private slots:
     void cleanup();
 
     void newScreen();
+    void startPagePerLanguage_data();
+    void startPagePerLanguage();
     void webSettings();
     void zoom();
     void historyButtons();
@@ -180,6 +182,32 @@ void TestBrowserScreen::setOnline(bool online)
 QString TestBrowserScreen::requested(VelaWebView *screen) const
 {
     return screen->mUi->webview->page()->mainFrame()->requestedUrl().toString();
+}
+
+void TestBrowserScreen::startPagePerLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("en") << "en" << "/index.html";
+    QTest::newRow("zh_CN") << "zh_CN" << "/index_zh_CN.html";
+    QTest::newRow("zh_TW") << "zh_TW" << "/index_zh_TW.html";
+    // A language without a page of its own gets the general one.
+    QTest::newRow("de") << "de" << "/index.html";
+}
+
+void TestBrowserScreen::startPagePerLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    for (const char *name : {"/etc/index_zh_CN.html", "/etc/index_zh_TW.html"})
+        QVERIFY(root.writeFile(name, "<html><body>start</body></html>"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(language));
+    VelaWebView *s = makeScreen();
+    QLocale::setDefault(before);
+    QCOMPARE(s->mHomePage, Vela::etcPath() + page);
+    delete m_screen;
+    m_screen = nullptr;
 }
 
 void TestBrowserScreen::newScreen()

@@ -16,6 +16,7 @@
 #include <QDirModel>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include "filemanager/velasearchfilelistwidget.h"
 #include <QtTest>
 
 class TestFilemanagerList : public QObject
@@ -352,8 +353,9 @@ void TestFilemanagerList::rowTexts()
     item.setModelIndex(file);
     QCOMPARE(item.findChild<VelaLabel *>("ItemName")->text(), QStringLiteral("<b>bold<i>.txt"));
     QCOMPARE(item.findChild<VelaLabel *>("ItemName")->textFormat(), Qt::PlainText);
-    QCOMPARE(item.findChild<VelaLabel *>("ItemSize")->text(), m_list->model()->index(file.row(), 1, file.parent()).data().toString());
-    QVERIFY(!item.findChild<VelaLabel *>("ItemSize")->text().isEmpty());
+    // Worded as the file search words it, in the program's language.
+    QCOMPARE(item.findChild<VelaLabel *>("ItemSize")->text(), VelaSearchFileListItem::sizeText(1536));
+    QCOMPARE(item.findChild<VelaLabel *>("ItemSize")->text(), QStringLiteral("1 KB"));
     QVERIFY(!item.findChild<QLabel *>("fileIconLabel")->pixmap(Qt::ReturnByValue).isNull());
 }
 

@@ -130,6 +130,10 @@ void TestImageList::rows()
     if (shown == QLatin1String("placeholder")) {
         QVERIFY(!pic.isNull());
         QCOMPARE(pic.toImage(), QPixmap(QStringLiteral(":/VelaImage/res/icon_photo_dummy file.png")).toImage());
+        // A picture not read yet does not look like one that cannot be read.
+        const QImage broken = QPixmap(QStringLiteral(":/VelaImage/res/icon_photo_broken file.png")).toImage();
+        QVERIFY(!broken.isNull());
+        QVERIFY(pic.toImage().convertToFormat(QImage::Format_ARGB32) != broken.convertToFormat(QImage::Format_ARGB32));
     } else if (shown == QLatin1String("thumbnail")) {
         QCOMPARE(pic.cacheKey(), info.thumbnail.cacheKey());
     } else {

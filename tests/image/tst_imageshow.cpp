@@ -41,6 +41,8 @@ private slots:
     void neighbourCache();
     void brokenPicture();
     void decodedAtTheSizeShown();
+    void zoomStepReadsOutsidePainting();
+    void cameraPhotoAboveBudget();
     void lyingHeaders_data();
     void lyingHeaders();
     void tilt();
@@ -350,6 +352,45 @@ void TestImageShow::decodedAtTheSizeShown()
         invoke("zoomOut");
     m_show->grab();
     QCOMPARE(m_show->zoomedSize(), QSize(600, 450));
+}
+
+void TestImageShow::zoomStepReadsOutsidePainting()
+{
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(Qt::darkGray);
+    QVERIFY(photo.save(m_root->host("/home/image/a.jpg"), "JPEG"));
+    ImageModel::loadImages();
+    open(0);
+    m_show->grab();
+    for (int step = 1; step <= 3; ++step) {
+        invoke("zoomIn");
+        // The step itself made the copy shown; painting reads nothing.
+        QCOMPARE(m_show->zoomedSize(), m_show->imageRect().size());
+        PictureReader::resetLargestDecoded();
+        m_show->grab();
+        QCOMPARE(PictureReader::largestDecodedPixels(), qint64(0));
+    }
+    invoke("zoomOut");
+    QCOMPARE(m_show->zoomedSize(), m_show->imageRect().size());
+    PictureReader::resetLargestDecoded();
+    m_show->grab();
+    QCOMPARE(PictureReader::largestDecodedPixels(), qint64(0));
+}
+
+void TestImageShow::cameraPhotoAboveBudget()
+{
+    // A 36-megapixel camera photograph (grey, to keep the test small).
+    QImage photo(7360, 4912, QImage::Format_Grayscale8);
+    photo.fill(Qt::darkGray);
+    QVERIFY(photo.save(m_root->host("/home/image/a.jpg"), "JPEG"));
+    ImageModel::loadImages();
+    PictureReader::resetLargestDecoded();
+    open(0);
+    QVERIFY(m_show->currentValid());
+    QCOMPARE(m_show->decodedSize(), QSize(600, 400));
+    // Scaled while decoding: never the whole picture.
+    QVERIFY2(PictureReader::largestDecodedPixels() <= qint64(7360 / 4) * (4912 / 4),
+             qPrintable(QString::number(PictureReader::largestDecodedPixels())));
 }
 
 void TestImageShow::lyingHeaders_data()

@@ -13,13 +13,15 @@ using namespace PictureFixtures;
 
 namespace {
 
-QByteArray encoded(const QSize &size, const char *format)
+QByteArray encoded(const QSize &size, const char *format, bool progressive = false)
 {
-    QImage img(size, QImage::Format_RGB32);
+    // Large pictures are grey, to keep the test's own memory small.
+    QImage img(size, size.width() * qint64(size.height()) > 4000000 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     img.fill(Qt::darkGray);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
     return writer.write(img) ? buffer.data() : QByteArray();
 }
 
@@ -54,6 +56,14 @@ void TestPictureReader::header_data()
     QTest::newRow("BMP above the budget") << bmpAnnouncing({5001, 5000}) << refused;
     // A GIF whose screen has no height grows to hold its frame.
     QTest::newRow("GIF canvas 520 x 61365") << gifAnnouncing({520, 0}, QRect(1, 35665, 25700, 25700)) << refused;
+    // Camera photographs above the budget: a sequential JPEG is scaled
+    // while it is decoded; a progressive one keeps every coefficient, so
+    // the budget holds for it; a header that claims a camera's size in a
+    // file far too small for it is refused.
+    QTest::newRow("JPEG 7360 x 4912 (36 MP)") << encoded({7360, 4912}, "jpeg") << QSize(7360, 4912);
+    QTest::newRow("progressive JPEG 7360 x 4912") << encoded({7360, 4912}, "jpeg", true) << refused;
+    QTest::newRow("baseline JPEG 7360 x 4912, header only") << jpegAnnouncing({7360, 4912}, false) << refused;
+    QTest::newRow("JPEG 7360 x 4912 cut to 10 KiB") << encoded({7360, 4912}, "jpeg").left(10240) << refused;
     QTest::newRow("PNG 300 x 200") << encoded({300, 200}, "png") << QSize(300, 200);
     QTest::newRow("JPEG 64 x 48") << encoded({64, 48}, "jpeg") << QSize(64, 48);
     QTest::newRow("BMP 5 x 7") << encoded({5, 7}, "bmp") << QSize(5, 7);
@@ -85,6 +95,13 @@ void TestPictureReader::header()
         QCOMPARE(PictureReader::largestDecodedPixels(), qint64(0));
     }
     QVERIFY(PictureReader::largestDecodedPixels() <= PictureReader::PixelBudget);
+    // What is decoded above the budget is decoded scaled: an eighth of
+    // each side at most.
+    if (qint64(size.width()) * size.height() > PictureReader::PixelBudget) {
+        QCOMPARE(image.size(), size.scaled(130, 100, Qt::KeepAspectRatio));
+        QVERIFY2(PictureReader::largestDecodedPixels() <= qint64(size.width() / 8 + 1) * (size.height() / 8 + 1),
+                 qPrintable(QString::number(PictureReader::largestDecodedPixels())));
+    }
 }
 
 void TestPictureReader::readsAtTheSizeAsked_data()

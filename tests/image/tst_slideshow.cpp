@@ -56,6 +56,8 @@ private slots:
     void cleanExits();
     void noSong_data();
     void noSong();
+    void songThatDoesNotPlay_data();
+    void songThatDoesNotPlay();
 
 private:
     void makePictures(int count);
@@ -617,6 +619,41 @@ void TestSlideshow::noSong()
     // play button's click returns).
     QCOMPARE(m_show->decoderPid(), qint64(0));
     QCOMPARE(decoders().size(), before);
+}
+
+void TestSlideshow::songThatDoesNotPlay_data()
+{
+    QTest::addColumn<QString>("decoder");
+    // Debian's madplay repeating ("-r") a song it cannot decode: it says
+    // so and starts again at once, for ever.
+    QTest::newRow("spinning decoder")
+        << "while :; do echo '0 frames decoded (0:00:00.0), -inf dB peak amplitude, 0 clipped samples' >&2; done";
+    if (QFileInfo("/usr/bin/madplay").isExecutable())
+        QTest::newRow("Debian's madplay") << "exec /usr/bin/madplay --output=null:/dev/null \"$@\"";
+}
+
+void TestSlideshow::songThatDoesNotPlay()
+{
+    QFETCH(QString, decoder);
+    m_root->addProgram("/usr/local/astrel/bin/madplay", decoder);   // the song is an empty file
+    makePictures(3);
+    setMusic(true, song());
+    viewFrom(0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("background song does not play"));
+    click("slideShowBtn");
+    waitForDecoders(1);
+    // The decoder is stopped; the pictures go on.
+    QTRY_VERIFY_WITH_TIMEOUT(m_show->songRefused(), 20000);
+    QCOMPARE(m_show->decoderPid(), qint64(0));
+    QVERIFY(m_show->slideshowRunning());
+    step();
+    QCOMPARE(m_show->currentIndex(), 1);
+    // A pause and a resume do not start it again.
+    tap();
+    click("playBtn");
+    QVERIFY(m_show->slideshowRunning());
+    QCOMPARE(m_show->decoderPid(), qint64(0));
+    QCOMPARE(decoders().size(), 1);
 }
 
 QTEST_MAIN(TestSlideshow)

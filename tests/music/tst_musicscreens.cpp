@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Mp3Fixtures;
@@ -104,6 +105,7 @@ private slots:
     void pressOnRow();
     void player_data();
     void player();
+    void playerSaysNothingPlays();
     void titleEdge_data();
     void titleEdge();
     void screenTaps();
@@ -315,6 +317,22 @@ void TestMusicScreens::player()
     QCOMPARE(player->playingIconShown(), m_util->getState() != 0);
     if (m_util->getState() == 1)
         QCOMPARE(player->title(), QString("s%1").arg(m_util->getIndex(), 2, 10, QLatin1Char('0')));
+}
+
+void TestMusicScreens::playerSaysNothingPlays()
+{
+    makeLibrary(numbered(4));
+    // Every song ends at once as Debian's madplay ends a damaged one.
+    m_root.addProgram("/usr/local/astrel/bin/madplay",
+                      "echo '0 frames decoded (0:00:00.0), 0.0 dB peak amplitude, 0 clipped samples' >&2");
+    auto restore = qScopeGuard([this] { m_root.addProgram("/usr/local/astrel/bin/madplay", "exec sleep 60"); });
+    QMusicPlayer *player = m_browser->player();
+    m_util->setRepeat(2);
+    m_browser->handleListClick(1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_util->getState() == 0 && !m_root.programLog().filter("madplay").isEmpty(), 30000);
+    QTRY_COMPARE(player->title(), QStringLiteral("None of these songs can be played"));
+    QVERIFY(!player->playingIconShown());
+    m_util->setRepeat(0);
 }
 
 void TestMusicScreens::titleEdge_data()

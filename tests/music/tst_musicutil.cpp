@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -56,6 +57,8 @@ private slots:
     void failingDecoderStops();
     void quickEndsStop_data();
     void quickEndsStop();
+    void badSongsAreSkipped_data();
+    void badSongsAreSkipped();
     void startFailures_data();
     void startFailures();
     void randomIndexBounds();
@@ -103,6 +106,7 @@ void TestMusicUtil::initTestCase()
     connect(m_util, &QMusicUtil::infoRequest, u, [this] { m_signals << "info"; });
     connect(m_util, &QMusicUtil::signalShuffle, u, [this] { m_signals << "shuffle"; });
     connect(m_util, &QMusicUtil::signalPlayall, u, [this] { m_signals << "playall"; });
+    connect(m_util, &QMusicUtil::signalNothingPlays, u, [this] { m_signals << "nothing plays"; });
     connect(m_util, &QMusicUtil::autoPaging, u, [this](int i) { m_signals << QStringLiteral("paging %1").arg(i); });
 }
 
@@ -408,7 +412,8 @@ void TestMusicUtil::failingDecoderStops()
     QTRY_COMPARE_WITH_TIMEOUT(m_util->getState(), 0, 30000);
     QTest::qWait(300);
     QCOMPARE(m_util->getState(), 0);
-    QCOMPARE(programs().filter("madplay").size(), 3);
+    // Each of the six songs was tried once.
+    QCOMPARE(programs().filter("madplay").size(), 6);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 0);
 }
 
@@ -418,16 +423,19 @@ void TestMusicUtil::quickEndsStop_data()
     QTest::addColumn<int>("repeat");
     QTest::addColumn<bool>("playAll");
     QTest::addColumn<bool>("shuffle");
-    QTest::addColumn<QStringList>("ending");   // the signals after the third end
+    QTest::addColumn<QStringList>("ending");   // the signals after the last end
     // Debian's madplay ends so on an empty file, a picture or an OGG named
     // .mp3: "0 frames decoded", exit code 0.
     const QString refused = "echo '0 frames decoded (0:00:00.0), 0.0 dB peak amplitude, 0 clipped samples' >&2; exit 0";
-    QTest::newRow("exit 0, repeat one") << refused << 1 << false << false << QStringList{"stop", "stop"};
-    QTest::newRow("exit 0, repeat all") << refused << 2 << false << false << QStringList{"stop", "stop"};
+    const QStringList usual{"stop", "stop", "nothing plays"};
+    QTest::newRow("exit 0, repeat one") << refused << 1 << false << false << usual;
+    QTest::newRow("exit 0, repeat all") << refused << 2 << false << false << usual;
+    QTest::newRow("exit 0, play-all") << refused << 0 << true << false
+                                      << QStringList{"stop", "playall", "stop", "nothing plays"};
     QTest::newRow("exit 0, play-all with shuffle")
-        << refused << 0 << true << true << QStringList{"stop", "shuffle", "playall", "stop"};
-    QTest::newRow("exit 1, repeat one") << "exit 1" << 1 << false << false << QStringList{"stop", "stop"};
-    QTest::newRow("killed by a signal, repeat one") << "kill -9 $$" << 1 << false << false << QStringList{"stop", "stop"};
+        << refused << 0 << true << true << QStringList{"stop", "shuffle", "playall", "stop", "nothing plays"};
+    QTest::newRow("exit 1, repeat one") << "exit 1" << 1 << false << false << usual;
+    QTest::newRow("killed by a signal, repeat one") << "kill -9 $$" << 1 << false << false << usual;
 }
 
 void TestMusicUtil::quickEndsStop()
@@ -438,26 +446,89 @@ void TestMusicUtil::quickEndsStop()
     QFETCH(bool, shuffle);
     QFETCH(QStringList, ending);
     QMusicUtil::environment().clockMs = m_realClock;
+    // Shuffle picks 1, 2, 3... so that every song comes once.
+    int picks = 0;
+    const auto random = QMusicUtil::environment().random;
+    QMusicUtil::environment().random = [&picks] { return ++picks; };
+    auto restore = qScopeGuard([random] { QMusicUtil::environment().random = random; });
     m_root.addProgram("/usr/local/astrel/bin/madplay", decoder);
     m_util->setRepeat(repeat);
     m_util->setPlayAll(playAll);
     m_util->setShuffle(shuffle);
     m_root.writeFile("/var/log/programs.log", QByteArray());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends every song at once"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends every song of the list at once"));
+    for (int i = 0; i < 5; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ended at once, the song is skipped"));
     m_util->play(0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_util->getState(), 0, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(programs().filter("madplay").size(), 3, 30000);
+    // Every wait ends, also when the guard fails: a service that goes on
+    // starting decoders soon has started more than it may.
+    const auto decoders = [this] { return programs().filter("madplay"); };
+    QTRY_VERIFY_WITH_TIMEOUT(m_util->getState() == 0 || decoders().size() > 6, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(decoders().size() >= 6, 30000);
     QTest::qWait(300);   // nothing else starts
-    QCOMPARE(programs().filter("madplay").size(), 3);
+    // Each song of the list was tried once.
+    QStringList tried;
+    for (const QString &line : decoders())
+        tried << line.section(' ', -1);
+    std::sort(tried.begin(), tried.end());
+    QCOMPARE(tried, (QStringList{"s0", "s1", "s2", "s3", "s4", "s5"}));
     QCOMPARE(m_util->getState(), 0);
     QCOMPARE(VelaPowerSaver::screenBlockLevel(), 0);
     // The player's usual end: the last decoder's stop, shuffle and play-all
-    // switched off, and the end of playback.
+    // switched off, the end of playback, and why it ended.
     QCOMPARE(m_signals.mid(m_signals.size() - ending.size()), ending);
     QVERIFY(m_signals.value(m_signals.size() - ending.size() - 1) != "stop");
     QCOMPARE(m_util->getShuffle(), false);
     QCOMPARE(m_util->getPlayAll(), false);
     QCOMPARE(m_util->getRepeat(), repeat);
+}
+
+void TestMusicUtil::badSongsAreSkipped_data()
+{
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("playAll");
+    QTest::addColumn<QStringList>("playing");   // the decoders run until one plays on
+    // Songs 0 to 3 are damaged, 4 and 5 play.
+    const QString someBad = "case \"$2\" in *s4.mp3|*s5.mp3) exec sleep 60;; esac\n"
+                            "echo '0 frames decoded (0:00:00.0), 0.0 dB peak amplitude, 0 clipped samples' >&2";
+    const QStringList toTheFifth{"s0", "s1", "s2", "s3", "s4"};
+    QTest::newRow("play-all") << someBad << 0 << true << toTheFifth;
+    QTest::newRow("repeat all") << someBad << 2 << false << toTheFifth;
+    QTest::newRow("repeat one") << someBad << 1 << false << toTheFifth;
+    // A song of a second plays, however short: repeat one plays it again
+    // and again.
+    const QString shortSong = "echo '38 frames decoded (0:00:01.0), -2.1 dB peak amplitude, 0 clipped samples' >&2";
+    QTest::newRow("short song, repeat one") << shortSong << 1 << false << QStringList{"s0", "s0", "s0", "s0", "s0"};
+    QTest::newRow("short songs, play-all") << shortSong << 0 << true << QStringList{"s0", "s1", "s2", "s3", "s4"};
+}
+
+void TestMusicUtil::badSongsAreSkipped()
+{
+    QFETCH(QString, decoder);
+    QFETCH(int, repeat);
+    QFETCH(bool, playAll);
+    QFETCH(QStringList, playing);
+    QMusicUtil::environment().clockMs = m_realClock;
+    m_root.addProgram("/usr/local/astrel/bin/madplay", decoder);
+    m_util->setRepeat(repeat);
+    m_util->setPlayAll(playAll);
+    m_root.writeFile("/var/log/programs.log", QByteArray());
+    m_util->play(0);
+    const auto decoders = [this] {
+        QStringList tried;
+        for (const QString &line : programs().filter("madplay"))
+            tried << line.section(' ', -1);
+        return tried;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_util->getState() == 0 || decoders().size() >= playing.size(), 30000);
+    QCOMPARE(decoders().mid(0, playing.size()), playing);
+    QVERIFY(!m_signals.contains("nothing plays"));
+    if (decoder.contains("s4.mp3")) {
+        // The song that plays goes on playing.
+        QCOMPARE(m_util->getState(), 1);
+        QCOMPARE(m_util->getPlayingFile(), song(4));
+    }
 }
 
 void TestMusicUtil::startFailures_data()

@@ -645,21 +645,34 @@ void TestReaderLists::tocEmptyAndTinyList()
 
 void TestReaderLists::infoDate_data()
 {
+    QTest::addColumn<QString>("language");   // the program's
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    const QString utc = QDateTime(QDate(2009, 5, 14), QTime(22, 30), Qt::UTC).toLocalTime().toString(Qt::SystemLocaleShortDate);
-    QTest::newRow("ISO with zone letter") << "2009-05-14T22:30:00Z" << utc;
-    QTest::newRow("date only")
-        << "2011-02-03" << QDateTime(QDate(2011, 2, 3), QTime(0, 0)).toString(Qt::SystemLocaleShortDate);
-    QTest::newRow("month and year") << "March 1999" << "March 1999";
-    QTest::newRow("empty") << "" << "";
+    const QDateTime utc = QDateTime(QDate(2009, 5, 14), QTime(22, 30), Qt::UTC).toLocalTime();
+    const QDateTime day(QDate(2011, 2, 3), QTime(0, 0));
+    for (const char *language : {"en", "zh_CN", "zh_TW"}) {
+        const QLocale l(QString::fromLatin1(language));
+        QTest::addRow("%s, ISO with zone letter", language)
+            << language << "2009-05-14T22:30:00Z" << l.toString(utc, QLocale::ShortFormat);
+        QTest::addRow("%s, date only", language) << language << "2011-02-03" << l.toString(day, QLocale::ShortFormat);
+    }
+    QTest::newRow("month and year") << "en" << "March 1999" << "March 1999";
+    QTest::newRow("empty") << "en" << "" << "";
 }
 
 void TestReaderLists::infoDate()
 {
+    QFETCH(QString, language);
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(VelaInfoBrowser::formatDate(text), shown);
+    const QLocale before;
+    QLocale::setDefault(QLocale(language));
+    const QString formatted = VelaInfoBrowser::formatDate(text);
+    QLocale::setDefault(before);
+    QCOMPARE(formatted, shown);
+    // Chinese dates are written with Chinese words, never English ones.
+    if (language.startsWith("zh") && !text.isEmpty())
+        QVERIFY2(!formatted.contains(QRegularExpression("[A-Za-z]")), qPrintable(formatted));
 }
 
 void TestReaderLists::infoWithAndWithoutData()
@@ -700,7 +713,7 @@ void TestReaderLists::infoWithAndWithoutData()
     const QDateTime born = QFileInfo(path).birthTime();
     QCOMPARE(form->value("created").isEmpty(), !born.isValid());
     if (born.isValid())
-        QCOMPARE(form->value("created"), born.toString(Qt::SystemLocaleShortDate));
+        QCOMPARE(form->value("created"), QLocale().toString(born, QLocale::ShortFormat));
     for (QLabel *label : form->findChildren<QLabel *>())
         QCOMPARE(label->textFormat(), Qt::PlainText);
     m_stack->pushForm(form);

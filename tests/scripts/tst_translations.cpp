@@ -24,6 +24,8 @@ private slots:
     void compiled();
     void pictureBundles_data();
     void pictureBundles();
+    void captionsReadable_data() { pictureBundles_data(); }
+    void captionsReadable();
 
 private:
     struct Message
@@ -186,6 +188,46 @@ void TestTranslations::pictureBundles()
     QVERIFY(!QFile::exists(QStringLiteral(":/lang/reader/bg-fontsize1")));
     QVERIFY(QResource::unregisterResource(own, QStringLiteral("/lang")));
     QVERIFY(QResource::unregisterResource(general, QStringLiteral("/en")));
+}
+
+// Every caption a language's bundle draws into a button is readable: no
+// smaller than 16 pixels (a caption that would shrink further goes on two
+// lines), and the buttons shown side by side carry one size.
+void TestTranslations::captionsReadable()
+{
+    QFETCH(QString, language);
+    // The picture generator leaves its report beside the pictures it drew.
+    QFile f(QDir::cleanPath(QStringLiteral(VELA_BIN_DIR "/../../resources/pictures_%1/caption-sizes.txt").arg(language)));
+    QVERIFY2(f.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(f.fileName()));
+    QHash<QString, int> pixels;
+    QHash<QString, QString> captions;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() != 3)
+            continue;
+        pixels.insert(fields.at(0), fields.at(1).toInt());
+        captions.insert(fields.at(0), fields.at(2));
+    }
+    QVERIFY(pixels.size() > 50);
+    QStringList small;
+    for (auto it = pixels.constBegin(); it != pixels.constEnd(); ++it) {
+        if (it.value() < 16)
+            small << QStringLiteral("%1 (%2): %3 px").arg(it.key(), captions.value(it.key())).arg(it.value());
+    }
+    QVERIFY2(small.isEmpty(), qPrintable(small.join(QLatin1Char('\n'))));
+    const QList<QStringList> sideBySide = {
+        {":/VelaMusic/res/btn_music_vol-_hl.png", ":/VelaMusic/res/btn_music_vol+_hl.png",
+         ":/VelaMusic/res/btn_music_repeat_one_nor.png", ":/VelaMusic/res/btn_music_Stop _nor.png"},
+        {":/reader/full-page", ":/reader/fit-page", ":/reader/zoon-in", ":/reader/zoon-out"},
+    };
+    for (const QStringList &row : sideBySide) {
+        for (const QString &name : row) {
+            QVERIFY2(pixels.contains(name), qPrintable(name));
+            QCOMPARE(pixels.value(name), pixels.value(row.first()));
+        }
+    }
+    QCOMPARE(captions.value(":/reader/fit-page"),
+             language == QLatin1String("zh_CN") ? QStringLiteral("适合页面") : QStringLiteral("適合頁面"));
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)

@@ -243,12 +243,12 @@ void TestSettingPages::languageRow_data()
     QTest::newRow("uk") << QVariant("uk") << 23;
     QTest::newRow("ru") << QVariant("ru") << 1;
     QTest::newRow("pt unknown") << QVariant("pt") << 0;
-    QTest::newRow("zh_TW") << QVariant("zh_TW") << -1;
-    QTest::newRow("zh_CN") << QVariant("zh_CN") << -2;
-    QTest::newRow("ja") << QVariant("ja") << -3;
-    QTest::newRow("no") << QVariant("no") << -4;
-    QTest::newRow("th") << QVariant("th") << -5;
-    QTest::newRow("ko") << QVariant("ko") << -6;
+    QTest::newRow("zh_CN") << QVariant("zh_CN") << 24;
+    QTest::newRow("zh_TW") << QVariant("zh_TW") << 25;
+    QTest::newRow("ja") << QVariant("ja") << -1;
+    QTest::newRow("no") << QVariant("no") << -2;
+    QTest::newRow("th") << QVariant("th") << -3;
+    QTest::newRow("ko") << QVariant("ko") << -4;
 }
 
 void TestSettingPages::languageRow()
@@ -262,7 +262,9 @@ void TestSettingPages::languageRow()
     QListView *view = page.list()->view();
     QCOMPARE(view->currentIndex().isValid() ? view->currentIndex().row() : -1, id < 0 ? -1 : id);
     QCOMPARE(page.list()->page(), 0);
-    QCOMPARE(view->model()->rowCount(), 24);
+    QCOMPARE(view->model()->rowCount(), 26);
+    QCOMPARE(view->model()->index(24, 0).data().toString(), QStringLiteral("简体中文"));
+    QCOMPARE(view->model()->index(25, 0).data().toString(), QStringLiteral("繁體中文"));
 }
 
 void TestSettingPages::languageCurrentRowOnlyCloses()
@@ -289,6 +291,8 @@ void TestSettingPages::languageChoiceEndsTheProgram_data()
     QTest::newRow("German, music playing") << "en" << 9 << "de" << 1 << 0;
     QTest::newRow("German, music paused") << "en" << 9 << "de" << 2 << 2;
     QTest::newRow("English from zh_TW") << "zh_TW" << 0 << "en" << 0 << 0;
+    QTest::newRow("zh_TW from English") << "en" << 25 << "zh_TW" << 0 << 0;
+    QTest::newRow("zh_CN from zh_TW") << "zh_TW" << 24 << "zh_CN" << 0 << 0;
     QTest::newRow("Ukrainian from ko") << "ko" << 23 << "uk" << 0 << 0;
 }
 

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstdlib>
@@ -118,6 +119,8 @@ private slots:
     void backReturnsToRegionPage();
     void zoneLabel_data();
     void zoneLabel();
+    void placesInTheProgramsLanguage_data();
+    void placesInTheProgramsLanguage();
 
 private:
     // An editor on the stack, shown and laid out.
@@ -534,6 +537,41 @@ void TestTimeEdit::zoneLabel()
     QCOMPARE(page.zoneLabel()->text(), text);
     QSettingEditTimeZoneCity cities;
     QCOMPARE(cities.findChild<QLabel *>("city")->text(), text);
+}
+
+void TestTimeEdit::placesInTheProgramsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("addisAbaba");   // Africa, third row
+    QTest::addColumn<QString>("montreal");     // America, a name ICU keeps in English
+    QTest::newRow("en") << "en" << "Addis Ababa" << "Montreal";
+    QTest::newRow("zh_CN") << "zh_CN" << "亚的斯亚贝巴" << "Montreal";
+    QTest::newRow("zh_TW") << "zh_TW" << "阿迪斯阿貝巴" << "Montreal";
+}
+
+void TestTimeEdit::placesInTheProgramsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, addisAbaba);
+    QFETCH(QString, montreal);
+    const QLocale before;
+    QLocale::setDefault(QLocale(language));
+    auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    QSettingEditTimeZoneCity cities;
+    cities.setRegion(0);
+    QAbstractItemModel *model = cities.list()->view()->model();
+    QCOMPARE(model->index(2, 0).data().toString(), addisAbaba);
+    // Every place of every region has a name.
+    for (int region = 0; region < 13; ++region) {
+        cities.setRegion(region);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(!model->index(row, 0).data().toString().isEmpty());
+    }
+    cities.setRegion(1);
+    bool found = false;
+    for (int row = 0; row < model->rowCount(); ++row)
+        found = found || model->index(row, 0).data().toString() == montreal;
+    QVERIFY(found);
 }
 
 QTEST_MAIN(TestTimeEdit)
