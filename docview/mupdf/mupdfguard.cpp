@@ -311,6 +311,10 @@ bool jpegHeader(const unsigned char *d, size_t n, PictureHeader *h)
             ++at;   // fill
             continue;
         }
+        if (marker == 0x00) {
+            at += 2;   // no marker: passed over as the decoder does
+            continue;
+        }
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
             at += 2;
             continue;

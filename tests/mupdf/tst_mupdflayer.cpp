@@ -464,6 +464,10 @@ void TestMuPdfLayer::pictureHeader_data()
                          << qint64(100000) << false;
     QTest::newRow("TIFF") << KitFixtures::claimedPicture(PictureKind::Tiff, 12, 90000) << true << qint64(12)
                           << qint64(90000) << false;
+    QByteArray stuffed = KitFixtures::claimedPicture(PictureKind::ProgressiveJpeg, 20000, 20000);
+    stuffed.insert(2, QByteArray("\xff\x00\x01\x01", 4));
+    QTest::newRow("JPEG with bytes that are no marker before its segments") << stuffed << true << qint64(20000)
+                                                                             << qint64(20000) << true;
     QTest::newRow("JPEG cut before its frame header")
         << KitFixtures::claimedPicture(PictureKind::Jpeg, 640, 480).left(24) << false << qint64(0) << qint64(0) << false;
     QTest::newRow("JPEG segment of length 0") << QByteArray("\xff\xd8\xff\xe0\x00\x00\xff\xc0", 8) << false << qint64(0)
