@@ -452,6 +452,10 @@ void VelaReader::handleError(const QString &msg, bool fatal)
 {
     m_errorTimer->start(0);
     nav->pageWidget->setPage(0, 1);
+    // A book that did not open has no pages to count or turn: its error
+    // screen has no page bar (a book opened next brings it back).
+    if (fatal)
+        ui->navigation->hide();
     m_fatalError = fatal;
     m_errorMessage = msg;
     m_path = QString();

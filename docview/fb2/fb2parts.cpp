@@ -1,7 +1,11 @@
 // Cutting a large FB2 book into parts (see fb2parts.h).
 #include "docview/fb2/fb2parts.h"
 
+#include "docview/mupdf/mupdfcore.h"
+
 #include <QSet>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -18,6 +22,7 @@ struct Element
     QByteArray qname;
     QByteArray local;
     QVector<int> sections;  // child sections, in order
+    int parent = -1;        // a section's enclosing section; -1 directly in the body
 };
 
 bool isSpace(char c)
@@ -51,6 +56,7 @@ public:
     int cover = -1;
     int mainBody = -1;
     bool oddRootText = false;
+    bool tooDeep = false;   // elements nested deeper than MuPDF lays out
 
 private:
     int find(const char *what, int from) const
@@ -202,6 +208,7 @@ bool Scanner::scan()
                 rootChildren << index;
             } else if (section) {
                 elements[parentRecord].sections << index;
+                elements[index].parent = parentRecord == mainBody ? -1 : parentRecord;
             } else {
                 cover = index;
             }
@@ -215,8 +222,13 @@ bool Scanner::scan()
         } else if (depth >= 2 && section && index >= 0) {
             splittable = true;
         }
-        if (!empty)
+        if (!empty) {
             stack << Open{at + 1, k - at - 1, index, splittable};
+            if (stack.size() > mk_max_markup_depth) {
+                tooDeep = true;
+                return false;
+            }
+        }
         at = textFrom = close;
     }
     if (!stack.isEmpty() || root < 0)
@@ -290,39 +302,74 @@ QSet<QByteArray> referencedIds(const QByteArray &text)
     return ids;
 }
 
-// A stretch of the main body with the sections it lies in (outermost
-// first), which a part that holds it opens around it.
+// A stretch of the main body and the innermost section it lies in (-1:
+// none), which a part that holds it opens around it with the sections
+// that enclose that one.
 struct Unit
 {
     int from = 0;
     int to = 0;
-    QVector<int> wrappers;
+    int wrapper = -1;
 };
 
+// The main body's sections in stretches. Walked with a stack of its own
+// (a book may nest as deep as the scanner lets it); a stretch names its
+// wrapping section only, which names its own parent.
 class Cutter
 {
 public:
     Cutter(const Scanner &s, int partSize) : m_s(s), m_size(partSize) {}
 
-    void addSection(int index, const QVector<int> &wrappers, int from)
+    // A top-level section of the main body from from (the end of the
+    // stretch before it) on.
+    void addSection(int index, int from)
     {
-        const Element &e = m_s.elements[index];
-        if (e.end - from <= m_size || e.sections.isEmpty()) {
-            units << Unit{from, e.end, wrappers};
-            return;
+        struct Frame
+        {
+            int index;
+            int next;       // the next child section
+            int previous;   // where the stretch after the last child starts
+        };
+        QVector<Frame> stack;
+        // A section alone when it is small or has no sections; otherwise
+        // its lead, and its child sections walked in turn.
+        const auto enter = [&](int section, int wrapper, int start) {
+            const Element &e = m_s.elements[section];
+            if (e.end - start <= m_size || e.sections.isEmpty()) {
+                units << Unit{start, e.end, wrapper};
+                return;
+            }
+            if (start < e.start)
+                units << Unit{start, e.start, wrapper};
+            const int first = m_s.elements[e.sections.first()].start;
+            units << Unit{e.tagEnd, first, section};
+            stack << Frame{section, 0, first};
+        };
+        enter(index, -1, from);
+        while (!stack.isEmpty()) {
+            Frame &f = stack.last();
+            const Element &e = m_s.elements[f.index];
+            if (f.next < e.sections.size()) {
+                const int child = e.sections.at(f.next++);
+                const int start = f.previous;
+                f.previous = m_s.elements[child].end;
+                enter(child, f.index, start);   // f may move: not used after this
+                continue;
+            }
+            if (f.previous < e.closeStart)
+                units << Unit{f.previous, e.closeStart, f.index};
+            stack.removeLast();
         }
-        if (from < e.start)
-            units << Unit{from, e.start, wrappers};
-        QVector<int> inner = wrappers;
-        inner << index;
-        int previous = m_s.elements[e.sections.first()].start;
-        units << Unit{e.tagEnd, previous, inner};
-        for (int child : e.sections) {
-            addSection(child, inner, previous);
-            previous = m_s.elements[child].end;
-        }
-        if (previous < e.closeStart)
-            units << Unit{previous, e.closeStart, inner};
+    }
+
+    // The sections a stretch lies in, outermost first.
+    QVector<int> wrappers(const Unit &unit) const
+    {
+        QVector<int> chain;
+        for (int w = unit.wrapper; w >= 0; w = m_s.elements[w].parent)
+            chain << w;
+        std::reverse(chain.begin(), chain.end());
+        return chain;
     }
 
     QVector<Unit> units;
@@ -371,7 +418,9 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
     if (xml.size() < qint64(partSize) * 3 / 2 || xml.left(256).contains('\0'))
         return whole;
     Scanner s(xml);
-    if (!s.scan() || s.oddRootText || s.elements[s.root].local != "FictionBook")
+    if (!s.scan())
+        return s.tooDeep ? QVector<Part>() : whole;
+    if (s.oddRootText || s.elements[s.root].local != "FictionBook")
         return whole;
 
     // The root's children: style sheet and description, then the bodies,
@@ -403,14 +452,14 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
     // The main body in stretches: its lead (title, epigraphs) and sections.
     Cutter cutter(s, partSize);
     const int firstSection = s.elements[body.sections.first()].start;
-    cutter.units << Unit{body.tagEnd, firstSection, {}};
+    cutter.units << Unit{body.tagEnd, firstSection, -1};
     int previous = firstSection;
     for (int section : body.sections) {
-        cutter.addSection(section, {}, previous);
+        cutter.addSection(section, previous);
         previous = s.elements[section].end;
     }
     if (previous < body.closeStart)
-        cutter.units << Unit{previous, body.closeStart, {}};
+        cutter.units << Unit{previous, body.closeStart, -1};
     const QVector<Unit> &units = cutter.units;
 
     // Stretches joined into parts of about partSize bytes.
@@ -469,15 +518,16 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
             const int from = groups[p].first, to = from + groups[p].second;
             for (int u = from; u < to; ++u) {
                 const Unit &unit = units[u];
+                const QVector<int> wrappers = cutter.wrappers(unit);
                 int common = 0;
-                while (common < open.size() && common < unit.wrappers.size() && open[common] == unit.wrappers[common])
+                while (common < open.size() && common < wrappers.size() && open[common] == wrappers[common])
                     ++common;
                 while (open.size() > common)
                     part.spans << Part::Span{0, 0, "</" + s.elements[open.takeLast()].qname + ">\n"};
-                for (int w = common; w < unit.wrappers.size(); ++w) {
-                    const Element &e = s.elements[unit.wrappers[w]];
+                for (int w = common; w < wrappers.size(); ++w) {
+                    const Element &e = s.elements[wrappers[w]];
                     part.spans << Part::Span{e.start, e.tagEnd, QByteArray()};
-                    open << unit.wrappers[w];
+                    open << wrappers[w];
                 }
                 if (unit.to > unit.from)
                     part.spans << Part::Span{unit.from, unit.to, QByteArray()};

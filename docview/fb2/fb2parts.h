@@ -42,7 +42,9 @@ public:
         QByteArray build(const QByteArray &xml) const;
     };
 
-    // The parts of a book; never empty for a non-empty book.
+    // The parts of a book; never empty for a non-empty book that MuPDF can
+    // lay out, empty for one whose elements nest deeper than it can
+    // (mk_max_markup_depth).
     static QVector<Part> split(const QByteArray &xml, int partSize = DefaultPartSize);
 };
 

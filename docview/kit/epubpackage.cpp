@@ -94,13 +94,18 @@ bool ZipReader::isMarkup(const QString &name)
     return mk_is_markup_entry(name.toUtf8().constData());
 }
 
-bool ZipReader::sizesAllowed(QString *what, bool *mend) const
+bool ZipReader::sizesAllowed(QString *what, bool *mend, bool *deep) const
 {
     char name[4096];
     if (mend)
         *mend = false;
-    if (!m_archive || mk_archive_check_sizes(m_archive, name, sizeof(name), mend) == MK_OK)
+    if (deep)
+        *deep = false;
+    const int result = m_archive ? mk_archive_check_sizes(m_archive, name, sizeof(name), mend) : MK_OK;
+    if (result == MK_OK)
         return true;
+    if (deep)
+        *deep = result == MK_E_TOO_DEEP;
     if (what)
         *what = QString::fromUtf8(name);
     return false;

@@ -47,9 +47,10 @@ public:
     QByteArray file(const QString &name, qint64 limit = kMaxEntry) const;
     // Inflates every entry without keeping it: false, with the entry named
     // in *what, when one is above its limit or all of them together are
-    // above kMaxTotal. *mend (when given) tells whether a markup entry must
+    // above kMaxTotal, or when markup nests deeper than MuPDF can lay out
+    // (*deep set then). *mend (when given) tells whether a markup entry must
     // be mended before MuPDF reads it (mendedEpub).
-    bool sizesAllowed(QString *what, bool *mend = nullptr) const;
+    bool sizesAllowed(QString *what, bool *mend = nullptr, bool *deep = nullptr) const;
     static bool isMarkup(const QString &name);
 
 private:

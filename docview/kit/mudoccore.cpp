@@ -411,7 +411,10 @@ QString DocCore::text(const Pos &from, const Pos &to)
 bool DocCore::pageSize(int page, float *x0, float *y0, float *w, float *h)
 {
     float a, b, c, d;
-    if (page < 0 || page >= pageCount || mk_page_bounds(doc, page, &a, &b, &c, &d) != 0) {
+    // A page that cannot be loaded takes the first page's size: it is laid
+    // out like the others, and drawing it tells it cannot be shown.
+    if (page < 0 || page >= pageCount
+        || (mk_page_bounds(doc, page, &a, &b, &c, &d) != 0 && (page == 0 || mk_page_bounds(doc, 0, &a, &b, &c, &d) != 0))) {
         *x0 = *y0 = 0;
         *w = *h = 0;
         return false;

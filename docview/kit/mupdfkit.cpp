@@ -583,11 +583,12 @@ private:
             };
             EpubPackage package;
             const bool opened = zip.open(readFn, reader->totalLength);
-            QString tooLarge;
+            QString refused;
             bool mend = false;
-            if (opened && !zip.sizesAllowed(&tooLarge, &mend)) {
+            bool deep = false;
+            if (opened && !zip.sizesAllowed(&refused, &mend, &deep)) {
                 delete reader;
-                fatal("E_KIT_TOO_LARGE " + tooLarge.toUtf8());
+                fatal((deep ? "E_KIT_TOO_DEEP " : "E_KIT_TOO_LARGE ") + refused.toUtf8());
                 return;
             }
             if (opened && readEpubPackage(zip, &package)) {
@@ -760,6 +761,18 @@ private:
         if (m_core->pageCount <= 0) {
             fatal("E_MUPDF_NO_PAGES " + m_url);
             return;
+        }
+        // A document whose first page cannot be loaded (a page tree that
+        // loops, a page object that is none) shows nothing at all: a
+        // failed open. A later page that cannot be loaded is told when it
+        // is drawn.
+        if (!m_core->reflowable) {
+            float x0, y0, x1, y1;
+            if (mk_page_bounds(m_core->doc, 0, &x0, &y0, &x1, &y1) != 0) {
+                takeWarnings();
+                fatal("E_MUPDF_FIRST_PAGE " + m_url);
+                return;
+            }
         }
         m_phase = Loaded;
         m_core->loading = false;

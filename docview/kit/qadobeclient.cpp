@@ -203,4 +203,5 @@ void QAdobeClient::reportDocumentSizeChange()
 void QAdobeClient::reportRendererError(const dp::String &error)
 {
     qDebug("QAdobeClient::reportRendererError=%s", error.constData());
+    emit renderFailed();
 }

@@ -66,6 +66,8 @@ signals:
     void repaintRequested(const QRect &bound);
     void navigationRequested(const QUrl &url);
     void passwordRequested();
+    // A page could not be drawn.
+    void renderFailed();
 
 private:
     bool allowedFile(const QString &path) const;

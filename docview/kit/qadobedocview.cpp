@@ -78,6 +78,7 @@ QAdobeDocView::QAdobeDocView(dpdoc::Document *document, QAdobeClient *client, QW
     connect(m_client, &QAdobeClient::errorOccurred, this, &QAdobeDocView::updateError, Qt::DirectConnection);
     connect(m_client, &QAdobeClient::repaintRequested, this, &QAdobeDocView::updateSurface, Qt::DirectConnection);
     connect(m_client, &QAdobeClient::passwordRequested, this, &QAdobeDocView::handlePassword, Qt::DirectConnection);
+    connect(m_client, &QAdobeClient::renderFailed, this, [this]() { m_renderFailed = true; }, Qt::DirectConnection);
 }
 
 QAdobeDocView::~QAdobeDocView()
@@ -627,11 +628,45 @@ void QAdobeDocView::paintDirty()
         QRect area = m_dirty;
         if (m_pageMode != 4)
             area &= pageRect().toAlignedRect();
+        m_renderFailed = false;
         if (!area.isEmpty())
             m_renderer->paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1, m_surface);
+        if (m_renderFailed)
+            paintBrokenPage(area);
         restartPrerender();
     }
     m_dirty = QRect();
+}
+
+// A page that cannot be drawn: one line on paper where it would be,
+// instead of a blank page.
+void QAdobeDocView::paintBrokenPage(const QRect &area)
+{
+    const QRect target = area & m_surface->rect();
+    if (target.isEmpty())
+        return;
+    QRect page = pageRect().toAlignedRect() & m_surface->rect();
+    if (page.isEmpty())
+        page = m_surface->rect();
+    // Drawn in colour, then put into the surface's greys.
+    QImage line(target.size(), QImage::Format_RGB32);
+    line.fill(m_surface->paper());
+    {
+        QPainter painter(&line);
+        painter.translate(-target.topLeft());
+        QFont font = painter.font();
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                         tr("This page can't be shown."));
+    }
+    for (int y = 0; y < line.height(); ++y) {
+        const QRgb *from = reinterpret_cast<const QRgb *>(line.constScanLine(y));
+        uchar *to = m_surface->scanLine(target.top() + y) + target.left();
+        for (int x = 0; x < line.width(); ++x)
+            to[x] = uchar(qGray(from[x]));
+    }
 }
 
 QAdobeSurface *QAdobeDocView::finishSurface()

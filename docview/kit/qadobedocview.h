@@ -124,6 +124,7 @@ private:
     void navigateToBookmark(const QString &location);
     void setupRenderer();
     void paintDirty();
+    void paintBrokenPage(const QRect &area);
     bool updateNaturalSize();
     QRectF pageRect();
     void updatePan();
@@ -152,6 +153,7 @@ private:
     QUrl m_url;
     QString m_title;
     bool m_failed = false;
+    bool m_renderFailed = false;   // the last paint of the renderer failed
     QPoint m_pressPos;
     bool m_inLayout = false;
     bool m_inPrerender = false;

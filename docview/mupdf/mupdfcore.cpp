@@ -354,6 +354,7 @@ struct FontDevice
     fz_device super;
     fz_device *target;
     int reflowable;
+    int fonts;   // the device font's glyphs are drawn (GUI thread only)
 };
 
 fz_device *targetOf(fz_device *dev)
@@ -440,6 +441,10 @@ void fdFillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix 
                 const float *color, float alpha, fz_color_params cp)
 {
     fz_device *target = targetOf(dev);
+    if (!reinterpret_cast<FontDevice *>(dev)->fonts) {
+        fz_fill_text(ctx, target, text, ctm, cs, color, alpha, cp);
+        return;
+    }
     // In vertical text, quotation marks of any font of a reflowable page
     // take the device font's vertical form.
     const bool vertical = reinterpret_cast<FontDevice *>(dev)->reflowable && g_fonts.vertical && g_fonts.vertical();
@@ -525,17 +530,111 @@ void fdFillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm
 {
     fz_fill_shade(ctx, targetOf(dev), shade, ctm, alpha, cp);
 }
+// Whether a picture (or its mask) claims more than is decoded whole: by
+// its own numbers (a PDF image dictionary's) or by the header of its
+// compressed bytes, which its decoder goes by.
+bool pictureTooLarge(fz_context *ctx, fz_image *image)
+{
+    for (int level = 0; image && level < 4; ++level, image = image->mask) {
+        mkguard::PictureHeader claimed;
+        claimed.width = image->w;
+        claimed.height = image->h;
+        if (mkguard::pictureTooLarge(claimed, mk_max_picture_pixels, mk_max_allocation))
+            return true;
+        fz_compressed_buffer *compressed = fz_compressed_image_buffer(ctx, image);
+        if (compressed && compressed->buffer
+            && mkguard::readPictureHeader(compressed->buffer->data, compressed->buffer->len, &claimed)
+            && mkguard::pictureTooLarge(claimed, mk_max_picture_pixels, mk_max_allocation))
+            return true;
+    }
+    return false;
+}
+
+// The path of the picture's box (the unit square through ctm), with its
+// diagonals when cross is set, in device space.
+fz_path *pictureBox(fz_context *ctx, fz_matrix ctm, bool cross)
+{
+    const fz_point corners[4] = {fz_transform_point_xy(0, 0, ctm), fz_transform_point_xy(1, 0, ctm),
+                                 fz_transform_point_xy(1, 1, ctm), fz_transform_point_xy(0, 1, ctm)};
+    fz_path *path = fz_new_path(ctx);
+    fz_try(ctx) {
+        fz_moveto(ctx, path, corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i)
+            fz_lineto(ctx, path, corners[i].x, corners[i].y);
+        fz_closepath(ctx, path);
+        if (cross) {
+            fz_moveto(ctx, path, corners[0].x, corners[0].y);
+            fz_lineto(ctx, path, corners[2].x, corners[2].y);
+            fz_moveto(ctx, path, corners[1].x, corners[1].y);
+            fz_lineto(ctx, path, corners[3].x, corners[3].y);
+        }
+    }
+    fz_catch(ctx) {
+        fz_drop_path(ctx, path);
+        fz_rethrow(ctx);
+    }
+    return path;
+}
+
+// The broken-picture mark in the picture's place: a light grey box, framed
+// and crossed in dark grey.
+void drawBrokenPicture(fz_context *ctx, fz_device *target, fz_matrix ctm)
+{
+    fz_path *box = nullptr;
+    fz_path *lines = nullptr;
+    fz_var(box);
+    fz_var(lines);
+    fz_try(ctx) {
+        box = pictureBox(ctx, ctm, false);
+        lines = pictureBox(ctx, ctm, true);
+        const float light = 0.9f, dark = 0.4f;
+        fz_fill_path(ctx, target, box, 0, fz_identity, fz_device_gray(ctx), &light, 1, fz_default_color_params);
+        fz_stroke_state stroke = fz_default_stroke_state;
+        const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
+        stroke.linewidth = fz_max(1.0f, fz_min(area.x1 - area.x0, area.y1 - area.y0) / 100.0f);
+        fz_stroke_path(ctx, target, lines, &stroke, fz_identity, fz_device_gray(ctx), &dark, 1,
+                       fz_default_color_params);
+    }
+    fz_always(ctx) {
+        fz_drop_path(ctx, box);
+        fz_drop_path(ctx, lines);
+    }
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
 void fdFillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha, fz_color_params cp)
 {
+    if (pictureTooLarge(ctx, image)) {
+        fz_warn(ctx, "picture of %d x %d pixels not decoded", image->w, image->h);
+        drawBrokenPicture(ctx, targetOf(dev), ctm);
+        return;
+    }
     fz_fill_image(ctx, targetOf(dev), image, ctm, alpha, cp);
 }
 void fdFillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_colorspace *cs,
                      const float *color, float alpha, fz_color_params cp)
 {
+    if (pictureTooLarge(ctx, image)) {
+        fz_warn(ctx, "picture mask of %d x %d pixels not decoded", image->w, image->h);
+        drawBrokenPicture(ctx, targetOf(dev), ctm);
+        return;
+    }
     fz_fill_image_mask(ctx, targetOf(dev), image, ctm, cs, color, alpha, cp);
 }
 void fdClipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_rect scissor)
 {
+    if (pictureTooLarge(ctx, image)) {
+        // Clipped to the picture's box instead (the clip is popped as one).
+        fz_path *box = pictureBox(ctx, ctm, false);
+        fz_try(ctx)
+            fz_clip_path(ctx, targetOf(dev), box, 0, fz_identity, scissor);
+        fz_always(ctx)
+            fz_drop_path(ctx, box);
+        fz_catch(ctx)
+            fz_rethrow(ctx);
+        return;
+    }
     fz_clip_image_mask(ctx, targetOf(dev), image, ctm, scissor);
 }
 void fdPopClip(fz_context *ctx, fz_device *dev) { fz_pop_clip(ctx, targetOf(dev)); }
@@ -566,11 +665,12 @@ void fdEndLayer(fz_context *ctx, fz_device *dev) { fz_end_layer(ctx, targetOf(de
 
 // A font device in front of target (which it does not own). reflowable marks
 // pages of a reflowable document.
-fz_device *newFontDevice(fz_context *ctx, fz_device *target, int reflowable)
+fz_device *newFontDevice(fz_context *ctx, fz_device *target, int reflowable, int fonts)
 {
     FontDevice *dev = fz_new_derived_device(ctx, FontDevice);
     dev->target = target;
     dev->reflowable = reflowable;
+    dev->fonts = fonts;
     dev->super.close_device = fdCloseDevice;
     dev->super.fill_path = fdFillPath;
     dev->super.stroke_path = fdStrokePath;
@@ -617,6 +717,7 @@ const char *mk_result_name(int result)
     case MK_E_DAMAGED: return "E_MUPDF_DAMAGED";
     case MK_E_MEMORY: return "E_MUPDF_MEMORY";
     case MK_E_NOT_STARTED: return "E_MUPDF_NOT_STARTED";
+    case MK_E_TOO_DEEP: return "E_MUPDF_TOO_DEEP";
     default: return "E_MUPDF_FAILED";
     }
 }
@@ -918,6 +1019,21 @@ bool overBound(const char *magic, int64_t length, char *err, size_t errlen)
     return true;
 }
 
+// Whether a document laid out whole from markup (an XHTML, SVG or FB2
+// document) nests deeper than MuPDF's recursion can take; refused then.
+bool tooDeep(const char *magic, const unsigned char *data, size_t length, char *err, size_t errlen)
+{
+    if (mk_document_bound(magic) < 0 || !data)
+        return false;
+    if (mkguard::markupDepth(reinterpret_cast<const char *>(data), length, mk_max_markup_depth)
+        <= mk_max_markup_depth)
+        return false;
+    char message[128];
+    snprintf(message, sizeof(message), "elements nested more than %d deep", mk_max_markup_depth);
+    refuse(MK_E_TOO_DEEP, "open", message, err, errlen);
+    return true;
+}
+
 } // namespace
 
 // ---- Documents
@@ -989,6 +1105,11 @@ mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen)
         // Small by its bound: looked at whole, and opened mended from
         // memory when MuPDF would crash on it.
         const QByteArray all = readWhole(source);
+        if (tooDeep(magic, reinterpret_cast<const unsigned char *>(all.constData()), size_t(all.size()), err,
+                    errlen)) {
+            dropSource(source);
+            return nullptr;
+        }
         if (mkguard::hasEmptyEndTagBeforeTag(all.constData(), size_t(all.size()))) {
             dropSource(source);
             const QByteArray mended = mkguard::mendEmptyEndTags(all);
@@ -1105,7 +1226,7 @@ void mk_drop_context(mk_context *c)
 mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length, const char *css, int contextKind,
                      char *err, size_t errlen)
 {
-    if (overBound(magic, int64_t(length), err, errlen))
+    if (overBound(magic, int64_t(length), err, errlen) || tooDeep(magic, data, length, err, errlen))
         return nullptr;
     QByteArray mended;
     if (mk_is_markup_type(magic) && mkguard::hasEmptyEndTagBeforeTag(reinterpret_cast<const char *>(data), length)) {
@@ -1128,7 +1249,7 @@ mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length
 mk_doc *mk_open_book_in(mk_context *context, const char *magic, const unsigned char *data, size_t length,
                         const char *css, char *err, size_t errlen)
 {
-    if (!context || overBound(magic, int64_t(length), err, errlen))
+    if (!context || overBound(magic, int64_t(length), err, errlen) || tooDeep(magic, data, length, err, errlen))
         return nullptr;
     return openBook(context->ctx, false, context->separate, magic, data, length, css, err, errlen);
 }
@@ -1186,6 +1307,12 @@ mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char 
         else
             failure(ctx, "open", err, errlen);
         ok = 0;
+    }
+    if (ok && buf && tooDeep(kind, buf->data, buf->len, err, errlen)) {
+        fz_drop_buffer(ctx, buf);
+        if (owned)
+            fz_drop_context(ctx);
+        return nullptr;
     }
     if (ok && buf)
         return openBuffer(ctx, owned, kind, buf, err, errlen);
@@ -1364,11 +1491,11 @@ int renderInto(mk_doc *d, int page, const float m[6], unsigned char *samples, in
         pix->x = x;
         pix->y = y;
         draw = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_device *target = draw;
-        if (ctx == g_ctx) {
-            dev = newFontDevice(ctx, draw, fz_is_document_reflowable(ctx, d->doc));
-            target = dev;
-        }
+        // Every page is drawn through it: it keeps pictures that claim too
+        // much from their decoders, and on the GUI thread draws the device
+        // font.
+        dev = newFontDevice(ctx, draw, fz_is_document_reflowable(ctx, d->doc), ctx == g_ctx);
+        fz_device *target = dev;
         fz_matrix ctm = fz_make_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
         fz_run_page(ctx, p, target, ctm, nullptr);
         fz_close_device(ctx, target);
@@ -1846,16 +1973,24 @@ int mk_archive_check_sizes(mk_archive *a, char *what, size_t size, bool *emptyEn
         const bool markup = mk_is_markup_entry(name);
         const int64_t limit = markup ? mk_max_markup_entry : mk_max_entry;
         // Markup is kept a moment to be looked at; one entry at a time.
-        const bool look = markup && emptyEndTag && !*emptyEndTag;
         unsigned char *bytes = nullptr;
-        const int64_t length = mk_archive_read(a, name, limit, look, look ? &bytes : nullptr);
-        if (bytes && length > 0 && length <= limit)
-            *emptyEndTag = mkguard::hasEmptyEndTagBeforeTag(reinterpret_cast<const char *>(bytes), size_t(length));
+        const int64_t length = mk_archive_read(a, name, limit, markup, markup ? &bytes : nullptr);
+        bool deep = false;
+        if (bytes && length > 0 && length <= limit) {
+            const char *text = reinterpret_cast<const char *>(bytes);
+            if (emptyEndTag && !*emptyEndTag)
+                *emptyEndTag = mkguard::hasEmptyEndTagBeforeTag(text, size_t(length));
+            deep = mkguard::markupDepth(text, size_t(length), mk_max_markup_depth) > mk_max_markup_depth;
+        }
         free(bytes);
         total += length > 0 ? length : 0;
         if (length > limit || total > mk_max_package) {
             copyText(what, size, name);
             return refuse(MK_E_TOO_LARGE, "archive", name);
+        }
+        if (deep) {
+            copyText(what, size, name);
+            return refuse(MK_E_TOO_DEEP, "archive", name);
         }
     }
     return MK_OK;

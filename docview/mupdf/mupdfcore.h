@@ -30,6 +30,7 @@ enum mk_result
     MK_E_DAMAGED = -3,       // not readable as the kind of document or archive it claims to be
     MK_E_MEMORY = -4,        // MuPDF ran out of memory
     MK_E_NOT_STARTED = -5,   // mk_init was not called or failed
+    MK_E_TOO_DEEP = -6,      // markup nested deeper than mk_max_markup_depth
 };
 // The calling thread's result of its last failed call (MK_OK after none).
 int mk_last_error();
@@ -49,6 +50,14 @@ constexpr int64_t mk_max_fb2_book = 16 * 1024 * 1024;        // an FB2 book, als
 // is decoded whole however small it is drawn): a larger request fails the
 // call with MK_E_TOO_LARGE. 256 MiB holds an 8192 x 8192 colour picture.
 constexpr int64_t mk_max_allocation = 256 * 1024 * 1024;
+// The largest picture decoded whole (pixels); one its header claims larger
+// (or a progressive JPEG whose decoder would hold more than
+// mk_max_allocation) is drawn as the broken-picture mark: a grey box with
+// a cross.
+constexpr int64_t mk_max_picture_pixels = int64_t(8192) * 8192;
+// The deepest nesting of elements in markup that MuPDF builds and lays out
+// (it does so by recursion: thousands of levels overflow the stack).
+constexpr int mk_max_markup_depth = 1000;
 // The store (cached fonts, pictures, pages) of the whole process.
 constexpr size_t mk_store_size = size_t(256) << 20;
 
@@ -186,7 +195,8 @@ int64_t mk_archive_read(mk_archive *archive, const char *name, int64_t limit, bo
 bool mk_is_markup_entry(const char *name);
 // Inflates every entry without keeping it: MK_OK, or MK_E_TOO_LARGE with
 // the first entry over its bound (or that brings all of them over
-// mk_max_package) named in what. With emptyEndTag, it is also told whether
+// mk_max_package) named in what, or MK_E_TOO_DEEP with the first markup
+// entry nested deeper than mk_max_markup_depth. With emptyEndTag, it is also told whether
 // a markup entry holds an empty end tag before a tag (see mupdfguard.h).
 int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size, bool *emptyEndTag = nullptr);
 // The first entry whose name ends in suffix (any case), read whole when it

@@ -61,6 +61,10 @@
         <source>The document can&apos;t be opened.</source>
         <translation>无法打开此文档。</translation>
     </message>
+    <message>
+        <source>This page can&apos;t be shown.</source>
+        <translation>无法显示此页。</translation>
+    </message>
 </context>
 <context>
     <name>QCREngineDocView</name>

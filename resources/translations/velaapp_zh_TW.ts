@@ -61,6 +61,10 @@
         <source>The document can&apos;t be opened.</source>
         <translation>無法開啟此文件。</translation>
     </message>
+    <message>
+        <source>This page can&apos;t be shown.</source>
+        <translation>無法顯示此頁。</translation>
+    </message>
 </context>
 <context>
     <name>QCREngineDocView</name>

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -69,15 +70,19 @@ int lastState(const QSignalSpy &states)
     return states.isEmpty() ? 0 : states.last().at(0).toInt();
 }
 
-// Serves events until the condition holds (QTest's waits sleep in steps of
-// 10 ms, which would count here). The condition is looked at after every
-// pass of the event loop: a wait with a time limit goes on serving while
-// events keep coming (a book counted in steps), past the moment it held.
-void serveUntil(const std::function<bool()> &condition)
+// Serves events until the condition holds or the limit has passed (QTest's
+// waits sleep in steps of 10 ms, which would count here). The condition is
+// looked at after every pass of the event loop; a timer of the limit wakes
+// a wait that no other event ends, so a condition that never comes to hold
+// ends the wait at its limit.
+void serveUntil(const std::function<bool()> &condition, int limitMs = 600000)
 {
     QElapsedTimer limit;
     limit.start();
-    while (!condition() && limit.elapsed() < 600000)
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(limitMs);
+    while (!condition() && limit.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -162,7 +167,7 @@ int childTurns(const QString &path, int count)
     view->nextScreen();   // starts drawing ahead
     kit->finishSurface();
     for (int i = 0; i < count; ++i) {
-        serveUntil([&]() { return kit->hasCachedScreen(true); });
+        serveUntil([&]() { return kit->hasCachedScreen(true); }, 30000);
         if (!kit->hasCachedScreen(true))
             break;
         timer.start();
@@ -219,10 +224,24 @@ QStringList mutoolPage(const QString &file, const QString &pages, bool reflowabl
     return args << file << pages;
 }
 
+// mutool's own times of the pages it drew ("-s t": "page FILE N TIMEms").
+QVector<double> mutoolPageTimes(const QString &out)
+{
+    QVector<double> pages;
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("page ")) && line.endsWith(QLatin1String("ms")))
+            pages << line.section(QLatin1Char(' '), -1).chopped(2).toDouble();
+    return pages;
+}
+
 // Ten cold opens of ours and of mutool drawing the first page, alternating.
+// Like is compared with like: whole processes (ours: start, open, first
+// page drawn, exit; mutool: the same for its drawing to a file), and the
+// page work inside them (ours: from the open request to the first page
+// drawn; mutool: its own time of the page, "-s t").
 void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10)
 {
-    QVector<double> ours, oursWall, theirs;
+    QVector<double> ours, oursWall, theirs, theirsWork;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -232,14 +251,24 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 oursWall << r.wallMs;
                 last = r.out.trimmed();
             } else {
-                theirs << runProcess(mutool(), mutoolPage(file, QStringLiteral("1"), reflowable, scratch)).wallMs;
+                QStringList args = mutoolPage(file, QStringLiteral("1"), reflowable, scratch);
+                args.insert(1, QStringLiteral("-s"));
+                args.insert(2, QStringLiteral("t"));
+                const Run t = runProcess(mutool(), args);
+                theirs << t.wallMs;
+                const QVector<double> pages = mutoolPageTimes(t.out);
+                if (!pages.isEmpty())
+                    theirsWork << pages.first();
             }
         }
     }
-    const double m = median(ours), t = median(theirs);
-    std::printf("%-40s ours %8.1f ms (whole process %7.1f)   mutool draw -F png p.1 %7.1f ms   ratio %.2f\n",
-                qPrintable(QFileInfo(file).fileName().left(40)), m, median(oursWall), t, t > 0 ? m / t : 0.0);
-    std::printf("%-40s   (maximum: ours %.1f ms, mutool %.1f ms)\n", "", maximum(ours), maximum(theirs));
+    const double w = median(oursWall), t = median(theirs), m = median(ours), tw = median(theirsWork);
+    std::printf("%-40s whole process: ours %7.1f ms   mutool draw -F png p.1 %7.1f ms   ratio %.2f\n",
+                qPrintable(QFileInfo(file).fileName().left(40)), w, t, t > 0 ? w / t : 0.0);
+    std::printf("%-40s page work:     ours %7.1f ms (open to first page drawn)   mutool -s t p.1 %7.1f ms   ratio %.2f\n",
+                "", m, tw, tw > 0 ? m / tw : 0.0);
+    std::printf("%-40s   (maximum: ours %.1f ms whole, %.1f ms page work; mutool %.1f ms whole, %.1f ms page)\n", "",
+                maximum(oursWall), maximum(ours), maximum(theirs), maximum(theirsWork));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
@@ -256,10 +285,7 @@ void turns(const QString &self, const QString &file, bool reflowable, int count)
         args[2] = QStringLiteral("pgm");
         args.insert(1, QStringLiteral("-s"));
         args.insert(2, QStringLiteral("t"));
-        const Run t = runProcess(mutool(), args);
-        for (const QString &line : t.out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("page ")) && line.endsWith(QLatin1String("ms")))
-                pages << line.section(QLatin1Char(' '), -1).chopped(2).toDouble();
+        pages = mutoolPageTimes(runProcess(mutool(), args).out);
     }
     std::printf("%-40s turn not drawn ahead: median %.2f ms (max %.2f)   mutool per page: median %.2f ms (max %.2f)\n",
                 qPrintable(QFileInfo(file).fileName().left(40)), field(r.out, QStringLiteral("plain")),

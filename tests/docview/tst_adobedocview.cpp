@@ -3,6 +3,7 @@
 // titles and the vertical-text switch.
 #include "docview/kit/qadobedocview.h"
 #include "docview/kit/mupdfkit.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "kitfixtures.h"
 #include "kittestsupport.h"
 
@@ -30,6 +31,7 @@ private slots:
     void vertical_data();
     void vertical();
     void failurePainted();
+    void brokenPagePainted();
     void layoutServesEvents_data();
     void layoutServesEvents();
 
@@ -104,6 +106,14 @@ void TestAdobeDocView::initTestCase()
         write(QStringLiteral("endtag.xhtml"), chapter);
         write(QStringLiteral("endless.xps"), xps("M 0 0 L 10"));
     }
+    // Chapters nested deeper than MuPDF's recursion takes, and one nested
+    // as deep as a book may be.
+    write(QStringLiteral("deepdiv.epub"), epubWithNestedChapter(12000, "div"));
+    write(QStringLiteral("deepspan.epub"), epubWithNestedChapter(12000, "span"));
+    write(QStringLiteral("deep.xhtml"), nestedChapter(12000));
+    write(QStringLiteral("nested.epub"), epubWithNestedChapter(mk_max_markup_depth - 10));
+    write(QStringLiteral("loop.pdf"), pdfWithPageTreeLoop(false));
+    write(QStringLiteral("loopfirst.pdf"), pdfWithPageTreeLoop(true));
     write(QStringLiteral("picture.svg"), svg());
     write(QStringLiteral("untitled.pdf"), pdf(pdfPages(2)));
     write(QStringLiteral("tale.V.epub"), epub2(chapters(1, 50)));
@@ -134,6 +144,12 @@ void TestAdobeDocView::open_data()
     QTest::newRow("xhtml too large") << "huge.xhtml" << "application/xhtml+xml" << 3 << false;
     QTest::newRow("epub with an empty end tag before a tag") << "endtag.epub" << "" << 2 << true;
     QTest::newRow("xhtml with an empty end tag before a tag") << "endtag.xhtml" << "application/xhtml+xml" << 2 << true;
+    QTest::newRow("epub nested too deep (div)") << "deepdiv.epub" << "" << 3 << false;
+    QTest::newRow("epub nested too deep (span)") << "deepspan.epub" << "" << 3 << false;
+    QTest::newRow("xhtml nested too deep") << "deep.xhtml" << "application/xhtml+xml" << 3 << false;
+    QTest::newRow("epub nested within the bound") << "nested.epub" << "" << 2 << true;
+    QTest::newRow("pdf whose page tree loops after its first page") << "loop.pdf" << "" << 2 << false;
+    QTest::newRow("pdf whose page tree loops before its first page") << "loopfirst.pdf" << "" << 3 << false;
     QTest::newRow("xps whose path data never ends") << "endless.xps" << "application/vnd.ms-xpsdocument" << 3 << false;
 }
 
@@ -320,6 +336,33 @@ void TestAdobeDocView::failurePainted()
     QImage white(blank.size(), QImage::Format_Grayscale8);
     white.fill(255);
     QCOMPARE(blank, white);
+}
+
+// A later page that cannot be loaded says so in one line; the pages
+// around it are drawn as ever.
+void TestAdobeDocView::brokenPagePainted()
+{
+    KitTest::Opened o = KitTest::open(m_dir.filePath(QStringLiteral("loop.pdf")));
+    QVERIFY(o.view);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 20000);
+    QCOMPARE(o.lastState(), 2);
+    QCOMPARE(o.view->pageCount(), 2);
+    const auto darkIn = [](const QImage &image, const QRect &area) {
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    // The first page: its text at the top, nothing in the middle.
+    const QImage first = o.view->grab().toImage();
+    QVERIFY(darkIn(first, QRect(0, 0, 600, 200)) > 20);
+    QCOMPARE(darkIn(first, QRect(50, 350, 500, 100)), 0);
+    QVERIFY(o.view->gotoPage(1));
+    QTRY_COMPARE(o.view->pageNumberForScreen(nullptr), 1);
+    const QImage broken = o.view->grab().toImage();
+    QVERIFY(darkIn(broken, QRect(50, 350, 500, 100)) > 50);
+    QCOMPARE(darkIn(broken, QRect(0, 0, 600, 200)), 0);
 }
 
 // A book is laid out a chapter at a time while it loads: the event loop

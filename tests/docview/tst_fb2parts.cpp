@@ -2,6 +2,7 @@
 // the head, the pictures it shows and its share of the text; books the
 // cutter does not understand stay whole.
 #include "docview/fb2/fb2parts.h"
+#include "docview/mupdf/mupdfcore.h"
 #include "fb2fixtures.h"
 
 #include <QSet>
@@ -134,6 +135,8 @@ private slots:
     void cut();
     void staysWhole_data();
     void staysWhole();
+    void tooDeep_data();
+    void tooDeep();
 };
 
 void TestFb2Parts::cut_data()
@@ -157,6 +160,8 @@ void TestFb2Parts::cut_data()
     QByteArray single = large;
     single.replace("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE FictionBook>");
     QTest::newRow("doctype and single quotes") << single << int(Fb2Parts::DefaultPartSize) << 3;
+    // Each part opens the sections its text lies in again.
+    QTest::newRow("sections nested 900 deep") << nestedSections(900, 120) << 32 * 1024 << 4;
 }
 
 void TestFb2Parts::cut()
@@ -229,6 +234,29 @@ void TestFb2Parts::staysWhole()
     }
     QCOMPARE(parts.size(), 1);
     QCOMPARE(parts[0].build(xml), xml);
+}
+
+// A book nested deeper than MuPDF lays out is refused (no parts), also
+// when its depth would take a runaway amount of memory to cut.
+void TestFb2Parts::tooDeep_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("within the bound") << mk_max_markup_depth - 10 << 2;
+    QTest::newRow("just over the bound") << mk_max_markup_depth << 0;
+    QTest::newRow("100000 sections") << 100000 << 0;
+}
+
+void TestFb2Parts::tooDeep()
+{
+    QFETCH(int, depth);
+    QFETCH(int, parts);
+    const QByteArray xml = nestedSections(depth, 40);
+    const QVector<Fb2Parts::Part> cut = Fb2Parts::split(xml, 16 * 1024);
+    if (parts == 0)
+        QVERIFY(cut.isEmpty());
+    else
+        QVERIFY2(cut.size() >= parts, qPrintable(QString::number(cut.size())));
 }
 
 QTEST_MAIN(TestFb2Parts)

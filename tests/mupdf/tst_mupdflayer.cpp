@@ -101,13 +101,19 @@ private slots:
     void damaged_data();
     void damaged();
     void claimedSize();
+    void hugePicture_data();
     void hugePicture();
+    void pictureHeader_data();
+    void pictureHeader();
     void xpsGeometry_data();
     void xpsGeometry();
     void xpsPart_data();
     void xpsPart();
     void emptyEndTag_data();
     void emptyEndTag();
+    void markupDepth_data();
+    void markupDepth();
+    void deepPackage();
     void repairedWarnings();
     void threads();
 };
@@ -352,35 +358,137 @@ void TestMuPdfLayer::damaged()
     }
 }
 
-// A picture whose header claims an enormous size (a strip of 11,272,222 x
-// 40 grey pixels, 430 MiB decoded, in a file of a few hundred bytes) gets
-// an error, not the memory: MuPDF decodes a picture whole however small
-// it draws it.
+// Pictures whose header (or PDF dictionary) claims an enormous size, in
+// files of a few hundred bytes, are drawn as the broken-picture mark: no
+// decoder is given them (it would allocate by the header, whatever
+// MuPDF's own bound says), and the page is drawn.
+void TestMuPdfLayer::hugePicture_data()
+{
+    using KitFixtures::PictureKind;
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("magic");
+    QTest::addColumn<bool>("marked");
+
+    const struct
+    {
+        PictureKind kind;
+        const char *name;
+        const char *extension;
+    } kinds[] = {{PictureKind::Png, "PNG", "png"},   {PictureKind::Jpeg, "JPEG", "jpg"},
+                 {PictureKind::ProgressiveJpeg, "progressive JPEG", "jpg"},
+                 {PictureKind::Gif, "GIF", "gif"},   {PictureKind::Bmp, "BMP", "bmp"},
+                 {PictureKind::Tiff, "TIFF", "tif"}};
+    // (MuPDF refuses to read headers of much larger pictures, each kind at
+    // its own size.)
+    for (const auto &k : kinds) {
+        const QByteArray picture = KitFixtures::claimedPicture(k.kind, 20000, 20000);
+        const QString file = QStringLiteral("001.") + k.extension;
+        QTest::addRow("CBZ, %s of 20000 x 20000", k.name)
+            << KitFixtures::zipArchive({{file, picture}}) << QStringLiteral("application/x-cbz") << true;
+        QTest::addRow("EPUB, %s of 20000 x 20000", k.name)
+            << KitFixtures::epubWithPicture(picture, file) << QStringLiteral("application/epub+zip") << true;
+    }
+    QTest::newRow("CBZ, PNG strip of 100000 x 20000")
+        << KitFixtures::zipArchive({{QStringLiteral("001.png"),
+                                     KitFixtures::claimedPicture(PictureKind::Png, 100000, 20000)}})
+        << QStringLiteral("application/x-cbz") << true;
+    QTest::newRow("CBZ, progressive JPEG of 8192 x 8192")
+        << KitFixtures::zipArchive({{QStringLiteral("001.jpg"),
+                                     KitFixtures::claimedPicture(PictureKind::ProgressiveJpeg, 8192, 8192)}})
+        << QStringLiteral("application/x-cbz") << true;
+    QTest::newRow("PDF, dictionary of 60000 x 60000")
+        << KitFixtures::pdfWithPicture(60000, 60000, "FlateDecode", qCompress(QByteArray(4096, '\0')).mid(4))
+        << QStringLiteral("application/pdf") << true;
+    QTest::newRow("PDF, JPEG stream of 60000 x 60000 in a small dictionary")
+        << KitFixtures::pdfWithPicture(100, 100, "DCTDecode",
+                                       KitFixtures::claimedPicture(PictureKind::ProgressiveJpeg, 60000, 60000))
+        << QStringLiteral("application/pdf") << true;
+    QTest::newRow("PDF, picture of 100 x 100")
+        << KitFixtures::pdfWithPicture(100, 100, QByteArray(), QByteArray(10000, '\0'))
+        << QStringLiteral("application/pdf") << false;
+    QTest::newRow("CBZ, honest picture") << KitFixtures::cbz(1) << QStringLiteral("application/x-cbz") << false;
+}
+
 void TestMuPdfLayer::hugePicture()
 {
-    auto chunk = [](const char *type, const QByteArray &data) {
-        QByteArray c;
-        QDataStream out(&c, QIODevice::WriteOnly);
-        out << quint32(data.size());
-        c += type;
-        c += data;
-        c += QByteArray(4, '\0');   // the checksum, which MuPDF does not check
-        return c;
-    };
-    QByteArray header;
-    QDataStream out(&header, QIODevice::WriteOnly);
-    out << quint32(11272222) << quint32(40) << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
-    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
-        + chunk("IDAT", qCompress(QByteArray(4096, '\0')).mid(4)) + chunk("IEND", QByteArray());
-    const QByteArray cbz = KitFixtures::zipArchive({{QStringLiteral("001.png"), png}});
+    QFETCH(QByteArray, document);
+    QFETCH(QString, magic);
+    QFETCH(bool, marked);
 
-    mk_doc *doc = mk_open_memory("application/x-cbz", bytesOf(cbz), size_t(cbz.size()), nullptr, 0);
-    QVERIFY(doc);
-    QCOMPARE(mk_count_pages(doc), 1);
+    const QByteArray kind = magic.toUtf8();
+    char err[256] = "";
+    mk_doc *doc = mk_open_memory(kind.constData(), bytesOf(document), size_t(document.size()), err, sizeof(err));
+    QVERIFY2(doc, err);
+    if (mk_is_reflowable(doc))
+        QCOMPARE(mk_layout(doc, 300, 400, 12, err, sizeof(err)), 0);
+    const int pages = mk_count_pages(doc);
+    QVERIFY(pages >= 1);
     takeLog();
-    QVERIFY(mk_page_image(doc, 0, 0.0001f).isNull());
-    QCOMPARE(mk_last_error(), int(MK_E_TOO_LARGE));
+    // The mark's light grey fill, on any page.
+    int light = 0;
+    for (int page = 0; page < qMin(pages, 3); ++page) {
+        float x0, y0, x1, y1;
+        QVERIFY2(mk_page_bounds(doc, page, &x0, &y0, &x1, &y1) == 0, qPrintable(takeLog().join('\n')));
+        const QImage image = mk_page_image(doc, page, 400.0f / qMax(x1 - x0, y1 - y0));
+        QVERIFY2(!image.isNull(), mk_result_name(mk_last_error()));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                light += qAbs(qGray(image.pixel(x, y)) - 229) <= 2;
+    }
     mk_close(doc);
+    if (marked)
+        QVERIFY2(light > 20, qPrintable(QString::number(light)));
+    else
+        QCOMPARE(light, 0);
+}
+
+// The headers read as the decoders read them.
+void TestMuPdfLayer::pictureHeader_data()
+{
+    using KitFixtures::PictureKind;
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qint64>("height");
+    QTest::addColumn<bool>("progressive");
+
+    QTest::newRow("PNG") << KitFixtures::claimedPicture(PictureKind::Png, 70000, 3) << true << qint64(70000) << qint64(3)
+                         << false;
+    QTest::newRow("JPEG") << KitFixtures::claimedPicture(PictureKind::Jpeg, 640, 480) << true << qint64(640)
+                          << qint64(480) << false;
+    QTest::newRow("progressive JPEG") << KitFixtures::claimedPicture(PictureKind::ProgressiveJpeg, 65535, 2) << true
+                                      << qint64(65535) << qint64(2) << true;
+    QTest::newRow("GIF") << KitFixtures::claimedPicture(PictureKind::Gif, 300, 60000) << true << qint64(300)
+                         << qint64(60000) << false;
+    QTest::newRow("BMP") << KitFixtures::claimedPicture(PictureKind::Bmp, 100000, 100000) << true << qint64(100000)
+                         << qint64(100000) << false;
+    QTest::newRow("TIFF") << KitFixtures::claimedPicture(PictureKind::Tiff, 12, 90000) << true << qint64(12)
+                          << qint64(90000) << false;
+    QByteArray stuffed = KitFixtures::claimedPicture(PictureKind::ProgressiveJpeg, 20000, 20000);
+    stuffed.insert(2, QByteArray("\xff\x00\x01\x01", 4));
+    QTest::newRow("JPEG with bytes that are no marker before its segments") << stuffed << true << qint64(20000)
+                                                                             << qint64(20000) << true;
+    QTest::newRow("JPEG cut before its frame header")
+        << KitFixtures::claimedPicture(PictureKind::Jpeg, 640, 480).left(24) << false << qint64(0) << qint64(0) << false;
+    QTest::newRow("JPEG segment of length 0") << QByteArray("\xff\xd8\xff\xe0\x00\x00\xff\xc0", 8) << false << qint64(0)
+                                              << qint64(0) << false;
+    QTest::newRow("TIFF whose directory is past its end") << QByteArray("II*\0\xff\xff\x00\x00", 8) << false
+                                                          << qint64(0) << qint64(0) << false;
+    QTest::newRow("not a picture") << QByteArray("plain words") << false << qint64(0) << qint64(0) << false;
+}
+
+void TestMuPdfLayer::pictureHeader()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, read);
+    QFETCH(qint64, width);
+    QFETCH(qint64, height);
+    QFETCH(bool, progressive);
+    mkguard::PictureHeader header;
+    QCOMPARE(mkguard::readPictureHeader(bytesOf(data), size_t(data.size()), &header), read);
+    QCOMPARE(qint64(header.width), width);
+    QCOMPARE(qint64(header.height), height);
+    QCOMPARE(header.progressive, progressive);
 }
 
 // Path data on which MuPDF's reader never ends, as MuPDF 1.21 was seen to
@@ -474,6 +582,73 @@ void TestMuPdfLayer::xpsPart()
 
 // Markup with an empty end tag right before a tag: MuPDF's HTML5 parser
 // crashes on it; mended, it opens and shows its text.
+// The nesting of markup as a lenient HTML parser builds it.
+void TestMuPdfLayer::markupDepth_data()
+{
+    QTest::addColumn<QByteArray>("markup");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("none") << QByteArray("just text") << 0;
+    QTest::newRow("one") << QByteArray("<p>x</p>") << 1;
+    QTest::newRow("siblings") << QByteArray("<body><p>a</p><p>b</p></body>") << 2;
+    QTest::newRow("empty-element tags") << QByteArray("<div><br/><img src=\"a.png\" /></div>") << 1;
+    QTest::newRow("void elements") << QByteArray("<div>a<br>b<hr><img src=a.png></div>") << 1;
+    QTest::newRow("comment, declaration, instruction")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE html><!-- <div><div> --><p>x</p>") << 1;
+    QTest::newRow("CDATA") << QByteArray("<p><![CDATA[<div><div><div>]]></p>") << 1;
+    QTest::newRow("script text") << QByteArray("<head><script>if (a<b) x = '<div><div>';</script></head>") << 2;
+    QTest::newRow("tag in a quoted value") << QByteArray("<a title=\"<b><b><b>\">x</a>") << 1;
+    QTest::newRow("quote not after =") << QByteArray("<div '><div><div>") << 3;
+    QTest::newRow("stray end tag") << QByteArray("<div></span><div></div></div>") << 2;
+    QTest::newRow("unclosed inner closed by outer") << QByteArray("<div><b><i></div><div>x</div>") << 3;
+    QTest::newRow("paragraphs left open") << QByteArray("<body><p>a<p>b<p>c<li>d<li>e</body>") << 3;
+    QTest::newRow("case") << QByteArray("<DIV><div></DIV></div>") << 2;
+    QTest::newRow("cut short") << QByteArray("<div><div><di") << 3;
+    QTest::newRow("text with a less-than") << QByteArray("<p>1 < 2 and 3 <4</p>") << 1;
+    const QByteArray deep = KitFixtures::nestedChapter(12000);
+    QTest::newRow("12000 divs, counted up to the bound") << deep << mk_max_markup_depth + 1;
+    QTest::newRow("at the bound")
+        << KitFixtures::nestedChapter(mk_max_markup_depth - 2, "span") << mk_max_markup_depth;
+}
+
+void TestMuPdfLayer::markupDepth()
+{
+    QFETCH(QByteArray, markup);
+    QFETCH(int, depth);
+    QCOMPARE(mkguard::markupDepth(markup.constData(), size_t(markup.size()), mk_max_markup_depth), depth);
+}
+
+// A package whose chapter nests deeper than the bound is refused, with the
+// entry named; markup documents and FB2 books alike.
+void TestMuPdfLayer::deepPackage()
+{
+    const QByteArray epub = KitFixtures::epubWithNestedChapter(12000, "span");
+    mk_archive *archive = mk_open_zip_memory(bytesOf(epub), size_t(epub.size()), nullptr, 0);
+    QVERIFY(archive);
+    takeLog();
+    char what[256];
+    QCOMPARE(mk_archive_check_sizes(archive, what, sizeof(what)), int(MK_E_TOO_DEEP));
+    mk_close_archive(archive);
+    QCOMPARE(QByteArray(what), QByteArray("OEBPS/ch1.xhtml"));
+    QVERIFY(takeLog().join('\n').contains(QStringLiteral("(E_MUPDF_TOO_DEEP): OEBPS/ch1.xhtml")));
+
+    const QByteArray fine = KitFixtures::epubWithNestedChapter(200);
+    archive = mk_open_zip_memory(bytesOf(fine), size_t(fine.size()), nullptr, 0);
+    QVERIFY(archive);
+    QCOMPARE(mk_archive_check_sizes(archive, what, sizeof(what)), int(MK_OK));
+    mk_close_archive(archive);
+
+    const QByteArray xhtml = KitFixtures::nestedChapter(12000);
+    char err[256];
+    QVERIFY(!mk_open_memory("application/xhtml+xml", bytesOf(xhtml), xhtml.size(), err, sizeof(err)));
+    QCOMPARE(mk_last_error(), int(MK_E_TOO_DEEP));
+    const QByteArray fb2 = "<?xml version=\"1.0\"?><FictionBook><body>" + QByteArray(12000 * 9, 'x').replace(
+                               QByteArray(9, 'x'), "<section>") + "</body></FictionBook>";
+    QVERIFY(!mk_open_book("application/x-fictionbook", bytesOf(fb2), fb2.size(), nullptr, MK_CONTEXT_SEPARATE, err,
+                          sizeof(err)));
+    QCOMPARE(mk_last_error(), int(MK_E_TOO_DEEP));
+}
+
 void TestMuPdfLayer::emptyEndTag_data()
 {
     QTest::addColumn<QByteArray>("markup");

@@ -248,6 +248,9 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     m_fake->report(QDocView::Error);
     QTRY_COMPARE(shown, QStringLiteral("Damaged book"));
     QVERIFY(viewQuiet);
+    // No page bar or page buttons on the error screen.
+    QVERIFY(!navButton("pageWidget")->isVisible());
+    QVERIFY(!navButton("fullPage")->isVisible());
     if (view)
         QVERIFY(!view->property("velaFailureBoxShown").toBool());
     QTRY_VERIFY(!busyPopup());
@@ -265,6 +268,7 @@ void TestReader::sameBookAfterErrorOpensAfresh()
     QTRY_VERIFY(!busyPopup());
     QCOMPARE(m_reader->currentPath(), path);
     QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(navButton("pageWidget")->isVisible());
 }
 
 // Back while "Opening..." is up (a long conversion): the pop-up goes, the

@@ -115,6 +115,8 @@ private slots:
     void searchModelOutsideTheRows_data();
     void searchModelOutsideTheRows();
     void searchRowShowsMarkupLiterally();
+    void searchRowWrapsWithinTheRow_data();
+    void searchRowWrapsWithinTheRow();
     void searchPaging_data();
     void searchPaging();
     void moreOnTheLastPage();
@@ -249,6 +251,40 @@ void TestReaderLists::searchRowShowsMarkupLiterally()
     // The row's label shows rich text, so only the hit is marked.
     auto *text = item.findChild<QLabel *>("text");
     QCOMPARE(text->textFormat(), Qt::RichText);
+}
+
+// An excerpt wraps inside the row, with as much room on its right as a
+// line of words leaves: text without blanks (Chinese) included.
+void TestReaderLists::searchRowWrapsWithinTheRow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Chinese") << QString::fromUtf8("……我们在这里读书，他们在那里写字。<b><i><u>书</u></i></b>中自有黄金屋，"
+                                                  "书中自有颜如玉。学而时习之，不亦说乎？有朋自远方来，不亦乐乎？")
+                                    .repeated(2);
+}
+
+void TestReaderLists::searchRowWrapsWithinTheRow()
+{
+    QFETCH(QString, text);
+    SearchInfo info;
+    info.page = 0;
+    info.text = text;
+    VelaSearchItem item;
+    item.setInfo(info);
+    item.resize(600, 140);
+    const QImage image = item.grab().toImage();
+    QCOMPARE(image.width(), 600);
+    int dark = 0, rightMost = 0;
+    for (int y = 30; y < image.height() - 5; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++dark;
+                rightMost = qMax(rightMost, x);
+            }
+        }
+    }
+    QVERIFY(dark > 100);
+    QVERIFY2(rightMost < 600 - 20, qPrintable(QString::number(rightMost)));
 }
 
 // Rows are hits 1..n (model rows 0..n-1). keys: a list of PageUp ("u") and
