@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 
 #include <cmath>
@@ -78,6 +79,20 @@ void OfficeViewer::setTempPath(const QString &path)
         throw IDocviewerException(IDocviewerException::TempPathFailed);
     QMutexLocker locker(&g_settingsLock);
     g_tempPath = path;
+    // The work folders that conversions of an earlier run left behind (it
+    // was killed or crashed during one) go, once a run, before this run
+    // converts anything there.
+    static QSet<QString> swept;
+    const QString folder = QDir(path).absolutePath();
+    if (swept.contains(folder))
+        return;
+    swept.insert(folder);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("convert-*")},
+                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        qWarning("OfficeViewer: removing the work folder \"%s\" an earlier conversion left", qPrintable(name));
+        QDir(dir.filePath(name)).removeRecursively();
+    }
 }
 
 QString OfficeViewer::tempPath()

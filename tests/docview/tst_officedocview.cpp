@@ -91,6 +91,7 @@ private slots:
     void failures_data();
     void failures();
     void conversionIsCached();
+    void staleWorkFoldersAreSwept();
 
 private:
     QString document(const QString &name);
@@ -591,6 +592,21 @@ void TestOfficeDocView::conversionIsCached()
     auto third = openView(path, &state);
     QCOMPARE(state, int(QDocView::Loaded));
     QCOMPARE(m_root->programLog().size(), 2);
+}
+
+// Work folders left by a run killed during a conversion go at the first
+// conversion of the next run; the cached conversions stay.
+void TestOfficeDocView::staleWorkFoldersAreSwept()
+{
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/convert-0123abcd/out/left.pdf"), "half"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/convert-0123abcd/profile/user/x"), "x"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/cache/0123abcd.pdf"), preparedPdf(1)));
+    int state = -1;
+    auto view = openView(document(QStringLiteral("after.doc")), &state);
+    QCOMPARE(state, int(QDocView::Loaded));
+    const QString temp = m_root->host(QStringLiteral("/home/data/temp"));
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/convert-0123abcd")));
+    QVERIFY(QFileInfo::exists(temp + QStringLiteral("/cache/0123abcd.pdf")));
 }
 
 QTEST_MAIN(TestOfficeDocView)
