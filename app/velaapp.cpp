@@ -204,6 +204,10 @@ void VelaApp::init()
         Vela::runCommand(QStringLiteral("<antenna.on>"));
     connect(m_reader->markModel(), &VelaMarkModel::infoChanged, this, &VelaApp::updateHomeScreen);
     connect(m_library, &VelaListBrowser::continueBookUpdate, m_home, &VelaHome::setbookTitleLabel);
+    m_home->setPlaceLookup([this](const QString &path) {
+        const BookInfo *record = m_library ? m_library->model()->findBook(path) : nullptr;
+        return record ? record->lastReadLink : QString();
+    });
     updateHomeScreen();
     m_library->updateContinueWidget();
     opModeEnabled = settingBool("setting/op_mode/on");

@@ -183,6 +183,8 @@ void VelaHome::mousePressEvent(QMouseEvent *event)
         return;
     const QRect g = ui->frame->geometry();
     const QPoint p = ui->frame->parentWidget()->mapFrom(this, event->pos());
-    if (p.x() >= g.x() && p.x() <= g.x() + g.width() && p.y() >= g.y() && p.y() <= g.y() + g.height())
-        emit bookSelected(url, bookmark);
+    if (p.x() >= g.x() && p.x() <= g.x() + g.width() && p.y() >= g.y() && p.y() <= g.y() + g.height()) {
+        const QString place = placeOf ? placeOf(url) : QString();
+        emit bookSelected(url, place.isNull() ? bookmark : place);
+    }
 }

@@ -4,6 +4,8 @@
 #include "library/bookinfo.h"
 #include "widgets/velaform.h"
 
+#include <functional>
+
 class QButtonGroup;
 namespace Ui { class VelaHome; }
 
@@ -38,6 +40,10 @@ public:
     static QString entryText(int row);
     QString continueUrl() const { return url; }
     QString continueBookmark() const { return bookmark; }
+    // Where the book's record says it was left, asked at the tap on the
+    // continue-reading panel; without it, or when it answers a null text,
+    // the place shown last is taken.
+    void setPlaceLookup(std::function<QString(const QString &path)> lookup) { placeOf = std::move(lookup); }
 
 signals:
     void handleButtons(int command);
@@ -61,6 +67,7 @@ private:
     QButtonGroup *buttonGroup;
     QString url;
     QString bookmark;
+    std::function<QString(const QString &)> placeOf;
     int page = 0;
     int bookCount = 0;
     int markCount = 0;

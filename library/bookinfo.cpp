@@ -80,28 +80,42 @@ void recount(BookInfo *info, const QList<BookLocation> &marks)
 enum class FileRead;
 FileRead readWhole(const QString &path, QByteArray *data);
 
-// The annotations stored in a file, up to the end of its marks element or
-// the first damage; a mark cut off by damage is dropped, and so is what
-// lies beyond the size an info file can sanely have.
-QList<BookLocation> readStoredMarks(const QString &path)
+QList<BookLocation> readStoredMarks(const QString &path);
+
+// Text as XML 1.0 can hold it: the characters it has no place for (most
+// control characters, U+FFFE, U+FFFF, halves of surrogate pairs) are left
+// out, so a title with a stray control byte never makes a damaged file.
+QString xmlText(const QString &text)
 {
-    QList<BookLocation> marks;
-    QByteArray data;
-    readWhole(path, &data);
-    QXmlStreamReader r(data);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isEndElement() && r.name() == QLatin1String("marks"))
-            break;
-        if (r.isStartElement() && r.name() == QLatin1String("mark")) {
-            BookLocation mark;
-            BookInfoFile::readMark(r, &mark);
-            if (r.hasError())
-                break;
-            marks << mark;
-        }
+    const auto allowed = [](const QChar *c, const QChar *end) -> int {
+        const ushort u = c->unicode();
+        if (u >= 0x20 && u < 0xd800)
+            return 1;
+        if (u == 0x9 || u == 0xa || u == 0xd)
+            return 1;
+        if (c->isHighSurrogate())
+            return c + 1 < end && c[1].isLowSurrogate() ? 2 : 0;
+        if (c->isLowSurrogate() || u == 0xfffe || u == 0xffff || u < 0x20)
+            return 0;
+        return 1;
+    };
+    const QChar *begin = text.constData(), *end = begin + text.size();
+    const QChar *c = begin;
+    int n;
+    while (c < end && (n = allowed(c, end)) > 0)
+        c += n;
+    if (c == end)
+        return text;
+    QString clean;
+    clean.reserve(text.size());
+    clean.append(begin, int(c - begin));
+    while (c < end) {
+        n = allowed(c, end);
+        if (n > 0)
+            clean.append(c, n);
+        c += qMax(n, 1);
     }
-    return marks;
+    return clean;
 }
 
 void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocation> *marks)
@@ -112,15 +126,15 @@ void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocatio
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("book"));
     w.writeStartElement(QStringLiteral("info"));
-    w.writeTextElement(QStringLiteral("title"), info.title);
-    w.writeTextElement(QStringLiteral("author"), info.author);
+    w.writeTextElement(QStringLiteral("title"), xmlText(info.title));
+    w.writeTextElement(QStringLiteral("author"), xmlText(info.author));
     w.writeTextElement(QStringLiteral("publish-time"), dateText(info.publishTime));
     w.writeTextElement(QStringLiteral("download-time"), dateText(info.downloadTime));
     w.writeTextElement(QStringLiteral("mark-count"), QString::number(info.markCount));
     w.writeTextElement(QStringLiteral("note-count"), QString::number(info.noteCount));
     w.writeTextElement(QStringLiteral("hili-count"), QString::number(info.hiliCount));
     w.writeTextElement(QStringLiteral("page-count"), QString::number(info.pageCount));
-    w.writeTextElement(QStringLiteral("last-read-link"), info.lastReadLink);
+    w.writeTextElement(QStringLiteral("last-read-link"), xmlText(info.lastReadLink));
     w.writeTextElement(QStringLiteral("last-read-page"), QString::number(info.lastReadPage));
     w.writeTextElement(QStringLiteral("next-note-id"), QString::number(info.nextNoteId));
     w.writeTextElement(QStringLiteral("font-size"), QString::number(info.fontSize, 'g', 6));
@@ -137,9 +151,9 @@ void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocatio
                 w.writeAttribute(QStringLiteral("type"), QLatin1String(typeName(m.type)));
                 if (m.type == BookLocation::Note)
                     w.writeAttribute(QStringLiteral("id"), QString::number(m.id));
-                w.writeTextElement(QStringLiteral("text"), m.text);
-                w.writeTextElement(QStringLiteral("url"), m.url);
-                w.writeTextElement(QStringLiteral("bookmark"), m.bookmark);
+                w.writeTextElement(QStringLiteral("text"), xmlText(m.text));
+                w.writeTextElement(QStringLiteral("url"), xmlText(m.url));
+                w.writeTextElement(QStringLiteral("bookmark"), xmlText(m.bookmark));
                 w.writeTextElement(QStringLiteral("page"), QString::number(m.page));
                 w.writeTextElement(QStringLiteral("pos"), posText(m.pos));
                 w.writeTextElement(QStringLiteral("rank"), QString::number(m.rank));
@@ -358,6 +372,35 @@ bool timesDiffer(qint64 book, const QDateTime &stored)
     return qAbs(book - stored.toMSecsSinceEpoch()) > 2000;
 }
 
+enum Field { None, Title, Author, Publish, Download, Marks, Notes, Hilis, Pages, Link, LastPage, NextNote, Font,
+             Mode, Cepub };
+const struct { const char *name; Field field; } infoFields[] = {
+    {"title", Title}, {"author", Author}, {"publish-time", Publish}, {"download-time", Download},
+    {"mark-count", Marks}, {"note-count", Notes}, {"hili-count", Hilis}, {"page-count", Pages},
+    {"last-read-link", Link}, {"last-read-page", LastPage}, {"next-note-id", NextNote},
+    {"font-size", Font}, {"page-mode", Mode}, {"cepub-icon", Cepub}};
+
+void setField(BookInfo *info, Field field, const QString &text)
+{
+    switch (field) {
+    case Title: info->title = text; break;
+    case Author: info->author = text; break;
+    case Publish: info->publishTime = readDate(text); break;
+    case Download: info->downloadTime = readDate(text); break;
+    case Marks: info->markCount = text.toInt(); break;
+    case Notes: info->noteCount = text.toInt(); break;
+    case Hilis: info->hiliCount = text.toInt(); break;
+    case Pages: info->pageCount = text.toInt(); break;
+    case Link: info->lastReadLink = text; break;
+    case LastPage: info->lastReadPage = text.toInt(); break;
+    case NextNote: info->nextNoteId = text.toInt(); break;
+    case Font: info->fontSize = text.toDouble(); break;
+    case Mode: info->pageMode = text.toInt(); break;
+    case Cepub: info->cepubIcon = text.toInt() != 0; break;
+    case None: break;
+    }
+}
+
 // The info file's XML; true exactly when it is damaged.
 bool parseInfo(const QByteArray &data, BookInfo *info, QList<BookLocation> *marks)
 {
@@ -383,15 +426,8 @@ bool parseInfo(const QByteArray &data, BookInfo *info, QList<BookLocation> *mark
             }
             continue;
         }
-        enum Field { None, Title, Author, Publish, Download, Marks, Notes, Hilis, Pages, Link, LastPage,
-                     NextNote, Font, Mode, Cepub };
-        static const struct { const char *name; Field field; } fields[] = {
-            {"title", Title}, {"author", Author}, {"publish-time", Publish}, {"download-time", Download},
-            {"mark-count", Marks}, {"note-count", Notes}, {"hili-count", Hilis}, {"page-count", Pages},
-            {"last-read-link", Link}, {"last-read-page", LastPage}, {"next-note-id", NextNote},
-            {"font-size", Font}, {"page-mode", Mode}, {"cepub-icon", Cepub}};
         Field field = None;
-        for (const auto &f : fields) {
+        for (const auto &f : infoFields) {
             if (name == QLatin1String(f.name)) {
                 field = f.field;
                 break;
@@ -399,26 +435,195 @@ bool parseInfo(const QByteArray &data, BookInfo *info, QList<BookLocation> *mark
         }
         if (field == None)
             continue;
-        const QString text = r.readElementText(QXmlStreamReader::SkipChildElements);
-        switch (field) {
-        case Title: info->title = text; break;
-        case Author: info->author = text; break;
-        case Publish: info->publishTime = readDate(text); break;
-        case Download: info->downloadTime = readDate(text); break;
-        case Marks: info->markCount = text.toInt(); break;
-        case Notes: info->noteCount = text.toInt(); break;
-        case Hilis: info->hiliCount = text.toInt(); break;
-        case Pages: info->pageCount = text.toInt(); break;
-        case Link: info->lastReadLink = text; break;
-        case LastPage: info->lastReadPage = text.toInt(); break;
-        case NextNote: info->nextNoteId = text.toInt(); break;
-        case Font: info->fontSize = text.toDouble(); break;
-        case Mode: info->pageMode = text.toInt(); break;
-        case Cepub: info->cepubIcon = text.toInt() != 0; break;
-        case None: break;
-        }
+        setField(info, field, r.readElementText(QXmlStreamReader::SkipChildElements));
     }
     return r.hasError();
+}
+
+// Reading a damaged file. The file is cut into pieces: what comes before
+// the first mark's start tag, then each mark from its start tag to the
+// next one's. Each piece is read on its own, so damage costs the piece it
+// lies in and nothing after it: every info element is looked for by its
+// own tags in the first piece, and a mark counts when its piece holds it
+// whole and well-formed. A piece larger than an info file can sanely be is
+// passed over without being held, so the memory stays bounded whatever the
+// file's size; the scan stops after this many bytes.
+constexpr qint64 salvageScanLimit = qint64(256) * 1024 * 1024;
+
+// The offset of the next mark start tag ("<mark" then a space, '>' or '/')
+// at or after from; -1 when none lies wholly in data.
+int nextMarkStart(const QByteArray &data, int from)
+{
+    for (int at = from; (at = data.indexOf("<mark", at)) >= 0; ++at) {
+        if (at + 5 >= data.size())
+            return -1;
+        const char next = data.at(at + 5);
+        if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '>' || next == '/')
+            return at;
+    }
+    return -1;
+}
+
+void salvageHead(const QByteArray &head, BookInfo *info)
+{
+    if (!info)
+        return;
+    for (const auto &f : infoFields) {
+        const QByteArray open = QByteArray("<") + f.name + '>';
+        const QByteArray close = QByteArray("</") + f.name + '>';
+        const int start = head.indexOf(open);
+        const int end = start < 0 ? -1 : head.indexOf(close, start + open.size());
+        if (end < 0)
+            continue;
+        QXmlStreamReader r(head.mid(start, end + close.size() - start));
+        r.readNextStartElement();
+        const QString text = r.readElementText();
+        if (!r.hasError())
+            setField(info, f.field, text);
+    }
+}
+
+bool salvageMark(const QByteArray &piece, QList<BookLocation> *marks)
+{
+    // What follows the mark's end tag (the marks' own end, or garbage) is
+    // none of its business.
+    const int end = piece.lastIndexOf("</mark>");
+    if (end < 0)
+        return false;
+    QXmlStreamReader r(QByteArray::fromRawData(piece.constData(), end + 7));
+    if (!r.readNextStartElement() || r.name() != QLatin1String("mark"))
+        return false;
+    BookLocation mark;
+    BookInfoFile::readMark(r, &mark);
+    if (r.hasError() || !r.isEndElement())
+        return false;
+    marks->append(mark);
+    return true;
+}
+
+struct Salvage
+{
+    bool opened = false;
+    int marksLost = 0;
+};
+
+// Reads what is whole in a damaged file: info fields into info, marks
+// (when a list is given) appended to marks.
+Salvage salvageFile(const QString &path, BookInfo *info, QList<BookLocation> *marks)
+{
+    Salvage result;
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return result;
+    result.opened = true;
+    const int pieceLimit = int(qBound<qint64>(4096, velaInfoFileLimit, 64 * 1024 * 1024));
+    // Head: before the first mark; Mark: a mark held whole; Oversized: a
+    // mark too large to hold; Junk: what follows a head too large to hold.
+    enum { Head, Mark, Oversized, Junk } state = Head;
+    QByteArray piece;
+    int searched = 0;   // the bytes of piece already searched for a start tag
+    qint64 scanned = 0;
+    bool done = false;
+    const auto finish = [&](const QByteArray &whole) {
+        switch (state) {
+        case Head:
+            salvageHead(whole, info);
+            done = !marks;
+            break;
+        case Mark:
+            if (!salvageMark(whole, marks))
+                ++result.marksLost;
+            break;
+        case Oversized:
+            ++result.marksLost;
+            break;
+        case Junk:
+            break;
+        }
+    };
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    while (!done && scanned < salvageScanLimit) {
+        const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        piece.append(block.constData(), int(n));
+        scanned += n;
+        for (int at; !done && (at = nextMarkStart(piece, qMax(searched, state == Head ? 0 : 1))) >= 0;) {
+            finish(piece.left(at));
+            state = Mark;
+            piece.remove(0, at);
+            searched = 1;
+        }
+        // A start tag may be split between two reads.
+        searched = qMax(searched, piece.size() - 5);
+        if (!done && piece.size() > pieceLimit) {
+            if (state == Head)
+                finish(piece.left(pieceLimit));
+            state = state == Head || state == Junk ? Junk : Oversized;
+            piece = piece.right(5);
+            searched = 0;
+        }
+    }
+    ::close(fd);
+    if (!done)
+        finish(piece);
+    return result;
+}
+
+// Keeps a damaged info file beside its place as NAME.damaged (one
+// generation), before anything is written over it.
+void keepDamaged(const QString &infoPath, const Salvage &salvage, int marksKept)
+{
+    const QString kept = infoPath + QLatin1String(".damaged");
+    qWarning("BookInfoFile: damaged info file \"%s\": %d annotations kept, %d lost; the damaged file is kept as "
+             "\"%s\"",
+             qPrintable(infoPath), marksKept, salvage.marksLost, qPrintable(kept));
+    // A hard link keeps it without a copy where the file system has them;
+    // else the bytes are copied. Either way the old copy is replaced whole.
+    const QByteArray from = QFile::encodeName(infoPath);
+    const QByteArray temporary = QFile::encodeName(kept + QLatin1String(".new"));
+    ::unlink(temporary.constData());
+    if (::link(from.constData(), temporary.constData()) == 0
+        && ::rename(temporary.constData(), QFile::encodeName(kept).constData()) == 0)
+        return;
+    ::unlink(temporary.constData());
+    QFile in(infoPath);
+    QSaveFile out(kept);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    QByteArray block;
+    qint64 copied = 0;
+    while (!(block = in.read(64 * 1024)).isEmpty() && copied < salvageScanLimit) {
+        out.write(block);
+        copied += block.size();
+    }
+    if (!out.commit())
+        qWarning("BookInfoFile: the damaged info file \"%s\" could not be kept", qPrintable(infoPath));
+}
+
+// The annotations stored in a file. A damaged file gives every mark it
+// holds whole and is kept beside its place, as what follows writes over it.
+QList<BookLocation> readStoredMarks(const QString &path)
+{
+    QList<BookLocation> marks;
+    QByteArray data;
+    const FileRead read = readWhole(path, &data);
+    if (read == FileRead::Read) {
+        BookInfo ignored;
+        if (!parseInfo(data, &ignored, &marks))
+            return marks;
+    } else if (read != FileRead::TooLarge) {
+        return marks;
+    }
+    marks.clear();
+    const Salvage salvage = salvageFile(path, nullptr, &marks);
+    keepDamaged(path, salvage, marks.size());
+    return marks;
 }
 
 // The book's modification time is looked at when needed.
@@ -450,16 +655,16 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
     }
     const bool damaged = (read == FileRead::Read || read == FileRead::TooLarge) && parseInfo(data, info, marks);
     if (damaged || read == FileRead::TooLarge) {
-        qWarning("BookInfoFile::load: damaged info file \"%s\", made again", qPrintable(infoPath));
-        if (!marks) {
-            info->createInfo(bookPath);
-            return false;
-        }
-        // The annotations read before the damage go back into the file and
-        // to the caller, whose next save writes what it holds.
+        // Every mark held whole goes back into the file and to the caller,
+        // whose next save writes what it holds; the damaged file is kept.
+        QList<BookLocation> salvaged;
+        const Salvage salvage = salvageFile(infoPath, info, &salvaged);
+        keepDamaged(infoPath, salvage, salvaged.size());
         info->loadInfo(QFileInfo(bookPath));
-        recount(info, *marks);
-        file.save(info, marks);
+        recount(info, salvaged);
+        file.save(info, &salvaged);
+        if (marks)
+            *marks = salvaged;
         return false;
     }
     // The book's time straight from the file system, in milliseconds: a

@@ -74,7 +74,6 @@ void VelaListBrowser::updateContinueWidget()
 {
     const BookInfo *record = m_currentPath.isEmpty() ? nullptr : model()->findBook(m_currentPath);
     if (record) {
-        m_lastLink = record->lastReadLink;
         ui->title->setText(record->title);
         ui->author->setText(record->author);
         ui->markIcon->setVisible(record->annotated());
@@ -178,9 +177,12 @@ void VelaListBrowser::keyPressEvent(QKeyEvent *event)
 
 void VelaListBrowser::mousePressEvent(QMouseEvent *event)
 {
-    if (ui->continueWidget->isVisible()
-        && ui->continueWidget->geometry().contains(event->pos()))
-        emit bookSelected(m_currentPath, m_lastLink);
+    // The place comes from the book's record as it is now: reading on
+    // changes it after the panel was filled.
+    if (ui->continueWidget->isVisible() && ui->continueWidget->geometry().contains(event->pos())) {
+        if (const BookInfo *record = model()->findBook(m_currentPath))
+            emit bookSelected(m_currentPath, record->lastReadLink);
+    }
     event->ignore();
 }
 

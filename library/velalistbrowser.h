@@ -70,7 +70,6 @@ private:
 
     Ui::VelaListBrowser *ui;
     QString m_currentPath;
-    QString m_lastLink;
     QPointer<VelaSearch> m_searchDialog;
 };
 

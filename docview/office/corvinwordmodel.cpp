@@ -388,6 +388,11 @@ void CorvinWordModel::handleLoadMessage(int generation, int code)
         releaseOpMode();
         emit LoadDocumentFail();
         break;
+    case OfficeViewer::NotADocument:
+        m_bLoadStarted = true;
+        releaseOpMode();
+        emit LoadDocumentRefused();
+        break;
     default:
         break;
     }

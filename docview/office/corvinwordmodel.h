@@ -100,6 +100,8 @@ public:
 
 signals:
     void LoadDocumentFail();
+    // The file is not a document the converter can read (plain text).
+    void LoadDocumentRefused();
     void UpdatePageNumber();
 
 private slots:

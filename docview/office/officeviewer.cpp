@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 
 #include <cmath>
@@ -78,6 +79,20 @@ void OfficeViewer::setTempPath(const QString &path)
         throw IDocviewerException(IDocviewerException::TempPathFailed);
     QMutexLocker locker(&g_settingsLock);
     g_tempPath = path;
+    // The work folders that conversions of an earlier run left behind (it
+    // was killed or crashed during one) go, once a run, before this run
+    // converts anything there.
+    static QSet<QString> swept;
+    const QString folder = QDir(path).absolutePath();
+    if (swept.contains(folder))
+        return;
+    swept.insert(folder);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("convert-*")},
+                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        qWarning("OfficeViewer: removing the work folder \"%s\" an earlier conversion left", qPrintable(name));
+        QDir(dir.filePath(name)).removeRecursively();
+    }
 }
 
 QString OfficeViewer::tempPath()
@@ -121,6 +136,32 @@ QString OfficeViewer::importFilter(const QString &fileName)
     default:
         return QString();
     }
+}
+
+OfficeViewer::Content OfficeViewer::contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unreadable;
+    const QByteArray head = file.read(4096);
+    if (head.startsWith(QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)) || head.startsWith("{\\rtf")
+        || head.startsWith("PK\x03\x04"))
+        return Detected;
+    // Markup may follow a byte-order mark and blank space.
+    int at = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (at < head.size() && (head.at(at) == ' ' || head.at(at) == '\t' || head.at(at) == '\r' || head.at(at) == '\n'))
+        ++at;
+    const QByteArray start = head.mid(at, 16).toLower();
+    if (start.startsWith("<!doctype html") || start.startsWith("<html") || start.startsWith("<?xml"))
+        return Detected;
+    // Text: no NUL and no control byte other than blank space, form feed
+    // and escape in what was read.
+    for (const char c : head) {
+        const uchar u = uchar(c);
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && u != 0x1b)
+            return BySuffix;
+    }
+    return PlainText;
 }
 
 int OfficeViewer::documentType(const QString &fileName)
@@ -205,11 +246,15 @@ bool OfficeViewer::convert(const QString &path, QString *pdf)
     QStringList args = {
         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work + QStringLiteral("/profile")).toString()};
-    // The import filter of the suffix: a file of another kind fails to load
-    // instead of being taken for text.
-    const QString filter = importFilter(path);
-    if (!filter.isEmpty())
-        args << QStringLiteral("--infilter=") + filter;
+    // A document LibreOffice can tell by its first bytes is left to it
+    // (an RTF file or a Word 6 document named ".doc"); any other is read
+    // with the suffix's filter, so that it fails to load instead of being
+    // taken for text.
+    if (contentOf(path) != Detected) {
+        const QString filter = importFilter(path);
+        if (!filter.isEmpty())
+            args << QStringLiteral("--infilter=") + filter;
+    }
     args << QStringLiteral("--convert-to") << QStringLiteral("pdf") << QStringLiteral("--outdir")
          << work + QStringLiteral("/out") << path;
     bool ok = false;
@@ -258,6 +303,14 @@ bool OfficeViewer::convert(const QString &path, QString *pdf)
 void OfficeViewer::loadThread(QString path, ILoadDocumentCallback *callback)
 {
     QString pdfPath;
+    if (contentOf(path) == PlainText) {
+        qWarning("OfficeViewer: \"%s\" is plain text, not an office document", qPrintable(path));
+        if (!m_stop) {
+            callback->onRecieveLoadMsg(NotADocument);
+            callback->onRecieveLoadMsg(LayoutDone);
+        }
+        return;
+    }
     if (!convert(path, &pdfPath)) {
         if (!m_stop) {
             callback->onRecieveLoadMsg(ConvertFailed);

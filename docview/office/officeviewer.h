@@ -66,7 +66,8 @@ struct IOutLineElement
 class OfficeViewer
 {
 public:
-    enum LoadCode { PageLaidOut = 1, LayoutDone = 2, StartPageLaidOut = 4, ConvertFailed = 6, OpenFailed = 7 };
+    enum LoadCode { PageLaidOut = 1, LayoutDone = 2, StartPageLaidOut = 4, ConvertFailed = 6, OpenFailed = 7,
+                    NotADocument = 8 };
     enum PageCode { PageReady = 1, PageError = 2, PageBeyond = 3, FindNone = 4, FindSamePage = 5, FindMoved = 6 };
     enum Edge { EdgeTop = 1, EdgeBottom = 2, EdgeLeft = 4, EdgeRight = 8, NoEdge = 16 };
 
@@ -117,6 +118,14 @@ public:
     static int documentType(const QString &fileName);
     // LibreOffice's import filter for the file's suffix ("" for none).
     static QString importFilter(const QString &fileName);
+    // What the file's first bytes say it is, for the converter: a compound
+    // file (the Word, Excel and PowerPoint formats of every version), RTF,
+    // a ZIP package, HTML or XML are given to LibreOffice to tell apart;
+    // text that is none of these is no document it can read (LibreOffice
+    // would show it as plain text); anything else is read with the
+    // suffix's filter, which refuses what it is not.
+    enum Content { Unreadable = 0, Detected = 1, BySuffix = 2, PlainText = 3 };
+    static Content contentOf(const QString &path);
     bool hasOutline() const { return false; }
     void thumbnail(QPixmap *pixmap);
 

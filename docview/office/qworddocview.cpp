@@ -100,6 +100,7 @@ QWordDocView::QWordDocView(QWidget *parent)
 {
     m_pModel = new CorvinWordModel(this);
     connect(m_pModel, &CorvinWordModel::LoadDocumentFail, this, &QWordDocView::vLoadFail);
+    connect(m_pModel, &CorvinWordModel::LoadDocumentRefused, this, &QWordDocView::vLoadRefused);
     connect(m_pModel, &CorvinWordModel::UpdatePageNumber, this, &QWordDocView::vUpdateNumber);
     qDebug("QWordDocView::QWordDocView");
 }
@@ -497,6 +498,13 @@ void QWordDocView::vLoadFail()
     qDebug("QWordDocView::vLoadFail");
     emit stateChanged(Error);
     emit errorOccurred(tr("load failed !"), true);
+}
+
+void QWordDocView::vLoadRefused()
+{
+    qDebug("QWordDocView::vLoadRefused");
+    emit stateChanged(Error);
+    emit errorOccurred(tr("This file is not a document that can be read."), true);
 }
 
 void QWordDocView::timerEvent(QTimerEvent *event)

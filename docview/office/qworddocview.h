@@ -79,6 +79,7 @@ public slots:
     bool nextScreen() override;
     bool previousScreen() override;
     void vLoadFail();
+    void vLoadRefused();
     void vUpdateNumber();
 
 protected:

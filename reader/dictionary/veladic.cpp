@@ -176,9 +176,16 @@ QString VelaDic::runLookup(const QByteArray &utf8, DictShelf *shelf, const QStri
     // Every hit is shown, in hit order, also when one dictionary gives
     // several (a pattern or a misspelling that meets two of its words).
     qDebug() << "show_all_results = true";
+    // A hit under another key than the word asked for (a near spelling, a
+    // stem, a pattern's match) says which word it explains, on a line of
+    // its own above the definition; the word asked for stays the title.
     QString result;
-    for (const LookupHit &hit : hits)
+    for (const LookupHit &hit : hits) {
+        const QString key = QString::fromUtf8(hit.word);
+        if (key.toCaseFolded() != word.toCaseFolded())
+            result += QLatin1String("\n-->") + key;
         result += QString::fromUtf8(hit.definition);
+    }
     return result;
 }
 
@@ -242,7 +249,8 @@ void VelaDic::collectHits(const char *word, DictShelf *shelf, QList<LookupHit> *
                 reportDamaged(book);
                 continue;
             }
-            hits->append({QByteArray(book->bookname()), QByteArray(word), definition});
+            const char *key = book->key(index);
+            hits->append({QByteArray(book->bookname()), QByteArray(key ? key : word), definition});
         }
     }
 }

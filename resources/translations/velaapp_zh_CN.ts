@@ -1449,6 +1449,10 @@ password and try again.</source>
         <source>load failed !</source>
         <translation>加载失败！</translation>
     </message>
+    <message>
+        <source>This file is not a document that can be read.</source>
+        <translation>此文件不是可以读取的文档。</translation>
+    </message>
 </context>
 <context>
     <name>VelaApp</name>

@@ -1449,6 +1449,10 @@ password and try again.</source>
         <source>load failed !</source>
         <translation>載入失敗！</translation>
     </message>
+    <message>
+        <source>This file is not a document that can be read.</source>
+        <translation>此檔案不是可以讀取的文件。</translation>
+    </message>
 </context>
 <context>
     <name>VelaApp</name>

@@ -64,6 +64,10 @@ public:
     static QString supplicantConfigPath();
     // A strict dotted-quad IPv4 address.
     static bool isDottedQuad(const QString &text);
+    // Reads the memory card's provisioning file ("connectInfo.txt"): 1 when
+    // there is none, 2 when it names another network than record's, else 0,
+    // the file's key then being record's password when it gives one.
+    int readConnectInfo(WifiAPInfo &record);
 
     // Hooks the power layer installs, and the waits tests replace.
     using Hook = void (*)();
@@ -83,7 +87,6 @@ protected:
 
 private:
     int wpaConnect(const WifiAPInfo &record);
-    int readConnectInfo(WifiAPInfo &record);
     bool checkAssociation();
     bool getIp(const QString &identity);
     int wifiDisconnect(const WifiAPInfo &record);

@@ -115,10 +115,25 @@ void TestHome::continueReading()
     QTest::mousePress(&home, Qt::LeftButton, Qt::NoModifier, QPoint(300, 5));   // outside the panel
     QCOMPARE(spy.count(), 1);
 
+    // The place is the one the book's record holds at the tap (read on
+    // since the panel was filled); a record that is gone leaves the one shown.
+    QString recorded = QStringLiteral("pos=4711");
+    home.setPlaceLookup([&recorded, &info](const QString &path) {
+        return path == info.filePath ? recorded : QString();
+    });
+    QTest::mousePress(&home, Qt::LeftButton, Qt::NoModifier, inFrame);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(1).toString(), QStringLiteral("pos=4711"));
+    recorded = QString();
+    QTest::mousePress(&home, Qt::LeftButton, Qt::NoModifier, inFrame);
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(2).at(1).toString(), info.lastReadLink);
+    spy.clear();
+
     home.setbookTitleLabel(nullptr);
     QCOMPARE(home.findChild<QLabel *>("bookTitleLabel")->text(), QStringLiteral("Continue Reading"));
     QTest::mousePress(&home, Qt::LeftButton, Qt::NoModifier, inFrame);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestHome::backIsTaken()

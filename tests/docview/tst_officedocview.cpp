@@ -91,6 +91,7 @@ private slots:
     void failures_data();
     void failures();
     void conversionIsCached();
+    void staleWorkFoldersAreSwept();
 
 private:
     QString document(const QString &name);
@@ -133,7 +134,9 @@ QList<qint64> TestOfficeDocView::converterPids() const
 
 QString TestOfficeDocView::document(const QString &name)
 {
-    m_root->writeFile(QStringLiteral("/home/books/") + name, QByteArray("not really a document"));
+    // A compound file's signature: what the converter is given to read.
+    m_root->writeFile(QStringLiteral("/home/books/") + name,
+                      QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray("not really a document"));
     return m_root->host(QStringLiteral("/home/books/") + name);
 }
 
@@ -292,25 +295,54 @@ void TestOfficeDocView::shownViewLoadsByItself()
 void TestOfficeDocView::importFilterOfTheSuffix_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("filter");
-    QTest::newRow("doc") << "letter.doc" << "MS Word 97";
-    QTest::newRow("xls") << "sums.XLS" << "MS Excel 97";
-    QTest::newRow("ppt") << "talk.ppt" << "MS PowerPoint 97";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("filter");   // empty: LibreOffice tells the kind; "refused": no conversion
+    const QByteArray compound("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0\0\0", 12);
+    QTest::newRow("compound file .doc (Word 6 to 97)") << "letter.doc" << compound << "";
+    QTest::newRow("compound file .XLS") << "sums.XLS" << compound << "";
+    QTest::newRow("RTF named .doc") << "memo.doc" << QByteArray("{\\rtf1\\ansi Hello}") << "";
+    QTest::newRow("ZIP package named .doc") << "new.doc" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << "";
+    QTest::newRow("HTML named .doc") << "page.doc"
+                                     << QByteArray("\xef\xbb\xbf\r\n  <!DOCTYPE HTML><html><p>x</p></html>") << "";
+    QTest::newRow("XML named .xls") << "flat.xls" << QByteArray("<?xml version=\"1.0\"?><office:document/>") << "";
+    QTest::newRow("other binary .doc") << "odd.doc" << QByteArray("\x01\x02\x03\0binary", 10) << "MS Word 97";
+    QTest::newRow("other binary .ppt") << "talk.ppt" << QByteArray("\xff\xfe\0\0", 4) << "MS PowerPoint 97";
+    QTest::newRow("plain text .doc") << "notes.doc" << QByteArray("just some notes\r\nand more\n") << "refused";
+    QTest::newRow("empty .xls") << "empty.xls" << QByteArray() << "refused";
 }
 
-// A file of another kind under an office suffix must fail to load, not be
-// taken for text: the converter is told which filter to read it with.
+// The converter reads a document by what it is: one LibreOffice tells by
+// its first bytes is left to it, another gets the suffix's filter (so that
+// it fails to load rather than be taken for text), and plain text is
+// refused with its own message, without a conversion.
 void TestOfficeDocView::importFilterOfTheSuffix()
 {
     QFETCH(QString, name);
+    QFETCH(QByteArray, content);
     QFETCH(QString, filter);
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/books/") + name, content));
+    const QString path = m_root->host(QStringLiteral("/home/books/") + name);
+    if (filter == QLatin1String("refused")) {
+        std::unique_ptr<QWordDocView> view(new QWordDocView);
+        QSignalSpy errors(view.get(), SIGNAL(errorOccurred(QString, bool)));
+        view->setUrl(QUrl::fromLocalFile(path));
+        view->pageNumberForScreen(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("This file is not a document that can be read."));
+        QVERIFY(m_root->programLog().isEmpty());
+        return;
+    }
     int state = -1;
-    auto view = openView(document(name), &state);
+    auto view = openView(path, &state);
     QCOMPARE(state, int(QDocView::Loaded));
     QCOMPARE(m_root->programLog().size(), 1);
     const QString call = m_root->programLog().first();
-    QVERIFY2(call.contains(QStringLiteral(" --infilter=") + filter + QStringLiteral(" --convert-to pdf")),
-             qPrintable(call));
+    if (filter.isEmpty())
+        QVERIFY2(!call.contains(QStringLiteral("--infilter")) && call.contains(QStringLiteral(" --convert-to pdf")),
+                 qPrintable(call));
+    else
+        QVERIFY2(call.contains(QStringLiteral(" --infilter=") + filter + QStringLiteral(" --convert-to pdf")),
+                 qPrintable(call));
 }
 
 // Closing a document while it is converted ends the launcher and the
@@ -555,10 +587,26 @@ void TestOfficeDocView::conversionIsCached()
     QCOMPARE(m_root->programLog().size(), 1);
     // A changed document is converted again.
     second.reset();
-    QVERIFY(m_root->writeFile(QStringLiteral("/home/books/cached.doc"), "changed and longer than before"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/books/cached.doc"),
+                              QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + "changed and longer than before"));
     auto third = openView(path, &state);
     QCOMPARE(state, int(QDocView::Loaded));
     QCOMPARE(m_root->programLog().size(), 2);
+}
+
+// Work folders left by a run killed during a conversion go at the first
+// conversion of the next run; the cached conversions stay.
+void TestOfficeDocView::staleWorkFoldersAreSwept()
+{
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/convert-0123abcd/out/left.pdf"), "half"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/convert-0123abcd/profile/user/x"), "x"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/data/temp/cache/0123abcd.pdf"), preparedPdf(1)));
+    int state = -1;
+    auto view = openView(document(QStringLiteral("after.doc")), &state);
+    QCOMPARE(state, int(QDocView::Loaded));
+    const QString temp = m_root->host(QStringLiteral("/home/data/temp"));
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/convert-0123abcd")));
+    QVERIFY(QFileInfo::exists(temp + QStringLiteral("/cache/0123abcd.pdf")));
 }
 
 QTEST_MAIN(TestOfficeDocView)

@@ -2,6 +2,7 @@
 // where it is written.
 #include "library/bookinfo.h"
 #include "library/bookinfoscan.h"
+#include "library/velalistmodel.h"
 #include "library/velamarkmodel.h"
 #include "testroot.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstdio>
@@ -137,6 +139,64 @@ int firstSave(const QString &book)
         ::pause();
 }
 
+// A book's annotations for the damage tests: count marks of each kind,
+// every one told apart by its text and bookmark.
+QList<BookLocation> numberedMarks(const QString &book, int count)
+{
+    QList<BookLocation> marks;
+    for (int i = 1; i <= count; ++i) {
+        BookLocation m;
+        m.type = i % 3;
+        m.id = m.type == BookLocation::Note ? i : 0;
+        m.text = QStringLiteral("mark %1").arg(i);
+        m.url = book;
+        m.bookmark = QStringLiteral("pos=%1").arg(i);
+        m.page = i;
+        marks << m;
+    }
+    return marks;
+}
+
+// The offset of the n-th (from 1) mark's start tag, and the end of its end tag.
+int markStart(const QByteArray &data, int n)
+{
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        at = data.indexOf("<mark type=", at + 1);
+    return at;
+}
+
+int markEnd(const QByteArray &data, int n)
+{
+    const int end = data.indexOf("</mark>", markStart(data, n));
+    return end < 0 ? -1 : end + 7;
+}
+
+// Warnings of the code under test, counted while a test needs them.
+QStringList *caughtWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void catchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (caughtWarnings && type == QtWarningMsg)
+        caughtWarnings->append(text);
+    previousHandler(type, context, text);
+}
+
+// The child's side of the killed-scan trials: the library scans the folder
+// again and again, the book's time moved at each so that every scan
+// rewrites its info file; it says so once it starts.
+int scanLoop(const QString &folder, const QString &book)
+{
+    std::printf("scanning\n");
+    std::fflush(stdout);
+    for (quint64 n = 0;; ++n) {
+        setModified(book, bookTime.addSecs(qint64(n % 2 ? 60 : 120)));
+        VelaListModel model;
+        model.load(folder);
+    }
+}
+
 } // namespace
 
 class TestBookInfo : public QObject
@@ -166,6 +226,10 @@ private slots:
     void killedFirstSaveKeepsEveryMark();
     void oversizedFileCountsAsDamaged_data();
     void oversizedFileCountsAsDamaged();
+    void damageCostsOnlyWhatItHits_data();
+    void damageCostsOnlyWhatItHits();
+    void killedScanKeepsEveryMark();
+    void charactersXmlCannotHoldAreLeftOut();
 
 private:
     QString bookFile(const QString &name, const QByteArray &content = "text");
@@ -625,8 +689,9 @@ void TestBookInfo::oversizedFileCountsAsDamaged_data()
     QTest::newRow("the scan's load") << false;
 }
 
-// An info file larger than an info file can sanely be is not read whole:
-// it counts as damaged, and the annotations at its start are kept.
+// An info file larger than an info file can sanely be is not held whole:
+// it counts as damaged, the one mark too large is dropped and the
+// annotations around it are kept.
 void TestBookInfo::oversizedFileCountsAsDamaged()
 {
     QFETCH(bool, withList);
@@ -646,15 +711,206 @@ void TestBookInfo::oversizedFileCountsAsDamaged()
     velaInfoFileLimit = limit;
     QVERIFY(!read);
     if (withList) {
-        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.size(), 2);
         QCOMPARE(marks.first().text, QStringLiteral("It was a dark night"));
+        QCOMPARE(marks.last().text, QStringLiteral("the highlighted words"));
     }
     QVERIFY(QFileInfo(infoPath).size() < 4096);
     BookInfo reread;
     QList<BookLocation> stored;
     QVERIFY(!BookInfoFile::readInfo(infoPath, &reread, &stored));
-    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.size(), 2);
     QCOMPARE(reread.markCount, 1);
+    QCOMPARE(reread.noteCount, 0);
+    QCOMPARE(reread.hiliCount, 1);
+    // The whole of it is kept beside.
+    QCOMPARE(QFileInfo(infoPath + QStringLiteral(".damaged")).size(), qint64(data.size()));
+}
+
+void TestBookInfo::damageCostsOnlyWhatItHits_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QList<int>>("hit");   // the marks (from 1) the damage lies in; "cut": found by the test
+    QTest::newRow("cut at half") << QStringLiteral("cut") << QList<int>();
+    QTest::newRow("garbage before a mark") << QStringLiteral("garbage") << QList<int>();
+    QTest::newRow("misspelt closing tag") << QStringLiteral("misspelt") << QList<int>{51};
+    QTest::newRow("bare ampersand") << QStringLiteral("ampersand") << QList<int>{60};
+    QTest::newRow("control byte in the title") << QStringLiteral("control") << QList<int>();
+    QTest::newRow("5 MB note") << QStringLiteral("huge") << QList<int>{51};
+}
+
+// One kind of damage in a file of 102 marks: every mark it does not lie in
+// survives a load, a save and a library scan, and the damaged file is kept
+// beside the mended one, with one warning.
+void TestBookInfo::damageCostsOnlyWhatItHits()
+{
+    QFETCH(QString, damage);
+    QFETCH(QList<int>, hit);
+    const QString book = bookFile(QStringLiteral("novel.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    const QList<BookLocation> all = numberedMarks(book, 102);
+    {
+        BookInfo info;
+        info.title = QStringLiteral("Damaged");
+        info.downloadTime = bookTime;
+        info.lastReadLink = QStringLiteral("pos=777");
+        QList<BookLocation> marks = all;
+        QVERIFY(BookInfoFile(book).save(&info, &marks));
+    }
+    const QByteArray whole = readFile(infoPath);
+    QByteArray damaged = whole;
+    if (damage == QLatin1String("cut")) {
+        damaged = whole.left(whole.size() / 2);
+        for (int n = 1; n <= all.size(); ++n) {
+            if (markEnd(whole, n) > damaged.size())
+                hit << n;
+        }
+    } else if (damage == QLatin1String("garbage")) {
+        damaged.insert(markStart(whole, 51), QByteArray("\x01\xff<<&;!>junk", 12));
+    } else if (damage == QLatin1String("misspelt")) {
+        damaged.replace(markEnd(whole, 51) - 7, 7, "</mrak>");
+    } else if (damage == QLatin1String("ampersand")) {
+        damaged.replace(damaged.indexOf("<text>mark 60<"), 13, "<text>mark & 60");
+    } else if (damage == QLatin1String("control")) {
+        damaged.replace("<title>Damaged</title>", "<title>Dam\x01" "aged</title>");
+    } else if (damage == QLatin1String("huge")) {
+        damaged.replace(damaged.indexOf("<text>mark 51<"), 13, "<text>" + QByteArray(5 * 1024 * 1024, 'n'));
+    }
+    QVERIFY(damaged != whole);
+    QList<BookLocation> intact;
+    for (int n = 1; n <= all.size(); ++n) {
+        if (!hit.contains(n))
+            intact << all.at(n - 1);
+    }
+    QVERIFY(intact.size() >= 48);
+    const auto sameMarks = [&intact](const QList<BookLocation> &marks) {
+        if (marks.size() != intact.size())
+            return QStringLiteral("%1 marks, %2 expected").arg(marks.size()).arg(intact.size());
+        for (int i = 0; i < marks.size(); ++i) {
+            const BookLocation &a = marks.at(i), &b = intact.at(i);
+            if (a.text != b.text || a.bookmark != b.bookmark || a.type != b.type || a.id != b.id || a.page != b.page)
+                return QStringLiteral("mark %1 differs: %2").arg(i).arg(a.text.left(40));
+        }
+        return QString();
+    };
+
+    QStringList warnings;
+    caughtWarnings = &warnings;
+    previousHandler = qInstallMessageHandler(catchWarnings);
+    const auto stopCatching = qScopeGuard([] {
+        qInstallMessageHandler(previousHandler);
+        caughtWarnings = nullptr;
+    });
+
+    // A load by the reader.
+    QVERIFY(writeFile(infoPath, damaged));
+    BookInfo info;
+    QList<BookLocation> marks;
+    QVERIFY(!BookInfoFile(book).load(&info, &marks));
+    QCOMPARE(sameMarks(marks), QString());
+    QCOMPARE(info.markCount + info.noteCount + info.hiliCount, intact.size());
+    QCOMPARE(info.lastReadLink, QStringLiteral("pos=777"));
+    QVERIFY(readFile(infoPath + QStringLiteral(".damaged")) == damaged);
+    QCOMPARE(warnings.filter(infoPath).size(), 1);
+    {
+        BookInfo stored;
+        QList<BookLocation> storedMarks;
+        QVERIFY(!BookInfoFile::readInfo(infoPath, &stored, &storedMarks));
+        QCOMPARE(sameMarks(storedMarks), QString());
+    }
+
+    // The reader's next save, and a load after it.
+    QVERIFY(BookInfoFile(book).save(&info, &marks));
+    BookInfo again;
+    QList<BookLocation> againMarks;
+    QVERIFY(BookInfoFile(book).load(&again, &againMarks));
+    QCOMPARE(sameMarks(againMarks), QString());
+
+    // A library scan that comes upon the damage (it reads the marks only
+    // when it writes the file), then the reader's load.
+    warnings.clear();
+    QVERIFY(QFile::remove(infoPath + QStringLiteral(".damaged")));
+    QVERIFY(writeFile(infoPath, damaged));
+    VelaListModel library;
+    library.load(m_books);
+    QCOMPARE(library.rowCount(), 1);
+    BookInfo afterScan;
+    QList<BookLocation> afterScanMarks;
+    BookInfoFile(book).load(&afterScan, &afterScanMarks);
+    QCOMPARE(sameMarks(afterScanMarks), QString());
+    QCOMPARE(afterScan.lastReadLink, QStringLiteral("pos=777"));
+    QVERIFY(readFile(infoPath + QStringLiteral(".damaged")) == damaged);
+    QCOMPARE(warnings.filter(infoPath).size(), 1);
+    // The scan after that counts what the file holds.
+    library.load(m_books);
+    const BookInfo scanned = library.index(0, 0).data().value<BookInfo>();
+    QCOMPARE(scanned.markCount + scanned.noteCount + scanned.hiliCount, intact.size());
+    // Only the one copy of the damaged file lies beside it.
+    QCOMPARE(QDir(QFileInfo(infoPath).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A library scan killed at any moment while it mends a damaged file of
+// 1,500 marks, or rewrites it after the book changed, leaves every mark
+// readable. VELA_KILL_TRIALS sets the number of trials (200 by default).
+void TestBookInfo::killedScanKeepsEveryMark()
+{
+    const int trials = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                      : 200;
+    const int count = 1500;
+    const QString book = bookFile(QStringLiteral("scanned.txt"));
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    const QList<BookLocation> all = numberedMarks(book, count);
+    {
+        BookInfo info;
+        info.downloadTime = bookTime;
+        QList<BookLocation> marks = all;
+        QVERIFY(BookInfoFile(book).save(&info, &marks));
+    }
+    QByteArray damaged = readFile(infoPath);
+    damaged.insert(markStart(damaged, 700), QByteArray("\x01 junk &;<<"));
+
+    QRandomGenerator random(2718);
+    for (int trial = 0; trial < trials; ++trial) {
+        QVERIFY(writeFile(infoPath, damaged));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-loop"), m_books, book});
+        QVERIFY(child.waitForStarted(30000));
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(30000), "the scanning child stopped");
+        ::usleep(random.bounded(60000));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+
+        BookInfo info;
+        QList<BookLocation> back;
+        BookInfoFile(book).load(&info, &back);
+        QVERIFY2(back.size() == count, qPrintable(QStringLiteral("trial %1: %2 of %3 annotations left")
+                                                      .arg(trial).arg(back.size()).arg(count)));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
+    }
+}
+
+// A title or note with characters XML has no place for (a stray control
+// byte in a book's metadata) is written without them, not as a file that
+// every later load finds damaged.
+void TestBookInfo::charactersXmlCannotHoldAreLeftOut()
+{
+    const QString book = bookFile(QStringLiteral("control.txt"));
+    BookInfo info;
+    info.title = QString::fromUtf8("Con\x01trol\x1f \xe4\xb8\xad") + QChar(0xfffe) + QChar(0xd800) + QStringLiteral("!");
+    info.downloadTime = bookTime;
+    BookLocation note;
+    note.text = QStringLiteral("tab\tand\nline\x02") + QString::fromUtf8("\xf0\x9f\x93\x96");
+    QList<BookLocation> marks{note};
+    BookInfoFile file(book);
+    QVERIFY(file.save(&info, &marks));
+    BookInfo back;
+    QList<BookLocation> backMarks;
+    QVERIFY(!BookInfoFile::readInfo(file.infoPath, &back, &backMarks));
+    QCOMPARE(back.title, QString::fromUtf8("Control \xe4\xb8\xad!"));
+    QCOMPARE(backMarks.size(), 1);
+    QCOMPARE(backMarks.first().text, QString::fromUtf8("tab\tand\nline\xf0\x9f\x93\x96"));
 }
 
 int main(int argc, char **argv)
@@ -666,6 +922,10 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--first-save") == 0) {
         QCoreApplication app(argc, argv);
         return firstSave(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--scan-loop") == 0) {
+        QCoreApplication app(argc, argv);
+        return scanLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
     TestBookInfo test;

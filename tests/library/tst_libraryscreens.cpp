@@ -159,6 +159,17 @@ void TestLibraryScreens::continuePanel()
     QTest::mousePress(m_library->continuePanel(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
     QCOMPARE(m_stack->opened.size(), 1);
     QCOMPARE(m_stack->opened.first(), qMakePair(story3, QStringLiteral("pos=7")));
+    // Read on: the reader's save reaches the library's record; the next tap
+    // opens the book at the new place, not the one the panel was filled with.
+    BookInfo readOn = *m_library->model()->findBook(story3);
+    readOn.lastReadLink = QStringLiteral("pos=4711");
+    m_library->model()->updateInfo(readOn);
+    m_stack->opened.clear();
+    QTest::mousePress(m_library->continuePanel(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
+    QCOMPARE(m_stack->opened.size(), 1);
+    QCOMPARE(m_stack->opened.first(), qMakePair(story3, QStringLiteral("pos=4711")));
+    readOn.lastReadLink = QStringLiteral("pos=7");
+    m_library->model()->updateInfo(readOn);
 
     // A book from outside the library hides the panel and keeps the setting.
     m_library->setCurrentBook(m_root.host("/elsewhere/other.txt"));

@@ -46,6 +46,7 @@ void TestVelaDic::initTestCase()
                                                  {"walk", "move on foot"},
                                                  {"monde", "world (fr)"},
                                                  {"zebra", "striped horse"},
+                                                 {"ship", "vessel"},
                                                  {"\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd", "yellowish"}}))
                  .isEmpty());
     Dictionary phonetic = meaningDictionary("Phonetic", {{"cat", text("k\xc3\xa6t") + "a small animal"}});
@@ -63,17 +64,18 @@ void TestVelaDic::lookup_data()
     QTest::newRow("one dictionary") << en << "help" << "\naid";
     QTest::newRow("two dictionaries in load order") << en << "hello" << "\nhi there\ngreeting";
     QTest::newRow("capitals") << en << "HELP" << "\naid";
-    QTest::newRow("suffix rule") << en << "walked" << "\nmove on foot";
+    QTest::newRow("near word: its key above") << en << "This" << "\n-->ship\nvessel";
+    QTest::newRow("suffix rule") << en << "walked" << "\n-->walk\nmove on foot";
     QTest::newRow("transcription and meaning") << en << "cat" << QString::fromUtf8("\n[k\xc3\xa6t]\na small animal");
     QTest::newRow("non-ASCII under the C locale") << en << QString::fromUtf8("\xc5\xbdLU\xc5\xa4OU\xc4\x8cK\xc3\x9d")
                                                   << "\nyellowish";
-    QTest::newRow("wildcard, one word") << en << "h?lp" << "\naid";
-    QTest::newRow("wildcard, one word in each of two") << en << "m?nd?" << "\nworld (fr)\nworld (pt)";
-    QTest::newRow("wildcard, two words of one dictionary") << en << "wor*" << "\nunit of language\nplanet";
-    QTest::newRow("fuzzy by slash") << en << "/zebar" << "\nstriped horse";
+    QTest::newRow("wildcard, one word") << en << "h?lp" << "\n-->help\naid";
+    QTest::newRow("wildcard, one word in each of two") << en << "m?nd?" << "\n-->monde\nworld (fr)\n-->mundo\nworld (pt)";
+    QTest::newRow("wildcard, two words of one dictionary") << en << "wor*" << "\n-->word\nunit of language\n-->world\nplanet";
+    QTest::newRow("fuzzy by slash") << en << "/zebar" << "\n-->zebra\nstriped horse";
     QTest::newRow("fuzzy by slash, nothing") << en << "/xqzv" << " Nothing found for \"/xqzv\"";
-    QTest::newRow("misspelled: fuzzy") << en << "zebre" << "\nstriped horse";
-    QTest::newRow("misspelled: two of one dictionary") << en << "hellp" << "\nhi there\ngreeting\naid";
+    QTest::newRow("misspelled: fuzzy") << en << "zebre" << "\n-->zebra\nstriped horse";
+    QTest::newRow("misspelled: two of one dictionary") << en << "hellp" << "\n-->hello\nhi there\n-->hello\ngreeting\n-->help\naid";
     QTest::newRow("empty word") << en << "" << " Nothing found for \"\"";
     QTest::newRow("Portuguese when no language is set") << QString() << "qqqq"
                                                         << " Nenhum resultado encontrado \"qqqq\"";

@@ -1,0 +1,15 @@
+# Runs PROGRAM on INPUTS and fails when the temporary folder holds a file
+# of its name afterwards that was not there before.
+file(GLOB before /tmp/fuzz_musictag_*)
+execute_process(COMMAND ${PROGRAM} ${INPUTS} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} failed: ${result}")
+endif()
+file(GLOB after /tmp/fuzz_musictag_*)
+if(before)
+  list(REMOVE_ITEM after ${before})
+endif()
+if(after)
+  file(REMOVE ${after})
+  message(FATAL_ERROR "left behind: ${after}")
+endif()
