@@ -77,7 +77,9 @@ void VelaInputDialog::setHint(const QString &prompt)
         w->move(w->x() - shift, inset);
     for (QWidget *w : {static_cast<QWidget *>(ui->hint), static_cast<QWidget *>(edit)})
         w->move(qMax(w->x(), frame.left() + 2), inset);
+    qDebug() << "nSpace=" << ui->okButton->height() / 2;
     const int h = m_entry->keyboardHeight(VelaInput::English) + ui->okButton->height() + 2 * inset;
+    qDebug() << "nHeight=" << h;
     setMaximumHeight(h);
 
     ui->keyboardWidget->hideModeBtn(true);

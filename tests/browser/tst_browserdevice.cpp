@@ -19,6 +19,9 @@ const QPoint InternetEntry(440, 310);      // the home screen's "Internet"
 const QRect TitleWord(38, 4, 84, 32);      // "Internet", left in the title bar
 const QRect TitleRest(124, 4, 250, 32);    // where " not connected" goes on
 const QRect ButtonBar(44, 42, 476, 38);
+// The sampled dark pixels of the bar's buttons with their captions (about
+// 300: "Forward" and "Zoom +" are drawn smaller to fit their buttons).
+const int ButtonBarInk = 250;
 const QRect HomeRoof(2, 42, 26, 22);       // the top of the home button's house
 const QPoint ZoomIn(401, 61);
 const QPoint ZoomOut(481, 61);
@@ -149,7 +152,7 @@ void TestBrowserDevice::homePageOnline()
     // heading over a rule a few pixels thick.
     QVERIFY(m_device.waitForPanel([](const QImage &p) {
         const Rule r = rule(p);
-        return titleOnline(p) && ink(p, ButtonBar) > 300 && r.y > Page.top() + 40 && r.thickness >= 3
+        return titleOnline(p) && ink(p, ButtonBar) > ButtonBarInk && r.y > Page.top() + 40 && r.thickness >= 3
             && r.thickness <= 5 && ink(p, QRect(20, Page.top(), 300, r.y - Page.top())) > 200;
     }));
     m_online = m_device.shown();
@@ -243,7 +246,7 @@ void TestBrowserDevice::offlineShowsWifiList()
     // so, and no page was loaded.
     QVERIFY(m_device.key(158));
     QVERIFY(m_device.waitForPanel([this](const QImage &p) {
-        return ink(p, ButtonBar) > 300 && ink(p, HomeRoof, 1) > 10 && ink(p, TitleRest, 1) > 100
+        return ink(p, ButtonBar) > ButtonBarInk && ink(p, HomeRoof, 1) > 10 && ink(p, TitleRest, 1) > 100
             && sameInk(p, TitleWord, m_online, TitleWord) && ink(p, Page) == 0;
     }));
 }

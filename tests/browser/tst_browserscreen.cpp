@@ -11,7 +11,9 @@
 #include "widgets/velaformmanager.h"
 #include "widgets/velarefreshdialog.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSettings>
@@ -199,8 +201,12 @@ void TestBrowserScreen::startPagePerLanguage()
 {
     QFETCH(QString, language);
     QFETCH(QString, page);
-    for (const char *name : {"/etc/index_zh_CN.html", "/etc/index_zh_TW.html"})
-        QVERIFY(root.writeFile(name, "<html><body>start</body></html>"));
+    QVERIFY(QDir().mkpath(Vela::etcPath()));
+    for (const char *name : {"/index_zh_CN.html", "/index_zh_TW.html"}) {
+        QFile f(Vela::etcPath() + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("<html><body>start</body></html>") > 0);
+    }
     const QLocale before;
     QLocale::setDefault(QLocale(language));
     VelaWebView *s = makeScreen();

@@ -405,9 +405,9 @@ void TestTextDocView::firstPagesBeforeTheWholeFileIsRead_data()
                               << QByteArray("UTF-16LE");
     QTest::newRow("UTF-32BE") << encoded(QString(), "UTF-32BE", true) + repeated(encoded(englishText() + chinese, "UTF-32BE"))
                               << QByteArray("UTF-32BE");
-    // Under the Chinese reading language the statistics take Latin-1 for
-    // Big5-HKSCS: nearly every line is then laid out by the text layout.
-    QTest::newRow("Latin-1") << repeated(encoded(latin1Text(), "ISO-8859-1")) << QByteArray("Big5-HKSCS");
+    // Under the Chinese reading language too, Latin-1 text holds byte pairs
+    // no double-byte encoding has, so it is read as Latin-1.
+    QTest::newRow("Latin-1") << repeated(encoded(latin1Text(), "ISO-8859-1")) << QByteArray("ISO-8859-1");
 }
 
 void TestTextDocView::firstPagesBeforeTheWholeFileIsRead()

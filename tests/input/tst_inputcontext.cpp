@@ -30,20 +30,22 @@ private slots:
     void menuSwitchesSlave();
 
 private:
+    QString trolltechFile() const { return settingsDir.filePath(QStringLiteral(".config/Trolltech.conf")); }
     QTemporaryDir settingsDir;
 };
 
 void TestInputContext::initTestCase()
 {
-    // The "Trolltech" settings are read from here, never from the host.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The "Trolltech" settings are read from the user's home, here a
+    // folder of the test's own, never the host's.
+    qputenv("HOME", settingsDir.path().toLocal8Bit());
 }
 
 void TestInputContext::init()
 {
     qunsetenv("QT4_IM_MODULE");
     qunsetenv("QT_IM_MODULE");
-    QFile::remove(settingsDir.filePath(QStringLiteral("Trolltech.conf")));
+    QFile::remove(trolltechFile());
 }
 
 void TestInputContext::setFlag_data()
@@ -191,7 +193,7 @@ void TestInputContext::defaultMethod()
     if (!qt.isEmpty())
         qputenv("QT_IM_MODULE", qt.toLocal8Bit());
     if (!trolltech.isEmpty()) {
-        QSettings s(QSettings::UserScope, QStringLiteral("Trolltech"));
+        QSettings s(trolltechFile(), QSettings::IniFormat);
         s.setValue(QStringLiteral("Qt/DefaultInputMethod"), trolltech);
     }
     VelaInputContext ic(QStringList{QStringLiteral("a"), QStringLiteral("IMSW-multi"), QStringLiteral("b"),
