@@ -1,9 +1,13 @@
 # Helpers shared by every folder.
 
 # One factor for every time limit of the suite: the tests' CTest limits and
-# the waits of the device tests (which read it from VELA_TEST_TIME_FACTOR).
-# A slower build (the sanitizers) or a busy machine sets it higher.
+# the waits inside the tests (QtTest's QTRY_* and the device tests' waits,
+# which read it from VELA_TEST_TIME_FACTOR: tests/velatesttime.h). A slower
+# build (the sanitizers) or a busy machine sets it higher; scripts/test
+# chooses it from the machine's load.
 set(VELA_TEST_TIME_FACTOR 1 CACHE STRING "Factor on every time limit of the test suite")
+
+set(VELA_TEST_TIME_HEADER ${CMAKE_SOURCE_DIR}/tests/velatesttime.h)
 
 # vela_test_timeout(TEST SECONDS): a test's own time limit, times the factor.
 function(vela_test_timeout test seconds)
@@ -26,6 +30,9 @@ function(vela_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELA_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
+  # QtTest's waits grow by the factor (the test programs' precompiled header
+  # carries it instead where they use one: cmake/VelaPch.cmake).
+  target_compile_options(${name} PRIVATE "SHELL:-include ${VELA_TEST_TIME_HEADER}")
   target_compile_definitions(${name} PRIVATE
     VELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELA_BINARY_DIR="${CMAKE_BINARY_DIR}"
