@@ -55,7 +55,7 @@ function(vela_use_pch)
   target_precompile_headers(vela_pch PRIVATE ${VELA_PCH_HEADERS})
   add_library(vela_pch_test OBJECT ${CMAKE_BINARY_DIR}/vela_pch.cpp)
   target_link_libraries(vela_pch_test PRIVATE Qt5::Widgets Qt5::Network Qt5::Test)
-  target_precompile_headers(vela_pch_test PRIVATE <QtTest/QtTest> ${VELA_PCH_HEADERS})
+  target_precompile_headers(vela_pch_test PRIVATE <QtTest/QtTest> ${VELA_TEST_TIME_HEADER} ${VELA_PCH_HEADERS})
 
   vela_pch_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(t ${targets})
@@ -63,7 +63,7 @@ function(vela_use_pch)
       continue()
     endif()
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
     get_target_property(libs ${t} LINK_LIBRARIES)
@@ -92,6 +92,12 @@ function(vela_use_pch)
     endforeach()
     if("Qt5::Test" IN_LIST libs)
       target_precompile_headers(${t} REUSE_FROM vela_pch_test)
+      # The header carries the test time factor's waits: included again
+      # before it, it would keep the header from being used.
+      if(options)
+        list(REMOVE_ITEM options "SHELL:-include ${VELA_TEST_TIME_HEADER}")
+        set_target_properties(${t} PROPERTIES COMPILE_OPTIONS "${options}")
+      endif()
       # A test's moc output is included by its source; the generated
       # collection is then empty, and loading the header would be its
       # only work.

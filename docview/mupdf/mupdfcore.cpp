@@ -783,6 +783,33 @@ int mk_cjk_script_code(int script, int language)
     return script == UCDN_SCRIPT_HAN ? 4 : 0;
 }
 
+int mk_script_code(mk_script_name script)
+{
+    switch (script) {
+    case MK_SCRIPT_LATIN: return UCDN_SCRIPT_LATIN;
+    case MK_SCRIPT_ARABIC: return UCDN_SCRIPT_ARABIC;
+    case MK_SCRIPT_HAN: return UCDN_SCRIPT_HAN;
+    case MK_SCRIPT_HIRAGANA: return UCDN_SCRIPT_HIRAGANA;
+    case MK_SCRIPT_KATAKANA: return UCDN_SCRIPT_KATAKANA;
+    case MK_SCRIPT_HANGUL: return UCDN_SCRIPT_HANGUL;
+    case MK_SCRIPT_BOPOMOFO: return UCDN_SCRIPT_BOPOMOFO;
+    }
+    return UCDN_SCRIPT_UNKNOWN;
+}
+
+int mk_language_code(mk_language_name language)
+{
+    switch (language) {
+    case MK_LANGUAGE_UNSET: return FZ_LANG_UNSET;
+    case MK_LANGUAGE_ZH: return FZ_LANG_zh;
+    case MK_LANGUAGE_ZH_HANS: return FZ_LANG_zh_Hans;
+    case MK_LANGUAGE_ZH_HANT: return FZ_LANG_zh_Hant;
+    case MK_LANGUAGE_JA: return FZ_LANG_ja;
+    case MK_LANGUAGE_KO: return FZ_LANG_ko;
+    }
+    return FZ_LANG_UNSET;
+}
+
 void mk_set_font_hooks(const mk_font_hooks *hooks)
 {
     if (hooks)

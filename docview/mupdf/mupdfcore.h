@@ -249,6 +249,29 @@ void mk_set_font_hooks(const mk_font_hooks *hooks);
 // The reflowable script code (2 Japanese, 3 Korean, 4 simplified and 5
 // traditional Chinese) of MuPDF's script and language codes; 0 for others.
 int mk_cjk_script_code(int script, int language);
+// MuPDF's codes of the scripts and languages that tell the device font's
+// faces apart, as the fallback hook receives them.
+enum mk_script_name
+{
+    MK_SCRIPT_LATIN,
+    MK_SCRIPT_ARABIC,
+    MK_SCRIPT_HAN,
+    MK_SCRIPT_HIRAGANA,
+    MK_SCRIPT_KATAKANA,
+    MK_SCRIPT_HANGUL,
+    MK_SCRIPT_BOPOMOFO
+};
+enum mk_language_name
+{
+    MK_LANGUAGE_UNSET,
+    MK_LANGUAGE_ZH,
+    MK_LANGUAGE_ZH_HANS,
+    MK_LANGUAGE_ZH_HANT,
+    MK_LANGUAGE_JA,
+    MK_LANGUAGE_KO
+};
+int mk_script_code(enum mk_script_name script);
+int mk_language_code(enum mk_language_name language);
 // Drops cached pages (after a relayout).
 void mk_drop_cache(mk_doc *doc);
 void mk_free(void *p);

@@ -20,11 +20,6 @@
 #include <QTransform>
 #include <QtTest>
 
-extern "C" {
-#include <mupdf/fitz/text.h>
-#include <mupdf/ucdn.h>
-}
-
 namespace {
 
 // The glyph as an 8-bit image of its coverage.
@@ -453,10 +448,11 @@ void TestDeviceFont::faces()
     delete info.dict;
 
     char name[32];
-    QVERIFY(mk_device_font_fallback_name(UCDN_SCRIPT_HAN, FZ_LANG_zh_Hant, name, sizeof(name)));
-    QVERIFY(mk_device_font_fallback_name(UCDN_SCRIPT_HANGUL, FZ_LANG_UNSET, name, sizeof(name)));
-    QVERIFY(!mk_device_font_fallback_name(UCDN_SCRIPT_LATIN, FZ_LANG_UNSET, name, sizeof(name)));
-    QVERIFY(!mk_device_font_fallback_name(UCDN_SCRIPT_ARABIC, FZ_LANG_UNSET, name, sizeof(name)));
+    const int unset = mk_language_code(MK_LANGUAGE_UNSET);
+    QVERIFY(mk_device_font_fallback_name(mk_script_code(MK_SCRIPT_HAN), mk_language_code(MK_LANGUAGE_ZH_HANT), name, sizeof(name)));
+    QVERIFY(mk_device_font_fallback_name(mk_script_code(MK_SCRIPT_HANGUL), unset, name, sizeof(name)));
+    QVERIFY(!mk_device_font_fallback_name(mk_script_code(MK_SCRIPT_LATIN), unset, name, sizeof(name)));
+    QVERIFY(!mk_device_font_fallback_name(mk_script_code(MK_SCRIPT_ARABIC), unset, name, sizeof(name)));
     QCOMPARE(collectionOfOrdering("Adobe", "Korea1"), 4);
     QCOMPARE(collectionOfOrdering("Adobe", "Identity"), 0);
     QCOMPARE(collectionOfOrdering("Other", "GB1"), 0);

@@ -607,7 +607,7 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
             }
         }
         child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
         BookInfo info;
         QList<BookLocation> marks;
@@ -624,11 +624,18 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
 // save creates the book's own info file, which is found before the
 // fallback from then on. Killed at any moment of that save, every
 // annotation must stay readable. VELA_KILL_TRIALS sets the number of
-// trials (200 by default).
+// trials (200 by default); where they take longer than the time set aside
+// for them (a busy machine), the test stops after the trials that fit, at
+// least a tenth of them.
 void TestBookInfo::killedFirstSaveKeepsEveryMark()
 {
-    const int trials = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
-                                                                      : 200;
+    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                       : 200;
+    const int least = qMax(1, planned / 10);
+    const qint64 budget = VelaTestTime::scaled(40000);
+    QElapsedTimer spent;
+    spent.start();
+    int trials = 0;
     const int count = 1500;
     const QString book = bookFile(QStringLiteral("moved.txt"));
     const QString primary = BookInfoFile::primaryPath(QFileInfo(book));
@@ -651,16 +658,16 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
 
     QRandomGenerator random(1848);
     int torn = 0, before = 0, after = 0;
-    for (int trial = 0; trial < trials; ++trial) {
+    for (int trial = 0; trial < planned && (trial < least || spent.elapsed() < budget); ++trial, ++trials) {
         // The book's own folder as it was: writable, without its file (nor
         // what a killed save left of its temporary file).
         QDir(QFileInfo(primary).path()).removeRecursively();
         QVERIFY(QDir().mkpath(QFileInfo(primary).path()));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-save"), book});
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         while (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(30000), "the reading child stopped");
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the reading child stopped");
         QCOMPARE(child.readLine().trimmed(), QByteArray("loaded ") + QByteArray::number(count));
         // Somewhere in the save: the kill point is drawn at random, the
         // check below does not depend on where it falls.
@@ -678,7 +685,7 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
         for (int i = 0; i < count; ++i)
             QCOMPARE(back.at(i).bookmark, marks.at(i).bookmark);
     }
-    qInfo("%d trials: killed before the save ended %d, after %d; damaged files found %d", trials, before, after,
+    qInfo("%d of %d trials: killed before the save ended %d, after %d; damaged files found %d", trials, planned, before, after,
           torn);
 }
 

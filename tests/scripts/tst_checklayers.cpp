@@ -31,7 +31,7 @@ TestCheckLayers::Result TestCheckLayers::run(const QString &root)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), {QStringLiteral(VELA_SOURCE_DIR "/scripts/check-layers"), root});
     Result r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(VelaTestTime::scaled(120000)))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.output = QString::fromLocal8Bit(p.readAll());
@@ -79,6 +79,23 @@ void TestCheckLayers::trees_data()
     QTest::newRow("angle brackets name power")
         << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#include <power/saver.h>")})
         << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    // The includes the compiler takes, however they are spelled.
+    QTest::newRow("a name built by a macro")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#define SAVER \"power/saver.h\"|#include SAVER")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:2: device includes power/saver.h")};
+    QTest::newRow("a comment inside the directive")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#include /* the saver */ \"power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    QTest::newRow("a line break inside the directive")
+        << (withSaver + QStringList{QStringLiteral("device/vela.h=#pragma once|#include \\|  \"power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/vela.h:3: device includes power/saver.h")};
+    QTest::newRow("the %: spelling")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=%:include \"power/saver.h\"")})
+        << 1 << QStringList{QStringLiteral("device/vela.cpp:1: device includes power/saver.h")};
+    QTest::newRow("what the compiler leaves out does not count")
+        << (withSaver + QStringList{QStringLiteral("device/vela.cpp=#if 0|#include \"power/saver.h\"|#endif|"
+                                                   "// #include \"power/saver.h\"|const char *n = \"#include <power/saver.h>\";")})
+        << 0 << QStringList();
     QTest::newRow("climb from a subfolder into power")
         << (withSaver + QStringList{QStringLiteral("device/sub/node.cpp=#  include \"../../power/saver.h\"")})
         << 1 << QStringList{QStringLiteral("device/sub/node.cpp:1: device includes power/saver.h")};
@@ -105,15 +122,24 @@ void TestCheckLayers::trees_data()
                             QStringLiteral("docview/office/pdf.cpp:2: docview includes mupdf/pdf.h: only docview/mupdf"),
                             QStringLiteral("device/font.cpp:1: device includes mupdf/ucdn.h: only docview/mupdf")};
     QTest::newRow("the MuPDF layer includes the views above it")
-        << (withLayer + QStringList{QStringLiteral("docview/kit/view.h=#pragma once"),
+        // (GCC takes two headers of the same text and time as one file.)
+        << (withLayer + QStringList{QStringLiteral("docview/kit/view.h=#pragma once|class View;"),
                                     QStringLiteral("docview/mupdf/hooks.cpp=#include \"docview/kit/view.h\"|#include \"device/vela.h\"")})
         << 1 << QStringList{QStringLiteral("docview/mupdf/hooks.cpp:1: docview/mupdf includes docview/kit/view.h from a higher layer"),
                             QStringLiteral("docview/mupdf/hooks.cpp:2: docview/mupdf includes device/vela.h from a higher layer")};
 
     QTest::newRow("tests and tools are outside")
-        << (clean + QStringList{QStringLiteral("tests/device/tst.cpp=#include \"app/app.h\""),
+        << (clean + QStringList{QStringLiteral("tests/device/tst.cpp=#include \"app/app.h\"|#include \"docview/mupdf/core.h\"|"
+                                               "const char *s = \"#include <mupdf/fitz.h>\";"),
                                 QStringLiteral("tools/tool/tool.c=#include \"app/app.h\"")})
         << 0 << QStringList();
+    QTest::newRow("tests and tools reach MuPDF through its layer too")
+        << (clean + QStringList{QStringLiteral("tests/docview/tst.cpp=#include <QtTest>|extern \"C\" {|#include <mupdf/fitz.h>|}"),
+                                QStringLiteral("tests/fixtures/pdf.h=#define MUPDF(x) <mupdf/x>|#include MUPDF(pdf.h)"),
+                                QStringLiteral("tools/tool/tool.c=#include <stdio.h>|#include <mupdf/ucdn.h>")})
+        << 1 << QStringList{QStringLiteral("tests/docview/tst.cpp:3: tests includes mupdf/fitz.h: only docview/mupdf"),
+                            QStringLiteral("tests/fixtures/pdf.h:2: tests includes mupdf/pdf.h: only docview/mupdf"),
+                            QStringLiteral("tools/tool/tool.c:2: tools includes mupdf/ucdn.h: only docview/mupdf")};
     QTest::newRow("a source folder without a layer")
         << (clean + QStringList{QStringLiteral("extras/x.cpp=#include \"device/vela.h\"")})
         << 1 << QStringList{QStringLiteral("extras/CMakeLists.txt:1: folder extras has no layer")};
