@@ -93,6 +93,22 @@ QStringList unbreakable(const QString &text)
     return units;
 }
 
+// The caption with a word joiner inside each of those pieces, so that the
+// text layout, too, breaks a line only between them ("音量+" never before
+// its sign, as "音量-" never after the character).
+QString joined(const QString &text)
+{
+    const auto han = [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; };
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (i > 0 && !c.isSpace() && !text.at(i - 1).isSpace() && !han(c))
+            out += QChar(0x2060);
+        out += c;
+    }
+    return out;
+}
+
 // Whether a caption fits its room at the font's size, wrapped between the
 // pieces a line may break at.
 bool captionFits(const QFont &f, const QRect &room, const QString &text)
@@ -102,7 +118,7 @@ bool captionFits(const QFont &f, const QRect &room, const QString &text)
         if (m.horizontalAdvance(unit) > room.width())
             return false;
     }
-    const QRect used = m.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+    const QRect used = m.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, joined(text));
     return used.width() <= room.width() && used.height() <= room.height();
 }
 
@@ -132,7 +148,7 @@ void drawCaption(QPainter &p, const QRect &r, const QString &text, const QColor 
         return;
     p.setPen(c);
     p.setFont(captionFont(r.height(), r.width(), text, bold));
-    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, joined(text));
 }
 
 // Simple line symbols, all drawn in a square centred in the picture.
