@@ -758,6 +758,10 @@ void QSettingWifi::wifiScan()
                 ++j;
         }
         m_apCount = j;
+        // A saved network whose security record a damaged settings file
+        // lost gets it back from what the air says of it.
+        for (int i = h; i < m_apCount; ++i)
+            QSettingWifiAPStorage::rebuildSecurity(m_scanned[i]);
     }
     sortByLevel();
     qDebug("wifiScan end");

@@ -136,6 +136,15 @@ QString identityOfGroup(const QString &group)
 
 const char handAdded[] = "*00:00:00:00:00:00";
 
+// A security record's fields, its password field empty (keys live in the
+// key store): the WEP form, or the general one.
+QStringList securityFields(const WifiAPInfo &info)
+{
+    if (info.key == QLatin1String("on") && info.ie.isEmpty())
+        return QStringList{QStringLiteral("on"), QStringLiteral("WEP"), QString(), info.mode};
+    return QStringList{info.key, info.ie, QString(), info.encryption, info.mode};
+}
+
 } // namespace
 
 int QSettingWifiAPStorage::repairLists()
@@ -156,7 +165,8 @@ int QSettingWifiAPStorage::repairLists()
             known << identity;
     }
     s->endGroup();
-    QStringList stored = readKeys().keys();
+    const QHash<QString, QString> keys = readKeys();
+    QStringList stored = keys.keys();
     stored.sort();
     for (const QString &identity : qAsConst(stored)) {
         if (!known.contains(identity))
@@ -184,7 +194,10 @@ int QSettingWifiAPStorage::repairLists()
     for (const QString &identity : qAsConst(lost)) {
         normal << identity;
         const bool hiddenJoined = identity.endsWith(QLatin1String(handAdded)) && secured.contains(identity);
-        if ((hiddenJoined || joinedLast.contains(identity)) && !connected.contains(identity))
+        // A key is kept for a network once it was joined with it; joining
+        // it again needs no typing.
+        const bool keyed = !keys.value(identity).isEmpty();
+        if ((hiddenJoined || keyed || joinedLast.contains(identity)) && !connected.contains(identity))
             connected << identity;
         if (hiddenJoined && !hidden.contains(identity))
             hidden << identity;
@@ -195,6 +208,28 @@ int QSettingWifiAPStorage::repairLists()
     qWarning("QSettingWifiAPStorage: %d saved networks were missing from the lists of %s; the lists are rebuilt",
              int(lost.size()), qPrintable(s->fileName()));
     return int(lost.size());
+}
+
+bool QSettingWifiAPStorage::usableSecurity(const QString &record)
+{
+    const QStringList fields = splitFields(record);
+    if (fields.size() == 5)
+        return fields.at(0) == QLatin1String("on") || fields.at(0) == QLatin1String("off");
+    return fields.size() == 4 && fields.at(0) == QLatin1String("on") && fields.at(1) == QLatin1String("WEP");
+}
+
+bool QSettingWifiAPStorage::rebuildSecurity(const WifiAPInfo &scanned)
+{
+    if (scanned.essid.isEmpty() || scanned.key.isEmpty())
+        return false;
+    QSettings *s = Vela::settings();
+    const QString key = keyFor(scanned.essid, "security");
+    if (usableSecurity(s->value(key).toString()) || storedKey(scanned.essid).isEmpty())
+        return false;
+    s->setValue(key, joinFields(securityFields(scanned)));
+    qWarning("QSettingWifiAPStorage: the security record of a saved network was missing or damaged; "
+             "it is written again from the scan");
+    return true;
 }
 
 void QSettingWifiAPStorage::addToList(const QString &identity, int kind)
@@ -221,12 +256,7 @@ void QSettingWifiAPStorage::saveSecurity(const WifiAPInfo &info, int kind)
 {
     addToList(info.essid, kind);
     storeKey(info.essid, info.password);
-    QStringList fields;
-    if (info.key == QLatin1String("on") && info.ie.isEmpty())
-        fields = QStringList{QStringLiteral("on"), QStringLiteral("WEP"), QString(), info.mode};
-    else
-        fields = QStringList{info.key, info.ie, QString(), info.encryption, info.mode};
-    Vela::settings()->setValue(keyFor(info.essid, "security"), joinFields(fields));
+    Vela::settings()->setValue(keyFor(info.essid, "security"), joinFields(securityFields(info)));
 }
 
 WifiAPInfo QSettingWifiAPStorage::load(const QString &identity)

@@ -40,7 +40,17 @@ public:
     // Puts every network that has records or a key, but stands in no list
     // (a damaged settings file lost the lists), back into the lists it
     // can be told to belong to. Returns how many networks came back.
+    // A network lost from the lists whose key survives was joined with
+    // it: it goes back to the joined networks too.
     static int repairLists();
+
+    // Writes the security record of a network the scan saw again from the
+    // security the scan reports, when the record is missing or cut short
+    // but the network's key is stored (the password field stays empty: the
+    // key stays in the key store). Returns true when it did.
+    static bool rebuildSecurity(const WifiAPInfo &scanned);
+    // Whether a security record's text is one load() and the scan can use.
+    static bool usableSecurity(const QString &record);
 
 private:
     static void addToList(const QString &identity, int kind);

@@ -39,6 +39,8 @@ private slots:
     void storeIsPrivate();
     void damagedFileLosesNoNetwork_data();
     void damagedFileLosesNoNetwork();
+    void securityRebuiltFromScan_data();
+    void securityRebuiltFromScan();
     void identityNormal_data();
     void identityNormal();
 
@@ -326,6 +328,59 @@ void TestWifiStorage::damagedFileLosesNoNetwork()
             QVERIFY2(!m.contains(key), qPrintable(m));
     }
     QFile::remove(file + ".bak");
+}
+
+void TestWifiStorage::securityRebuiltFromScan_data()
+{
+    QTest::addColumn<QString>("record");    // the security record left, "-" none
+    QTest::addColumn<QString>("key");       // the key stored
+    QTest::addColumn<QString>("scanKey");   // the scan's security: key and ie
+    QTest::addColumn<QString>("scanIe");
+    QTest::addColumn<QString>("after");     // the record afterwards, "-" none
+    const QString psk(64, QLatin1Char('a'));
+    QTest::newRow("lost, key stored") << "-" << psk << "on" << "WPA2" << "on;WPA2;;;Managed";
+    QTest::newRow("cut short, key stored") << "on;WP" << psk << "on" << "WPA" << "on;WPA;;;Managed";
+    QTest::newRow("lost, WEP key stored") << "-" << "abcde" << "on" << "" << "on;WEP;;Managed";
+    QTest::newRow("lost, no key") << "-" << "" << "on" << "WPA2" << "-";
+    QTest::newRow("whole, kept") << "on;WPA;;TKIP;Managed" << psk << "on" << "WPA2" << "on;WPA;;TKIP;Managed";
+    QTest::newRow("whole WEP form, kept") << "on;WEP;;Managed" << "abcde" << "on" << "" << "on;WEP;;Managed";
+}
+
+// A saved network whose security record a damaged settings file lost or
+// cut, but whose key survived, gets the record back from the scan; the
+// key stays in the key store alone.
+void TestWifiStorage::securityRebuiltFromScan()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, key);
+    QFETCH(QString, scanKey);
+    QFETCH(QString, scanIe);
+    QFETCH(QString, after);
+    const QString id = WifiAPInfo::identity("Home", "00:1A:2B:3C:4D:5E");
+    const QString recordKey = QSettingWifiAPStorage::keyFor(id, "security");
+    if (record != QLatin1String("-"))
+        Vela::settings()->setValue(recordKey, record);
+    if (!key.isEmpty())
+        QVERIFY(QSettingWifiAPStorage::storeKey(id, key));
+    WifiAPInfo scanned;
+    scanned.essid = id;
+    scanned.key = scanKey;
+    scanned.ie = scanIe;
+    scanned.mode = "Managed";
+    const bool rebuilt = QSettingWifiAPStorage::rebuildSecurity(scanned);
+    QCOMPARE(Vela::settings()->value(recordKey, QStringLiteral("-")).toString(), after);
+    QCOMPARE(rebuilt, after != record);
+    if (!key.isEmpty()) {
+        QCOMPARE(QSettingWifiAPStorage::storedKey(id), key);
+        QVERIFY(!settingsText().contains(key));
+    }
+    // What the pages read back.
+    if (after != QLatin1String("-") && after.count(';') == 4) {
+        const WifiAPInfo loaded = QSettingWifiAPStorage().load(id);
+        QCOMPARE(loaded.key, after.section(';', 0, 0));
+        QCOMPARE(loaded.ie, after.section(';', 1, 1));
+        QCOMPARE(loaded.password, key);
+    }
 }
 
 void TestWifiStorage::identityNormal_data()

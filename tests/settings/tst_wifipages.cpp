@@ -1,6 +1,7 @@
 // The Wi-Fi pages: list rows and header, the list page over the simulated
 // scan and wireless tools, a network's page and the hidden-network page.
 #include "device/vela.h"
+#include "device/velahelper.h"
 #include "power/velapowersaver.h"
 #include "services/wifi/qsettingwifi.h"
 #include "services/wifi/qsettingwifiapstorage.h"
@@ -131,6 +132,8 @@ private slots:
     void switchOnWithConnection();
     void autoConnect_data();
     void autoConnect();
+    void joinsAfterCutSettingsFile_data();
+    void joinsAfterCutSettingsFile();
     void paging_data();
     void paging();
     void disconnect_data();
@@ -602,6 +605,88 @@ void TestWifiPages::autoConnect()
         QVERIFY(!r.dhcp);
         QCOMPARE(r.ip, QStringLiteral("192.168.1.50"));
     }
+}
+
+void TestWifiPages::joinsAfterCutSettingsFile_data()
+{
+    QTest::addColumn<QString>("cutAt");   // the settings file ends at the first line that begins so
+    QTest::newRow("records and lists lost") << "wifi\\";
+    QTest::newRow("security record cut short") << "wifi\\HomeNet*00:1A:2B:3C:4D:5E\\security";
+}
+
+// HomeNet was joined with its key; then the settings file lost its end, the
+// network's security record and the lists with it, while its key survived in
+// the key store. At the next start, with Wi-Fi switched on, it is joined
+// again with the stored key (no prompt), and its security record is written
+// again from the scan without the key.
+void TestWifiPages::joinsAfterCutSettingsFile()
+{
+    QFETCH(QString, cutAt);
+    QString id;
+    for (const AccessPoint &a : WifiScanFixture::samples()) {
+        if (a.name == "HomeNet")
+            id = QStringLiteral("HomeNet*") + QString::fromLatin1(a.address);
+    }
+    QVERIFY(!id.isEmpty());
+    saveNetwork(id, true, true, true, QStringLiteral("WPA2"));
+    const QString psk = QSettingWifi::wpaPsk("HomeNet", QStringLiteral("12345678"));
+    QCOMPARE(QSettingWifiAPStorage::storedKey(id), psk);
+    QSettings *s = Vela::settings();
+    s->setValue(QStringLiteral("setting/wifi/currentAPName"), QString());
+    s->sync();
+    const QString file = s->fileName();
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    in.close();
+    // The first line that begins with the text and holds the rest after
+    // the name: the settings file writes the name's signs in its own way.
+    int cut = -1;
+    const QByteArray head = cutAt.section(QLatin1Char('*'), 0, 0).toUtf8();
+    const QByteArray tail = cutAt.contains(QLatin1Char('*')) ? cutAt.section(QLatin1Char('*'), 1).section(QLatin1Char('\\'), -1).toUtf8() + '='
+                                                           : QByteArray();
+    for (int at = whole.indexOf('\n'); at >= 0 && cut < 0; at = whole.indexOf('\n', at + 1)) {
+        const QByteArray line = whole.mid(at + 1, whole.indexOf('\n', at + 1) - at - 1);
+        if (line.startsWith(head) && (tail.isEmpty() || line.contains(tail)))
+            cut = at + 1 + (tail.isEmpty() ? 0 : line.indexOf(tail) + tail.size() + 6);
+    }
+    QVERIFY2(cut > 0, whole.constData());
+    // (a cut record keeps "on;WPA", its first fields only)
+    delete VelaHelper::instance()->settings;
+    VelaHelper::instance()->settings = nullptr;
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(whole.left(cut));
+    }
+    QVERIFY(!QSettingWifiAPStorage::usableSecurity(
+        Vela::settings()->value(QSettingWifiAPStorage::keyFor(id, "security")).toString()));
+    QSettingWifi::apInit();
+
+    clearPrograms();
+    Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
+    QSettingWifiList *list = openList();
+    QTRY_VERIFY_WITH_TIMEOUT(!setting("connecting").isEmpty() || !m_messages.isEmpty(), 30000);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    QCOMPARE(setting("connecting"), id);
+    QVERIFY(!list->findChild<QSettingKeyBoard *>());
+    QVERIFY(programs().join('\n').contains(QLatin1String("wpa_supplicant")));
+    QVERIFY(m_root->readFile(QStringLiteral("/home/data/wpa-psk.conf")).contains("psk=" + psk.toLatin1()));
+    const QString record = Vela::settings()->value(QSettingWifiAPStorage::keyFor(id, "security")).toString();
+    QVERIFY2(QSettingWifiAPStorage::usableSecurity(record) && record.contains(QLatin1String("WPA2")),
+             qPrintable(record));
+    QVERIFY(!record.contains(psk));
+    QVERIFY(QSettingWifiAPStorage().isConnected(id));
+
+    // Left with a tap on its row: the supplicant ends, as for any WPA network.
+    clearPrograms();
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        if (list->model()->index(r, 0).data(QSettingWifiDelegate::IdentityRole).toString() == id) {
+            list->settingItemSelect(list->model()->index(r, 0), false);
+            break;
+        }
+    }
+    QVERIFY2(programs().contains(QStringLiteral("wpa_cli terminate")), qPrintable(programs().join('\n')));
 }
 
 void TestWifiPages::paging_data()
