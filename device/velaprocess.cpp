@@ -15,7 +15,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -223,26 +226,129 @@ bool startDetached(const QString &program, const QStringList &arguments)
 
 } // namespace VelaProcess
 
+namespace {
+
+// A child of a process that may itself have been made without the C
+// library's fork (so without its locks put in order): the system call
+// alone, which makes a copy and nothing more.
+pid_t rawFork()
+{
+    return pid_t(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+}
+
+long monotonicMs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The watcher at the head of a converter's group (see VelaGroupProcess).
+// It runs in a fork of a program with threads, so it makes system calls
+// only: no memory, no locks, no Qt.
+[[noreturn]] void watchGroup(pid_t program, int readEnd, int limitMs)
+{
+    // Of the parent's descriptors it keeps its three standard ones and its
+    // end of the pipe; the others (the other end among them, and the pipe
+    // by which the parent learns that the program has started) are not
+    // its to hold.
+    struct rlimit files;
+    long most = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY ? long(files.rlim_cur) : 4096;
+    if (most > 65536)
+        most = 65536;
+    for (int fd = 3; fd < most; ++fd) {
+        if (fd != readEnd)
+            ::close(fd);
+    }
+    const long end = limitMs > 0 ? monotonicMs() + limitMs : 0;
+    for (;;) {
+        int status = 0;
+        const pid_t w = ::waitpid(program, &status, WNOHANG);
+        if (w == program) {
+            if (WIFEXITED(status))
+                ::_exit(WEXITSTATUS(status));
+            ::_exit(128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+        }
+        if (w < 0 && errno == ECHILD)
+            ::_exit(127);
+        int wait = 50;
+        if (end) {
+            const long left = end - monotonicMs();
+            if (left <= 0)
+                break;   // the limit
+            if (left < wait)
+                wait = int(left);
+        }
+        struct pollfd watched = { readEnd, POLLIN, 0 };
+        // Nothing is ever written: data, an end or an error all mean the
+        // parent is gone.
+        if (::poll(&watched, 1, wait) > 0 && watched.revents)
+            break;
+    }
+    // The whole group, the watcher included.
+    ::kill(0, SIGKILL);
+    ::_exit(137);
+}
+
+} // namespace
+
 VelaGroupProcess::VelaGroupProcess(QObject *parent)
     : QProcess(parent)
 {
-    // The group's id is the program's process id, kept past its end.
-    connect(this, &QProcess::started, this, [this]() { m_group = processId(); });
+    // The group's id is the watcher's process id, kept past its end.
+    connect(this, &QProcess::started, this, [this]() {
+        m_group = processId();
+        closeWatch(0);
+    });
+    // Both ends are closed when a program of this process starts another.
+    if (::pipe2(m_watch, O_CLOEXEC) != 0)
+        m_watch[0] = m_watch[1] = -1;
 }
 
 VelaGroupProcess::~VelaGroupProcess()
 {
     endGroup();
+    closeWatch(0);
+    closeWatch(1);
+}
+
+void VelaGroupProcess::closeWatch(int end)
+{
+    if (m_watch[end] >= 0) {
+        ::close(m_watch[end]);
+        m_watch[end] = -1;
+    }
 }
 
 void VelaGroupProcess::setupChildProcess()
 {
     // In the child, before the program runs: its own session and group.
     ::setsid();
+    if (m_watch[0] < 0)
+        return;   // no pipe: the program runs without a watcher
+    // The watcher waits for the program itself: no handler of the parent's
+    // may take the program's end from it.
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    ::sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGCHLD, &plain, nullptr);
+    const pid_t program = rawFork();
+    if (program == 0) {
+        // The program: the pipe is the watcher's.
+        ::close(m_watch[0]);
+        ::close(m_watch[1]);
+        return;
+    }
+    if (program < 0)
+        ::_exit(127);
+    watchGroup(program, m_watch[0], m_limitMs);
 }
 
 bool VelaGroupProcess::endGroup(int waitMs)
 {
+    // Without this program's end of the pipe the watcher ends the group
+    // by itself.
+    closeWatch(1);
     if (m_group <= 0)
         return true;
     // While the program is not reaped its id cannot pass to another

@@ -61,12 +61,23 @@ bool startDetached(const QString &program, const QStringList &arguments = QStrin
 // program and every process it starts in turn (a launcher and the real
 // program behind it) are ended together. Set it up with
 // VelaProcess::prepare like any other.
+//
+// At the head of the group a small watcher process (this program's fork,
+// not a program of its own) starts the program and waits for it: it ends
+// the whole group as soon as this program ends without ending the group
+// itself (killed or crashed: its end of a pipe to the watcher closes), and
+// when the group's own time limit passes. It ends as the program ended
+// (its exit code, or 128 + the signal that ended it).
 class VelaGroupProcess : public QProcess
 {
 public:
     explicit VelaGroupProcess(QObject *parent = nullptr);
     // Ends the group, as endGroup does.
     ~VelaGroupProcess() override;
+
+    // The group's own time limit from its start, for when this program
+    // cannot end it (hung); 0, the default, for none. Set before start().
+    void setGroupLimit(int ms) { m_limitMs = ms; }
 
     // Kills the program and everything of its group, reaps the program and
     // waits up to waitMs until no process of the group runs any more (also
@@ -82,7 +93,12 @@ protected:
     void setupChildProcess() override;
 
 private:
+    void closeWatch(int end);
+
     qint64 m_group = 0;
+    int m_limitMs = 0;
+    // The pipe to the watcher: it reads, this program holds the other end.
+    int m_watch[2] = {-1, -1};
 };
 
 #endif

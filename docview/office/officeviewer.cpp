@@ -268,6 +268,9 @@ bool OfficeViewer::convert(const QString &path, QString *pdf)
         env.insert(QStringLiteral("HOME"), work);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        // Should this program hang or die, the group ends by itself a
+        // little after the conversion's limit, or with this program.
+        process.setGroupLimit(conversionTimeout() + 10000);
         if (VelaProcess::prepare(process, QStringLiteral("soffice"), args)) {
             process.start();
             if (process.waitForStarted(10000)) {

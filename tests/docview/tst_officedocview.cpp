@@ -1,8 +1,10 @@
 // The office model's message sequence and the office view, with a fake
-// converter standing in for LibreOffice in the test's device root.
+// converter standing in for LibreOffice in the test's device root
+// (tests/fixtures/fakeconverter.h).
 #include "docview/office/corvinwordmodel.h"
 #include "docview/office/officeviewer.h"
 #include "docview/office/qworddocview.h"
+#include "fakeconverter.h"
 #include "processes.h"
 #include "testroot.h"
 
@@ -41,28 +43,6 @@ QByteArray preparedPdf(int count)
     }
     return data;
 }
-
-// The converter as LibreOffice has it: a launcher (soffice) that starts
-// the converter (soffice.bin) as its child and waits for it. Both note
-// their process ids in /var/lib/sim/soffice.pids.
-const char *const FakeLauncher =
-    "dir=$(dirname \"$0\")\n"
-    "echo $$ >> \"$dir/../../var/lib/sim/soffice.pids\"\n"
-    "\"$dir/soffice.bin\" \"$@\" &\n"
-    "wait $!\n"
-    "exit $?\n";
-
-const char *const FakeConverter =
-    "#!/bin/sh\n"
-    "sim=\"$(dirname \"$0\")/../../var/lib/sim\"\n"
-    "echo $$ >> \"$sim/soffice.pids\"\n"
-    "mode=$(cat \"$sim/soffice.mode\" 2>/dev/null)\n"
-    "out=; prev=; last=\n"
-    "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=$a; prev=$a; last=$a; done\n"
-    "case \"$mode\" in fail) exit 3;; hang) exec sleep 600;; nopdf) exit 0;; slow) sleep 1;; esac\n"
-    "name=$(basename \"$last\"); name=${name%.*}\n"
-    "cp \"$sim/prepared.pdf\" \"$out/$name.pdf\"\n"
-    "exit 0\n";
 
 } // namespace
 
@@ -104,10 +84,7 @@ private:
 void TestOfficeDocView::init()
 {
     m_root.reset(new TestRoot);
-    QVERIFY(m_root->addProgram(QStringLiteral("/usr/bin/soffice"), QString::fromLatin1(FakeLauncher)));
-    QVERIFY(m_root->writeFile(QStringLiteral("/usr/bin/soffice.bin"), FakeConverter));
-    QVERIFY(QFile::setPermissions(m_root->host(QStringLiteral("/usr/bin/soffice.bin")),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(installFakeConverter(*m_root));
     QVERIFY(m_root->writeFile(QStringLiteral("/var/lib/sim/prepared.pdf"), preparedPdf(4)));
     OfficeViewer::setConversionTimeout(120000);
 }
@@ -123,13 +100,7 @@ void TestOfficeDocView::cleanup()
 
 QList<qint64> TestOfficeDocView::converterPids() const
 {
-    QList<qint64> pids;
-    const QList<QByteArray> lines = m_root->readFile(QStringLiteral("/var/lib/sim/soffice.pids")).split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.trimmed().isEmpty())
-            pids << line.trimmed().toLongLong();
-    }
-    return pids;
+    return fakeConverterPids(*m_root);
 }
 
 QString TestOfficeDocView::document(const QString &name)
