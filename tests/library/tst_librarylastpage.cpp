@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -13,59 +12,17 @@
 
 namespace {
 
-// A line of the program's list of what is on screen.
-struct Shown
-{
-    QString kind;    // window, widget or row
-    QString name;    // class#object name
-    QRect rect;
-    QString text;
-};
-
-QList<Shown> shownNow(DeviceTest &d)
-{
-    const int from = d.mark();
-    if (!d.command("<debug.widgets>") || !d.waitForOutput(QStringLiteral("[widgets] end"), from))
-        return {};
-    static const QRegularExpression line(QStringLiteral(
-        "\\[widgets\\] (window|widget|row) (\\S+) (?:\\d+ )?(-?\\d+) (-?\\d+) (\\d+) (\\d+) [01]: (.*)$"));
-    QList<Shown> all;
-    const QStringList lines = d.output().mid(from).split(QLatin1Char('\n'));
-    for (const QString &l : lines) {
-        const QRegularExpressionMatch m = line.match(l);
-        if (m.hasMatch())
-            all << Shown{m.captured(1), m.captured(2),
-                         QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()),
-                         m.captured(7)};
-        if (l.contains(QLatin1String("[widgets] end")))
-            break;
-    }
-    return all;
-}
-
-// The page bar's text ("2 of 5").
-QString pageText(DeviceTest &d)
-{
-    static const QRegularExpression page(QStringLiteral("^\\d+ of \\d+$"));
-    const QList<Shown> all = shownNow(d);
-    for (const Shown &s : all) {
-        if (s.kind == QLatin1String("widget") && page.match(s.text).hasMatch())
-            return s.text;
-    }
-    return QString();
-}
-
 bool pageShown(DeviceTest &d, const QString &page)
 {
-    return pageText(d) == page;
+    return d.pageText() == page;
 }
 
 // The book rows of the library's list on screen.
 QList<QRect> bookRows(DeviceTest &d)
 {
     QList<QRect> rows;
-    const QList<Shown> all = shownNow(d);
-    for (const Shown &s : all) {
+    const QList<DeviceTest::Shown> all = d.shownNow();
+    for (const DeviceTest::Shown &s : all) {
         if (s.kind == QLatin1String("row") && s.name.startsWith(QLatin1String("VelaListView#")))
             rows << s.rect;
     }
@@ -138,7 +95,7 @@ void TestLibraryLastPage::bookOnTheShortLastPageOpens()
     // last page, a tap there still answered.
     QVERIFY(d.key(KEY_BACK));
     d.waitFor([&] { return !d.running() || pageShown(d, QStringLiteral("5 of 5")); });
-    QCOMPARE(pageText(d), QStringLiteral("5 of 5"));
+    QCOMPARE(d.pageText(), QStringLiteral("5 of 5"));
     QVERIFY(d.waitFor([&] { return !d.running() || bookRows(d).size() == 3; }));
     QVERIFY(d.tap(bookRows(d).first().center()));
     QVERIFY(d.waitFor([&] { return !d.running() || lastBook(d).endsWith(QLatin1String("/Story 21.txt")); }));
