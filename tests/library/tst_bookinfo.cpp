@@ -595,12 +595,12 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
     for (int round = 0; round < 16; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), book});
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         // Kill it after a random number of whole saves, somewhere inside the next.
         const int saves = 1 + int(random.bounded(40));
         int seen = 0;
         while (seen < saves) {
-            QVERIFY2(child.waitForReadyRead(30000), "the saving child stopped");
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the saving child stopped");
             while (child.canReadLine() && seen < saves) {
                 child.readLine();
                 ++seen;
@@ -673,7 +673,7 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
         // check below does not depend on where it falls.
         ::usleep(random.bounded(20000));
         child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
         (child.readAll().contains("saved") ? after : before) += 1;
 
         BookInfo info;
@@ -881,12 +881,12 @@ void TestBookInfo::killedScanKeepsEveryMark()
         QVERIFY(writeFile(infoPath, damaged));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-loop"), m_books, book});
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         while (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(30000), "the scanning child stopped");
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the scanning child stopped");
         ::usleep(random.bounded(60000));
         child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
         BookInfo info;
         QList<BookLocation> back;
