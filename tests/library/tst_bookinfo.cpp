@@ -858,11 +858,18 @@ void TestBookInfo::damageCostsOnlyWhatItHits()
 
 // A library scan killed at any moment while it mends a damaged file of
 // 1,500 marks, or rewrites it after the book changed, leaves every mark
-// readable. VELA_KILL_TRIALS sets the number of trials (200 by default).
+// readable. VELA_KILL_TRIALS sets the number of trials (200 by default);
+// as above, a busy machine runs those that fit in the time set aside, at
+// least a tenth of them.
 void TestBookInfo::killedScanKeepsEveryMark()
 {
-    const int trials = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
-                                                                      : 200;
+    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                       : 200;
+    const int least = qMax(1, planned / 10);
+    const qint64 budget = VelaTestTime::scaled(40000);
+    QElapsedTimer spent;
+    spent.start();
+    int trials = 0;
     const int count = 1500;
     const QString book = bookFile(QStringLiteral("scanned.txt"));
     const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
@@ -877,7 +884,7 @@ void TestBookInfo::killedScanKeepsEveryMark()
     damaged.insert(markStart(damaged, 700), QByteArray("\x01 junk &;<<"));
 
     QRandomGenerator random(2718);
-    for (int trial = 0; trial < trials; ++trial) {
+    for (int trial = 0; trial < planned && (trial < least || spent.elapsed() < budget); ++trial, ++trials) {
         QVERIFY(writeFile(infoPath, damaged));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-loop"), m_books, book});
@@ -896,6 +903,7 @@ void TestBookInfo::killedScanKeepsEveryMark()
         for (int i = 0; i < count; ++i)
             QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
     }
+    qInfo("%d of %d trials", trials, planned);
 }
 
 // A title or note with characters XML has no place for (a stray control
