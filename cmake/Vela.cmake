@@ -54,6 +54,9 @@ function(vela_add_test name)
     set(T_TIMEOUT 120)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELA_TEST_TIME_FACTOR}")
+  # QtTest ends a test function after 5 minutes of its own: that limit
+  # grows by the factor too.
+  math(EXPR T_FUNCTION_TIMEOUT "300000 * ${VELA_TEST_TIME_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELA_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
@@ -67,7 +70,7 @@ function(vela_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0;VELA_TEST_TIME_FACTOR=${VELA_TEST_TIME_FACTOR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM};QT_QPA_FONTDIR=/usr/share/fonts/truetype;VELA_DEBUG=0;VELA_TEST_TIME_FACTOR=${VELA_TEST_TIME_FACTOR};QTEST_FUNCTION_TIMEOUT=${T_FUNCTION_TIMEOUT}")
 endfunction()
 
 # vela_add_hooks(LIB SOURCE [LIBS libs...])

@@ -43,7 +43,7 @@ void TestDevice::initTestCase()
     m_app.setProcessChannelMode(QProcess::MergedChannels);
     connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
     m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
+    QVERIFY(m_app.waitForStarted(VelaTestTime::scaled(10000)));
     // Started: the window is up and the fifo is being read.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_root.host("/tmp/mmi")), 20000);
     QVERIFY(waitForOutput("[Dorvi] end init"));
@@ -53,7 +53,7 @@ void TestDevice::cleanupTestCase()
 {
     if (m_app.state() != QProcess::NotRunning) {
         m_app.kill();
-        m_app.waitForFinished(5000);
+        m_app.waitForFinished(VelaTestTime::scaled(5000));
     }
 }
 
@@ -138,7 +138,7 @@ void TestDevice::tokens()
 void TestDevice::quitEndsWithZero()
 {
     QVERIFY(send("<quit>"));
-    QVERIFY(m_app.waitForFinished(15000));
+    QVERIFY(m_app.waitForFinished(VelaTestTime::scaled(15000)));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
     QVERIFY(m_output.contains("QApplication::exit = 0"));

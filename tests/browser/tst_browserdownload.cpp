@@ -109,7 +109,7 @@ public:
         p.start(QStringLiteral("openssl"),
                 {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
                  "-keyout", m_dir.filePath("key.pem"), "-out", m_dir.filePath("cert.pem")});
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!p.waitForFinished(VelaTestTime::scaled(60000)) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return false;
         m_cert = readAll(m_dir.filePath("cert.pem"));
         m_key = readAll(m_dir.filePath("key.pem"));
@@ -279,7 +279,7 @@ bool TestBrowserDownload::loadPage(const QUrl &url)
 {
     QSignalSpy done(page(), &QWebPage::loadFinished);
     page()->mainFrame()->load(url);
-    return done.wait(20000) && done.first().first().toBool();
+    return done.wait(VelaTestTime::scaled(20000)) && done.first().first().toBool();
 }
 
 void TestBrowserDownload::verifyEnded(int updateLists)
@@ -351,7 +351,7 @@ void TestBrowserDownload::screenStores()
     } else {
         QSignalSpy handed(page(), &QWebPage::unsupportedContent);
         page()->mainFrame()->load(m_server->url(QString::fromLatin1(path)));
-        QVERIFY(handed.wait(20000));
+        QVERIFY(handed.wait(VelaTestTime::scaled(20000)));
     }
     if (stored.isEmpty()) {
         // Decided at once: no pop-up, nothing fetched again, nothing stored.
@@ -523,7 +523,7 @@ void TestBrowserDownload::hostNotFound()
     NoHostManager noHost;
     QPointer<QNetworkReply> reply = noHost.get(QNetworkRequest(m_server->url("/book.epub")));
     QSignalSpy finished(reply.data(), &QNetworkReply::finished);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(VelaTestTime::scaled(20000)));
 
     QString shown;
     QPointer<QObject> catcher = whenShown<VelaInfoDialog>([&shown](VelaInfoDialog *d) {
@@ -573,7 +573,7 @@ void TestBrowserDownload::sslErrorsKeptInForce()
     } else {
         QSignalSpy done(page(), &QWebPage::loadFinished);
         page()->mainFrame()->load(tls.url("/page.html"));
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(VelaTestTime::scaled(20000)));
         QCOMPARE(done.first().first().toBool(), false);
         QVERIFY(!page()->mainFrame()->toPlainText().contains("new notes"));
     }
@@ -758,7 +758,7 @@ void TestBrowserDownload::pageUserAgent()
     VelaWebPage page;
     QSignalSpy done(&page, &QWebPage::loadFinished);
     page.mainFrame()->load(server.url("/"));
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(VelaTestTime::scaled(20000)));
     QVERIFY(!server.requests.isEmpty());
     QVERIFY2(server.requests.first().contains("\r\nUser-Agent: " + VelaWebPage::fixedUserAgent().toLatin1() + "\r\n"),
              server.requests.first().constData());
@@ -791,7 +791,7 @@ void TestBrowserDownload::pageTextNavigation()
     QSignalSpy asked(&page, &VelaWebPage::tryDownload);
     QSignalSpy done(&page, &QWebPage::loadFinished);
     page.mainFrame()->load(server.url("/"));
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(VelaTestTime::scaled(20000)));
     done.clear();
     page.mainFrame()->evaluateJavaScript("document.getElementById('l').click()");
     if (download) {

@@ -88,7 +88,7 @@ QStringList sqliteRows(const QString &db, const QString &sql)
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("|"), db, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(VelaTestTime::scaled(30000)) || p.exitCode() != 0)
         return {QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()))};
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -702,7 +702,7 @@ void TestBrowserFavo::addFromBrowser()
     screen->mFavoDbPath = canOpen ? m_db : m_dir->filePath(QStringLiteral("missing/webfavo.sqlite"));
     QSignalSpy loaded(screen->mUi->webview, &QWebView::loadFinished);
     screen->mUi->webview->load(QUrl::fromLocalFile(file));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(VelaTestTime::scaled(20000)));
     QTRY_VERIFY(screen->mCurrentUrl.endsWith(QUrl::toPercentEncoding(page.section(QLatin1Char('/'), -1))));
     if (progress) {
         screen->mProgress = progress;

@@ -171,7 +171,7 @@ void TestBrowserNetwork::headerOnPlainHttp()
     else
         reply = manager.get(request);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(VelaTestTime::scaled(20000)));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     reply->deleteLater();
 
@@ -216,7 +216,7 @@ void TestBrowserNetwork::emptyCodeSendsNoHeader()
     request.setRawHeader("ZkdeviceID", "forged");
     QNetworkReply *reply = manager.get(request);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(VelaTestTime::scaled(20000)));
     reply->deleteLater();
     QCOMPARE(server.requests.size(), 1);
     QVERIFY(headerValues(server.requests.first(), "ZkdeviceID").isEmpty());
@@ -283,7 +283,7 @@ void TestBrowserNetwork::codeNeverLogged()
         VelaNetworkAccessManager manager;
         QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(server.url(QStringLiteral("/")))));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(20000);
+        done.wait(VelaTestTime::scaled(20000));
         reply->deleteLater();
         QCOMPARE(manager.m_deviceId, QString::fromLatin1(Code));
     }

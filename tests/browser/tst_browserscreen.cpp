@@ -315,7 +315,7 @@ void TestBrowserScreen::historyButtons()
     QCommonWebView *view = s->mUi->webview;
     QSignalSpy loaded(view, &QWebView::loadFinished);
     view->load(QUrl::fromLocalFile(localFolder() + QStringLiteral("/a.html")));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(VelaTestTime::scaled(20000)));
     QVERIFY(!s->mUi->backbtn->isEnabled());
     view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('next').click()"));
     QTRY_VERIFY_WITH_TIMEOUT(view->url().toString().endsWith(QLatin1String("/b.html")), 20000);
@@ -488,11 +488,11 @@ void TestBrowserScreen::currentAddressOnNextActivation()
     VelaWebView *s = makeScreen();
     QSignalSpy loaded(s->mUi->webview, &QWebView::loadFinished);
     activate(s);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(VelaTestTime::scaled(20000)));
     QCOMPARE(s->mCurrentUrl, server.url(QStringLiteral("/start")));
     // The user goes on to a local page; the next activation reloads it.
     s->mUi->webview->load(QUrl::fromLocalFile(localFolder() + QStringLiteral("/b.html")));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(VelaTestTime::scaled(20000)));
     activate(s);
     QCOMPARE(requested(s), QUrl::fromLocalFile(localFolder() + QStringLiteral("/b.html")).toString());
 }

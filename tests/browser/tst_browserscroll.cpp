@@ -233,7 +233,7 @@ void TestBrowserScroll::loadCounting()
 {
     QSignalSpy done(m_view, &QWebView::loadFinished);
     m_view->setHtml(QString::fromLatin1(countingPage));
-    QVERIFY(done.count() > 0 || done.wait(20000));
+    QVERIFY(done.count() > 0 || done.wait(VelaTestTime::scaled(20000)));
     m_view->page()->mainFrame()->setScrollPosition(QPoint(0, 0));
 }
 
@@ -437,7 +437,7 @@ void TestBrowserScroll::loadPage(const QString &name)
 {
     QSignalSpy done(m_screen->mUi->webview, &QWebView::loadFinished);
     m_screen->mUi->webview->load(QUrl::fromLocalFile(m_pages.filePath(name)));
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(VelaTestTime::scaled(20000)));
     QVERIFY(done.first().first().toBool());
 }
 

@@ -237,7 +237,7 @@ static QByteArray refusedStart(const QString &root)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    const bool ended = p.waitForFinished(60000);
+    const bool ended = p.waitForFinished(VelaTestTime::scaled(60000));
     if (!ended)
         p.kill();
     if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 2)

@@ -92,7 +92,7 @@ void TestRootConfined::nothingWrittenOutsideTheRoot()
     const QByteArray fifo = QFile::encodeName(root.filePath(QStringLiteral("tmp/mmi")));
     bool asked = false;
     while (app.state() != QProcess::NotRunning && t.elapsed() < scaled(90000)) {
-        app.waitForReadyRead(100);
+        app.waitForReadyRead(VelaTestTime::scaled(100));
         output += app.readAll();
         if (!asked && output.contains("[Dorvi] end home")) {
             const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);

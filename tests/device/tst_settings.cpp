@@ -292,7 +292,7 @@ void TestSettings::resetKeepsBackup()
     QSignalSpy reset(Vela::device(), &Vela::settingsReseted);
     QVERIFY(Vela::resetSettings());
     QCOMPARE(reset.count(), 0);          // only from the event loop
-    QVERIFY(reset.wait(10000));
+    QVERIFY(reset.wait(VelaTestTime::scaled(10000)));
     QCOMPARE(reset.count(), 1);
     QVERIFY(root.readFile(file + ".bak").contains("language=de"));
     QVERIFY(root.readFile(file + ".bak").contains("pending=1"));

@@ -69,7 +69,7 @@ void TestStartup::messageLevels()
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(VELA_LOGCHILD, fatal ? QStringList{"fatal"} : QStringList());
-        QVERIFY(child.waitForFinished(20000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(20000)));
         const QStringList err = QString::fromLocal8Bit(child.readAllStandardError())
                                     .split('\n', Qt::SkipEmptyParts)
                                     .filter(QRegularExpression("^(Debug|Warning|Critical|Fatal): "));

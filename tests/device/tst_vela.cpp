@@ -53,7 +53,7 @@ void TestVela::orientation()
     QCOMPARE(Vela::orientation(), 1);
     QCOMPARE(VelaWindowServer::transformation(), 1);
     QCOMPARE(rotated.count(), 0);           // only after the current call returns
-    QVERIFY(rotated.wait(10000));
+    QVERIFY(rotated.wait(VelaTestTime::scaled(10000)));
     QCOMPARE(rotated.takeFirst().at(0).toInt(), 1);
     QCOMPARE(Vela::screenWidth(), 800);
     QCOMPARE(Vela::screenHeight(), 600);
@@ -62,7 +62,7 @@ void TestVela::orientation()
     Vela::setOrientation(3);
     QCOMPARE(main.size(), QSize(800, 600));
     QCOMPARE(VelaWindowServer::transformation(), 3);
-    QVERIFY(rotated.wait(10000));
+    QVERIFY(rotated.wait(VelaTestTime::scaled(10000)));
     QCOMPARE(rotated.takeFirst().at(0).toInt(), 3);
 
     // The same value again: nothing at all.
@@ -72,7 +72,7 @@ void TestVela::orientation()
 
     Vela::setOrientation(0);
     QCOMPARE(main.size(), QSize(600, 800));
-    QVERIFY(rotated.wait(10000));
+    QVERIFY(rotated.wait(VelaTestTime::scaled(10000)));
     h->mainWidget = nullptr;
     h->screen_width = h->screen_height = 0;
 }
@@ -154,7 +154,7 @@ void TestVela::localeChangedOnce()
     QVERIFY(Vela::setLocale(QLocale("de")));
     QVERIFY(Vela::setLocale(QLocale("fr")));
     QCOMPARE(changed.count(), 0);
-    QVERIFY(changed.wait(10000));
+    QVERIFY(changed.wait(VelaTestTime::scaled(10000)));
     QTest::qWait(20);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(Vela::locale().name(), QStringLiteral("fr_FR"));

@@ -159,7 +159,7 @@ void TestAdobeKit::startUp()
         env.insert(QStringLiteral("ADOBE_DE_MOBILE"), mobile);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-probe")});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(child.exitCode(), 0);
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The second start registers nothing again.
@@ -170,7 +170,7 @@ void TestAdobeKit::brokenStart()
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--broken-probe")});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(child.exitCode(), 0);
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(out, (QStringList {QStringLiteral("start 16"), QStringLiteral("first 0"), QStringLiteral("again 0"),

@@ -168,7 +168,7 @@ void TestFb2DocView::show(QCREngineDocView *view)
     view->endSearch();
     view->resize(600, 800);
     view->show();
-    QVERIFY(pages.wait(10000) || !pages.isEmpty());
+    QVERIFY(pages.wait(VelaTestTime::scaled(10000)) || !pages.isEmpty());
     QCOMPARE(view->engine()->size(), QSize(600, 800));
 }
 
@@ -392,7 +392,7 @@ void TestFb2DocView::bookmarkSurvivesFontSize()
 
     QSignalSpy pages(view.get(), &QDocView::pageNumberChanged);
     QVERIFY(view->setScaleFactor(30, 0, 0));
-    QVERIFY(pages.wait(10000));
+    QVERIFY(pages.wait(VelaTestTime::scaled(10000)));
     // Zooming keeps the place: the old page's first characters are on the
     // new current page.
     const auto shows = [&](int page) {

@@ -156,7 +156,7 @@ void TestOfficeDocView::modelEdgeCases()
     if (edgeCase == QLatin1String("failed")) {
         m_root->writeFile(QStringLiteral("/var/lib/sim/soffice.mode"), "fail");
         model.LoadDocument(path);
-        QVERIFY(failed.wait(30000));
+        QVERIFY(failed.wait(VelaTestTime::scaled(30000)));
         QVERIFY(model.loadStarted());
         QVERIFY(!model.pmSuspended());
         QTRY_VERIFY_WITH_TIMEOUT(model.loaded(), 10000);
@@ -170,7 +170,7 @@ void TestOfficeDocView::modelEdgeCases()
         QVERIFY(!model.pmSuspended());
     }
     model.LoadDocument(path);
-    QVERIFY(shown.wait(30000));
+    QVERIFY(shown.wait(VelaTestTime::scaled(30000)));
     QTRY_VERIFY_WITH_TIMEOUT(model.loaded(), 10000);
     QCOMPARE(model.pageCount(), 4);
     QCOMPARE(model.currentPage(), 1);

@@ -56,13 +56,13 @@ void TestPanelRun::firstScreenInPanelPicture()
     QProcess key;
     key.setProcessEnvironment(environment(device));
     key.start("bash", {VELA_SOURCE_DIR "/scripts/send-key", "menu"});
-    QVERIFY(key.waitForFinished(10000));
+    QVERIFY(key.waitForFinished(VelaTestTime::scaled(10000)));
     QCOMPARE(key.exitCode(), 0);
 
     app.terminate();
-    if (!app.waitForFinished(5000)) {
+    if (!app.waitForFinished(VelaTestTime::scaled(5000))) {
         app.kill();
-        app.waitForFinished(5000);
+        app.waitForFinished(VelaTestTime::scaled(5000));
     }
 }
 
@@ -73,12 +73,12 @@ void TestPanelRun::sendKeyNeedsTheProgram()
     QProcess key;
     key.setProcessEnvironment(environment(device));
     key.start("bash", {VELA_SOURCE_DIR "/scripts/send-key", "back"});
-    QVERIFY(key.waitForFinished(10000));
+    QVERIFY(key.waitForFinished(VelaTestTime::scaled(10000)));
     QVERIFY(key.exitCode() != 0);
     QVERIFY(key.readAllStandardError().contains("is velaapp running?"));
 
     key.start("bash", {VELA_SOURCE_DIR "/scripts/send-key", "no-such-key"});
-    QVERIFY(key.waitForFinished(10000));
+    QVERIFY(key.waitForFinished(VelaTestTime::scaled(10000)));
     QCOMPARE(key.exitCode(), 2);
 }
 

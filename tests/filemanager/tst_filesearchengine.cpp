@@ -204,7 +204,7 @@ void TestFileSearchEngine::sameAsFind()
         args << suffixes << ")" << "-print";
         QProcess find;
         find.start("find", args);
-        QVERIFY(find.waitForFinished(30000));
+        QVERIFY(find.waitForFinished(VelaTestTime::scaled(30000)));
         QCOMPARE(find.exitCode(), 0);
         for (const QString &line : QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
             theirs << rel(line);

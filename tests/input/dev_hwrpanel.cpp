@@ -66,7 +66,7 @@ void TestHWRPanelDevice::writtenCharacter()
                                                 + stroke(origin, {{112, 70}, {280, 68}, {276, 168}})
                                                 + stroke(origin, {{114, 164}, {274, 162}})
                                                 + stroke(origin, {{195, 15}, {197, 240}})));
-    QVERIFY(predict.wait(20000) || predict.count() == 1);
+    QVERIFY(predict.wait(VelaTestTime::scaled(20000)) || predict.count() == 1);
     QCOMPARE(predict.count(), 1);
     const QVector<QString> words = predict.at(0).at(0).value<QVector<QString>>();
     QVERIFY(!words.isEmpty() && words.size() <= 10);

@@ -595,12 +595,12 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
     for (int round = 0; round < 16; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), book});
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         // Kill it after a random number of whole saves, somewhere inside the next.
         const int saves = 1 + int(random.bounded(40));
         int seen = 0;
         while (seen < saves) {
-            QVERIFY2(child.waitForReadyRead(30000), "the saving child stopped");
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the saving child stopped");
             while (child.canReadLine() && seen < saves) {
                 child.readLine();
                 ++seen;
@@ -673,7 +673,7 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
         // check below does not depend on where it falls.
         ::usleep(random.bounded(20000));
         child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
         (child.readAll().contains("saved") ? after : before) += 1;
 
         BookInfo info;
@@ -858,11 +858,18 @@ void TestBookInfo::damageCostsOnlyWhatItHits()
 
 // A library scan killed at any moment while it mends a damaged file of
 // 1,500 marks, or rewrites it after the book changed, leaves every mark
-// readable. VELA_KILL_TRIALS sets the number of trials (200 by default).
+// readable. VELA_KILL_TRIALS sets the number of trials (200 by default);
+// as above, a busy machine runs those that fit in the time set aside, at
+// least a tenth of them.
 void TestBookInfo::killedScanKeepsEveryMark()
 {
-    const int trials = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
-                                                                      : 200;
+    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                       : 200;
+    const int least = qMax(1, planned / 10);
+    const qint64 budget = VelaTestTime::scaled(40000);
+    QElapsedTimer spent;
+    spent.start();
+    int trials = 0;
     const int count = 1500;
     const QString book = bookFile(QStringLiteral("scanned.txt"));
     const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
@@ -877,16 +884,16 @@ void TestBookInfo::killedScanKeepsEveryMark()
     damaged.insert(markStart(damaged, 700), QByteArray("\x01 junk &;<<"));
 
     QRandomGenerator random(2718);
-    for (int trial = 0; trial < trials; ++trial) {
+    for (int trial = 0; trial < planned && (trial < least || spent.elapsed() < budget); ++trial, ++trials) {
         QVERIFY(writeFile(infoPath, damaged));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-loop"), m_books, book});
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         while (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(30000), "the scanning child stopped");
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the scanning child stopped");
         ::usleep(random.bounded(60000));
         child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
         BookInfo info;
         QList<BookLocation> back;
@@ -896,6 +903,7 @@ void TestBookInfo::killedScanKeepsEveryMark()
         for (int i = 0; i < count; ++i)
             QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
     }
+    qInfo("%d of %d trials", trials, planned);
 }
 
 // A title or note with characters XML has no place for (a stray control

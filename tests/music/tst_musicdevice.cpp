@@ -42,7 +42,7 @@ void TestMusicDevice::initTestCase()
     m_app.setProcessChannelMode(QProcess::MergedChannels);
     connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
     m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
+    QVERIFY(m_app.waitForStarted(VelaTestTime::scaled(10000)));
     QTRY_VERIFY_WITH_TIMEOUT(m_output.contains("[Dorvi] end home"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_root.host("/dev/fb0.png")), 20000);
 }
@@ -51,7 +51,7 @@ void TestMusicDevice::cleanupTestCase()
 {
     if (m_app.state() != QProcess::NotRunning) {
         m_app.kill();
-        m_app.waitForFinished(5000);
+        m_app.waitForFinished(VelaTestTime::scaled(5000));
     }
 }
 
@@ -62,7 +62,7 @@ bool TestMusicDevice::key(const char *name)
     env.insert("VELA_ROOT", m_root.path());
     p.setProcessEnvironment(env);
     p.start("bash", {VELA_SOURCE_DIR "/scripts/send-key", name});
-    return p.waitForFinished(10000) && p.exitCode() == 0;
+    return p.waitForFinished(VelaTestTime::scaled(10000)) && p.exitCode() == 0;
 }
 
 int TestMusicDevice::differing(const QImage &a, const QImage &b, const QRect &area)

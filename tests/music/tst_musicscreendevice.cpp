@@ -187,7 +187,7 @@ void TestMusicScreenDevice::initTestCase()
     QProcess gen;
     gen.start(VELA_BUILD_DIR "/tools/velamp3gen",
               {m_root.host("/home/audio/Morning Walk.mp3"), "600", "Morning Walk", "The Sample Band", "Simulated Songs"});
-    QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
+    QVERIFY(gen.waitForFinished(VelaTestTime::scaled(60000)) && gen.exitCode() == 0);
 
     QVERIFY(m_device.start());
 }

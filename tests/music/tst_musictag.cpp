@@ -220,7 +220,7 @@ void TestMusicTag::lameTags()
     env.insert("LC_ALL", "C.UTF-8");
     p.setProcessEnvironment(env);
     p.start(lame, args);
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(p.exitCode(), 0);
     QMusicTagReader reader;
     const QMusicTag tag = reader.readTag(QFile::encodeName(out), true);

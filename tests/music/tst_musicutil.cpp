@@ -674,21 +674,21 @@ void TestMusicUtil::realDecoderTakesTheArguments()
         QProcess enc;
         enc.start(lame, {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "m",
                          raw, mp3});
-        QVERIFY(enc.waitForFinished(60000));
+        QVERIFY(enc.waitForFinished(VelaTestTime::scaled(60000)));
         QCOMPARE(enc.exitCode(), 0);
     }
     const QString wav = m_root.host("/tmp/out.wav");
     QFile::remove(wav);
     QProcess p;
     p.start(madplay, QStringList{"--output=wave:" + wav} + arguments + QStringList{mp3});
-    QVERIFY(p.waitForStarted(30000));
+    QVERIFY(p.waitForStarted(VelaTestTime::scaled(30000)));
     if (seconds < 0) {
         p.kill();
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(VelaTestTime::scaled(30000)));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         return;
     }
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QFile f(wav);

@@ -50,7 +50,7 @@ void TestPowerDevice::initTestCase()
     m_app.setProcessChannelMode(QProcess::MergedChannels);
     connect(&m_app, &QProcess::readyRead, this, [this] { m_output += QString::fromLocal8Bit(m_app.readAll()); });
     m_app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(m_app.waitForStarted(10000));
+    QVERIFY(m_app.waitForStarted(VelaTestTime::scaled(10000)));
     QVERIFY(waitForOutput("[Dorvi] end init", 20000));
 }
 
@@ -58,7 +58,7 @@ void TestPowerDevice::cleanupTestCase()
 {
     if (m_app.state() != QProcess::NotRunning) {
         m_app.kill();
-        m_app.waitForFinished(5000);
+        m_app.waitForFinished(VelaTestTime::scaled(5000));
     }
 }
 

@@ -96,7 +96,7 @@ void TestPowerOffExit::settingsWrittenBeforePowerOff()
     app.setProcessChannelMode(QProcess::MergedChannels);
     connect(&app, &QProcess::readyRead, this, [&] { output += QString::fromLocal8Bit(app.readAll()); });
     app.start(QStringLiteral(VELA_BIN_DIR "/velaapp"), QStringList());
-    QVERIFY(app.waitForStarted(10000));
+    QVERIFY(app.waitForStarted(VelaTestTime::scaled(10000)));
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("[Dorvi] end home"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!panel().isNull(), 20000);
 
@@ -126,7 +126,7 @@ void TestPowerOffExit::settingsWrittenBeforePowerOff()
     QCOMPARE(stored("setting/volume/mute").toBool(), false);
 
     app.kill();
-    app.waitForFinished(10000);
+    app.waitForFinished(VelaTestTime::scaled(10000));
 }
 
 QTEST_GUILESS_MAIN(TestPowerOffExit)

@@ -124,7 +124,7 @@ QStringList TestClock::restart() const
     env.insert("TZ", "UTC0");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--start"});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+    if (!child.waitForFinished(VelaTestTime::scaled(60000)) || child.exitCode() != 0)
         return {};
     return QString::fromLatin1(child.readAllStandardOutput()).trimmed().split('\n');
 }

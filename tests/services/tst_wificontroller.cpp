@@ -436,7 +436,7 @@ void TestWifiController::supplicantConfiguration()
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(supplicant, { QStringLiteral("-c"), c.fileName(), QStringLiteral("-i"), QStringLiteral("velanosuch0"),
                           QStringLiteral("-D"), QStringLiteral("wext") });
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(VelaTestTime::scaled(60000)));
     const QByteArray out = p.readAll();
     QVERIFY2(!out.contains("Line ") && !out.contains("Failed to read or parse"), out.constData());
 }
@@ -473,9 +473,9 @@ void TestWifiController::pskMatchesTheSupplicant()
     QProcess p;
     p.start(QStringLiteral("wpa_passphrase"), { QString::fromUtf8(name), passphrase });
     QTextCodec::setCodecForLocale(locale);
-    if (!p.waitForStarted(30000))
+    if (!p.waitForStarted(VelaTestTime::scaled(30000)))
         QSKIP("wpa_passphrase is not installed");
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(VelaTestTime::scaled(30000)));
     const QByteArray out = p.readAllStandardOutput();
     // It took the passphrase's bytes as they are.
     QVERIFY2(out.contains("#psk=\"" + passphrase.toUtf8() + "\""), out.constData());

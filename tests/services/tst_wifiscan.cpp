@@ -444,12 +444,12 @@ void TestWifiScan::big5Names()
     QProcess iconv;
     iconv.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
                                            QStringLiteral("BIG5") });
-    if (!iconv.waitForStarted(30000))
+    if (!iconv.waitForStarted(VelaTestTime::scaled(30000)))
         QSKIP("iconv is not installed");
     const QString name = QString::fromUtf8("\xe5\x92\x96\xe5\x95\xa1\xe9\xa4\xa8");   // a café
     iconv.write(name.toUtf8());
     iconv.closeWriteChannel();
-    QVERIFY(iconv.waitForFinished(30000));
+    QVERIFY(iconv.waitForFinished(VelaTestTime::scaled(30000)));
     const QByteArray big5 = iconv.readAllStandardOutput();
     QCOMPARE(big5.size(), 6);
     writeScan({ ap(big5, mac(1)) });

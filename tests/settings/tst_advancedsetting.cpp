@@ -312,7 +312,7 @@ void TestAdvancedSetting::restore()
     select(*page, row);
     QCOMPARE(begin.count(), 1);
     QCOMPARE(begin.first().first().toString(), QStringLiteral("Please wait..."));
-    QVERIFY(reset.wait(10000));
+    QVERIFY(reset.wait(VelaTestTime::scaled(10000)));
     QCOMPARE(failed.count(), 0);
 
     QStringList expected;
@@ -366,7 +366,7 @@ void TestAdvancedSetting::partitionStillMounted()
         d->accept();
     });
     select(*page, 2);
-    QVERIFY(failed.wait(10000));
+    QVERIFY(failed.wait(VelaTestTime::scaled(10000)));
     QTRY_VERIFY(!shown.isEmpty());
     QCOMPARE(shown, QStringLiteral("The storage is in\nuse: nothing was\ncleared"));
     QCOMPARE(ready.count(), 1);
@@ -404,7 +404,7 @@ void TestAdvancedSetting::infoLinks()
     QSettingAdvancedSetting page;
     QSignalSpy reset(Vela::device(), &Vela::settingsReseted);
     select(page, 2);
-    QVERIFY(reset.wait(10000));
+    QVERIFY(reset.wait(VelaTestTime::scaled(10000)));
     QVERIFY(!QFileInfo(info).exists() && !QFileInfo(info).isSymLink());
     QCOMPARE(kit.root.readFile("/outside/precious.txt"), QByteArray("keep me"));
 }
@@ -426,11 +426,11 @@ void TestAdvancedSetting::formatsTheImage()
     QSettingAdvancedSetting page;
     QSignalSpy reset(Vela::device(), &Vela::settingsReseted);
     select(page, 2);
-    QVERIFY(reset.wait(30000));
+    QVERIFY(reset.wait(VelaTestTime::scaled(30000)));
     QVERIFY(programs().contains("mkdosfs -F 32 -v /dev/mmcblk0p2"));
     QProcess check;
     check.start(fsck, {"-n", image});
-    QVERIFY(check.waitForFinished(30000));
+    QVERIFY(check.waitForFinished(VelaTestTime::scaled(30000)));
     QCOMPARE(check.exitCode(), 0);
     QFile::remove(image);
 }

@@ -149,7 +149,7 @@ void TestSystemPagesDevice::restoreDefaults()
     const int logFrom = m_device.logLines("/var/log/programs.log");
     QVERIFY(m_device.tap(Yes));
     QVERIFY(m_device.waitForLogLine("/var/log/programs.log", "udevice_info fm @@1", logFrom));
-    QVERIFY(m_device.waitForFinished(60000));
+    QVERIFY(m_device.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(m_device.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_device.process().exitCode(), 0);
     // The settings are the template's (the program may add keys of its own

@@ -49,7 +49,7 @@ void TestBusy::startAfterDelayOnce()
     VelaRefreshDialog d(QStringLiteral("Loading"), nullptr);
     QSignalSpy start(&d, &VelaRefreshDialog::start);
     QCOMPARE(start.count(), 0);   // never at once
-    QVERIFY(start.wait(10000));
+    QVERIFY(start.wait(VelaTestTime::scaled(10000)));
     QTest::qWait(50);
     QCOMPARE(start.count(), 1);
 }
@@ -62,7 +62,7 @@ void TestBusy::startAfterRealDelay()
     clock.start();
     VelaRefreshDialog d(QStringLiteral("Opening..."), nullptr);
     QSignalSpy start(&d, &VelaRefreshDialog::start);
-    QVERIFY(start.wait(10000));
+    QVERIFY(start.wait(VelaTestTime::scaled(10000)));
     QVERIFY(clock.elapsed() >= 495);
 }
 

@@ -355,7 +355,7 @@ void TestInputDialog::handwrittenCharacter()
             pen(QEvent::MouseMove, s.first + (s.second - s.first) * i / 10);
         pen(QEvent::MouseButtonRelease, s.second);
     }
-    QVERIFY(predicted.wait(20000));
+    QVERIFY(predicted.wait(VelaTestTime::scaled(20000)));
     const QVector<QString> list = predicted.at(0).at(0).value<QVector<QString>>();
     QVERIFY(list.contains(QStringLiteral("\u5341")));
     QCOMPARE(words()->words(), list);

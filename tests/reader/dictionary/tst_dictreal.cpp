@@ -72,7 +72,7 @@ QList<QHash<QString, QString>> TestDictReal::sdcv(const QStringList &words)
     env.insert("LC_ALL", "C.UTF-8");
     p.setProcessEnvironment(env);
     p.start("sdcv", QStringList{"-n", "-x", "-j", "-0", "-1", "-2", m_res + "/czech"} + words);
-    p.waitForFinished(120000);
+    p.waitForFinished(VelaTestTime::scaled(120000));
     QList<QHash<QString, QString>> out;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         if (line.trimmed().isEmpty())

@@ -170,7 +170,7 @@ void PanelFwTest::cleanup()
     if (m_proc) {
         if (m_proc->state() != QProcess::NotRunning) {
             m_proc->kill();
-            m_proc->waitForFinished(10000);
+            m_proc->waitForFinished(VelaTestTime::scaled(10000));
         }
         m_proc.reset();
     }
@@ -188,7 +188,7 @@ PanelFwTest::Result PanelFwTest::run(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(PANELFW_SIM_PROGRAM), args);
     Result r;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(VelaTestTime::scaled(60000))) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -378,7 +378,7 @@ void PanelFwTest::startScreen(const QStringList &args)
     connect(m_proc.get(), &QProcess::readyReadStandardError, this,
             [this] { m_err += m_proc->readAllStandardError(); });
     m_proc->start(QStringLiteral(PANELFW_SIM_PROGRAM), args);
-    QVERIFY(m_proc->waitForStarted(30000));
+    QVERIFY(m_proc->waitForStarted(VelaTestTime::scaled(30000)));
 }
 
 bool PanelFwTest::send(const QString &input, const QByteArray &bytes)
@@ -481,7 +481,7 @@ void PanelFwTest::calibrationToReboot()
 
     // The middle of the screen: reboot, and the tool ends.
     QVERIFY(send(TouchInput, touchRecords(300, 400)));
-    QVERIFY(m_proc->waitForFinished(30000));
+    QVERIFY(m_proc->waitForFinished(VelaTestTime::scaled(30000)));
     m_err += m_proc->readAllStandardError();
     QCOMPARE(m_proc->exitCode(), 0);
     QVERIFY(screenErr().contains(QStringLiteral("[key]Touch OK(300,400)Next Action=1\n")));
@@ -546,7 +546,7 @@ void PanelFwTest::touchCountsBeforeKeys()
     QVERIFY(send(KeyInput, keyRecords(106, 1)));
     QTRY_COMPARE_WITH_TIMEOUT(m_root->nodeLog(TouchNode), QStringList{"0x1 0"}, 30000);
     QVERIFY(send(KeyInput, keyRecords(158, 1)));
-    QVERIFY(m_proc->waitForFinished(30000));
+    QVERIFY(m_proc->waitForFinished(VelaTestTime::scaled(30000)));
     m_err += m_proc->readAllStandardError();
     QVERIFY2(screenErr().contains(QStringLiteral("Next Action=1\n")), qPrintable(screenErr()));
     QVERIFY(!screenErr().contains(QStringLiteral("[key] type=1, code=158")));
