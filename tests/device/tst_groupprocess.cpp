@@ -90,8 +90,8 @@ void TestGroupProcess::endsAsTheProgramEnded()
     process.setGroupLimit(600000);
     QVERIFY(VelaProcess::prepare(process, QStringLiteral("grouplauncher"), {QStringLiteral("0"), QString::number(code)}));
     process.start();
-    QVERIFY(process.waitForStarted(30000));
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForStarted(VelaTestTime::scaled(30000)));
+    QVERIFY(process.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), code);
     QVERIFY(process.endGroup());
@@ -106,9 +106,9 @@ void TestGroupProcess::groupEndsAtItsLimit()
     process.setGroupLimit(1500);
     QVERIFY(VelaProcess::prepare(process, QStringLiteral("grouplauncher"), {QStringLiteral("600"), QStringLiteral("0")}));
     process.start();
-    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(process.waitForStarted(VelaTestTime::scaled(30000)));
     // (On a slow machine the limit may come before the child started.)
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(VelaTestTime::scaled(60000)));
     QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
     for (qint64 pid : pids())
         QTRY_VERIFY2_WITH_TIMEOUT(!processRuns(pid), qPrintable(QStringLiteral("%1 runs on").arg(pid)), 30000);
