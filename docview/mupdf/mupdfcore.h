@@ -216,10 +216,6 @@ int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size, bool *e
 // damaged or has no such entry.
 int mk_unzip_first(const unsigned char *zip, size_t zipLength, const char *suffix, int64_t limit,
                    unsigned char **data, size_t *length);
-// A copy of a PDF encrypted (RC4, 128 bits) with the passwords, every
-// permission granted (malloc'd, mk_free); 0 on success.
-int mk_write_encrypted_pdf(const unsigned char *data, size_t length, const char *user, const char *owner,
-                           unsigned char **out, size_t *outLength);
 
 // ---- Fonts of reflowable layout
 //

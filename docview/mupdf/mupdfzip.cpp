@@ -10,19 +10,6 @@ using namespace mklayer;
 
 namespace {
 
-// Hands what a writer wrote over to the caller (mk_free): the contexts
-// allocate with malloc, so the buffer's memory goes as it is, not copied.
-// Inside fz_try only.
-void handOver(fz_context *ctx, fz_buffer *buffer, unsigned char **out, size_t *outLength)
-{
-    unsigned char *bytes = nullptr;
-    const size_t length = fz_buffer_extract(ctx, buffer, &bytes);
-    *out = bytes ? bytes : static_cast<unsigned char *>(malloc(1));
-    if (!*out)
-        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-    *outLength = length;
-}
-
 // The bytes a writer gives, grown with malloc outside MuPDF's allocator: a
 // package may be larger than the largest block MuPDF itself is given.
 struct GrowingBytes
@@ -115,57 +102,6 @@ int mk_write_zip_stored(int count, const char *const *names, const unsigned char
 {
     enter();
     return writeZip(count, names, data, lengths, out, outLength);
-}
-
-int mk_write_encrypted_pdf(const unsigned char *data, size_t length, const char *user, const char *owner,
-                           unsigned char **out, size_t *outLength)
-{
-    enter();
-    *out = nullptr;
-    *outLength = 0;
-    bool owned = false;
-    fz_context *ctx = callContext(&owned);
-    if (!ctx)
-        return refuse(MK_E_NOT_STARTED, "write PDF", "kit not started");
-    fz_buffer *input = nullptr;
-    fz_buffer *output = nullptr;
-    fz_stream *stm = nullptr;
-    pdf_document *doc = nullptr;
-    fz_output *writer = nullptr;
-    int result = 0;
-    fz_var(input);
-    fz_var(output);
-    fz_var(stm);
-    fz_var(doc);
-    fz_var(writer);
-    fz_try(ctx) {
-        input = fz_new_buffer_from_copied_data(ctx, data, length);
-        stm = fz_open_buffer(ctx, input);
-        doc = pdf_open_document_with_stream(ctx, stm);
-        output = fz_new_buffer(ctx, length + 4096);
-        writer = fz_new_output_with_buffer(ctx, output);
-        pdf_write_options opts = pdf_default_write_options;
-        opts.do_encrypt = PDF_ENCRYPT_RC4_128;
-        opts.permissions = ~0;
-        strncpy(opts.upwd_utf8, user, sizeof(opts.upwd_utf8) - 1);
-        strncpy(opts.opwd_utf8, owner, sizeof(opts.opwd_utf8) - 1);
-        pdf_write_document(ctx, doc, writer, &opts);
-        fz_close_output(ctx, writer);
-        handOver(ctx, output, out, outLength);
-    }
-    fz_always(ctx) {
-        fz_drop_output(ctx, writer);
-        fz_drop_buffer(ctx, output);
-        pdf_drop_document(ctx, doc);
-        fz_drop_stream(ctx, stm);
-        fz_drop_buffer(ctx, input);
-    }
-    fz_catch(ctx) {
-        failure(ctx, "write PDF");
-        result = -1;
-    }
-    dropCallContext(ctx, owned);
-    return result;
 }
 
 QByteArray mk_zip_bytes(const QVector<QPair<QString, QByteArray>> &entries)

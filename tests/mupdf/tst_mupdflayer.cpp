@@ -215,7 +215,7 @@ void TestMuPdfLayer::packageBounds()
     filler.clear();
     // (MuPDF's ZIP writer stores its entries: the archive is as large as
     // its entries, read in place.)
-    QByteArray zip = KitFixtures::zipArchive(files, true);
+    QByteArray zip = KitFixtures::zipArchive(files);
     files.clear();
     QVERIFY(!zip.isEmpty());
     mk_source source;
@@ -764,8 +764,8 @@ void TestMuPdfLayer::refusalForgotten()
 
     // 64 MiB of zeros, read whole while the process may not grow its data
     // by more than 16 MiB.
-    const QByteArray zip = KitFixtures::zipArchive({{QStringLiteral("zeros"), QByteArray(64 << 20, '\0')}});
-    QVERIFY(!zip.isEmpty());
+    const QByteArray zip = KitFixtures::zipArchive({{QStringLiteral("zeros"), QByteArray(64 << 20, '\0')}}, true);
+    QVERIFY(!zip.isEmpty() && zip.size() < (1 << 20));
     mk_archive *archive = mk_open_zip_memory(bytesOf(zip), size_t(zip.size()), nullptr, 0);
     QVERIFY(archive);
     rlimit unlimited = {};
