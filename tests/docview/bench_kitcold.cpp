@@ -336,9 +336,9 @@ void pdfTurns(const QString &self, const QStringList &pdfs, int runs, int count)
         }
         const double o = median(ours), t = median(theirs);
         std::printf("%-40s turn not drawn ahead: ours %.2f ms   mutool per page %.2f ms   ratio %.2f   (%d and %d runs of "
-                    "%d pages from page %d)\n",
+                    "%d pages after page %d)\n",
                     qPrintable(QFileInfo(file).fileName().left(40)), o, t, t > 0 ? o / t : 0.0, int(ours.size()),
-                    int(theirs.size()), count, from + 1);
+                    int(theirs.size()), count, from);
         std::fflush(stdout);
     }
 }
