@@ -762,9 +762,9 @@ void TestMuPdfLayer::refusalForgotten()
     QVERIFY(mk_count_pages(doc) > 0);
     mk_close(doc);
 
-    // 32 MiB of zeros, read whole while the process may not grow its data
+    // 64 MiB of zeros, read whole while the process may not grow its data
     // by more than 16 MiB.
-    const QByteArray zip = KitFixtures::zipArchive({{QStringLiteral("zeros"), QByteArray(32 << 20, '\0')}}, true);
+    const QByteArray zip = KitFixtures::zipArchive({{QStringLiteral("zeros"), QByteArray(64 << 20, '\0')}}, true);
     QVERIFY(!zip.isEmpty() && zip.size() < (1 << 20));
     mk_archive *archive = mk_open_zip_memory(bytesOf(zip), size_t(zip.size()), nullptr, 0);
     QVERIFY(archive);
@@ -782,7 +782,7 @@ void TestMuPdfLayer::refusalForgotten()
     limited.rlim_cur = rlim_t(dataKb + 16 * 1024) * 1024;
     QCOMPARE(setrlimit(RLIMIT_DATA, &limited), 0);
     unsigned char *bytes = nullptr;
-    const int64_t read = mk_archive_read(archive, "zeros", 32 << 20, true, &bytes);
+    const int64_t read = mk_archive_read(archive, "zeros", 64 << 20, true, &bytes);
     const int error = mk_last_error();
     QCOMPARE(setrlimit(RLIMIT_DATA, &unlimited), 0);
     mk_free(bytes);
