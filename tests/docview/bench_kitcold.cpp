@@ -2,6 +2,8 @@
 // renderer (mutool, package mupdf-tools); run by hand, not by CTest:
 //   bench_kitcold [PDF...]
 //   bench_kitcold --large-epub [RUNS]   (the large EPUB's opens only)
+//   bench_kitcold --pdf-turns [RUNS [PDF...]]   (PDF turns only, RUNS
+//                                                alternating runs, 7)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -16,7 +18,8 @@
 // - a large EPUB (about 1,000 pages) and a 2.5 MB FB2 opened to their first
 //   page drawn (the EPUB's other chapters may still be counted then; the
 //   pages counted so far are printed), beside mutool drawing that page.
-// The child modes (--open, --turns) are what the fresh processes run.
+// The child modes (--open, --turns FILE COUNT [plain]) are what the fresh
+// processes run.
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/qcrenginedocview.h"
 #include "docview/kit/qadobedocview.h"
@@ -137,7 +140,7 @@ int childOpen(const QString &path)
 
 // Child: turns of an open document, first page by page with nothing drawn
 // ahead, then to screens drawn ahead.
-int childTurns(const QString &path, int count)
+int childTurns(const QString &path, int count, bool plainOnly = false)
 {
     QDocView::init();
     const QUrl url = QUrl::fromLocalFile(path);
@@ -162,6 +165,10 @@ int childTurns(const QString &path, int count)
             break;
         kit->finishSurface();
         plain << timer.nsecsElapsed() / 1e6;
+    }
+    if (plainOnly) {
+        std::printf("turns from %d plain %.3f max %.3f\n", first + 1, median(plain), maximum(plain));
+        return 0;
     }
     QAdobeDocView::setPrerenderDelay(0);
     view->nextScreen();   // starts drawing ahead
@@ -298,11 +305,70 @@ void turns(const QString &self, const QString &file, bool reflowable, int count)
     std::fflush(stdout);
 }
 
+// Turns of PDFs not drawn ahead, cold: for each PDF, runs alternating runs
+// of ours (a fresh process turning count pages, its median per turn) and of
+// mutool drawing the same pages (its median per page, "-s t"); the medians
+// of those medians, side by side.
+void pdfTurns(const QString &self, const QStringList &pdfs, int runs, int count)
+{
+    for (const QString &file : pdfs) {
+        QVector<double> ours, theirs;
+        int from = 0;
+        for (int i = 0; i < runs; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (i % 2 == 0)) {
+                    const Run r = runProcess(self, {QStringLiteral("--turns"), file, QString::number(count),
+                                                    QStringLiteral("plain")});
+                    from = int(field(r.out, QStringLiteral("from")));
+                    if (from > 0)
+                        ours << field(r.out, QStringLiteral("plain"));
+                } else if (from > 0) {
+                    QStringList args = mutoolPage(file, QStringLiteral("%1-%2").arg(from + 1).arg(from + count), false,
+                                                  QStringLiteral("/dev/null"));
+                    args[2] = QStringLiteral("pgm");
+                    args.insert(1, QStringLiteral("-s"));
+                    args.insert(2, QStringLiteral("t"));
+                    const QVector<double> pages = mutoolPageTimes(runProcess(mutool(), args).out);
+                    if (!pages.isEmpty())
+                        theirs << median(pages);
+                }
+            }
+        }
+        const double o = median(ours), t = median(theirs);
+        std::printf("%-40s turn not drawn ahead: ours %.2f ms   mutool per page %.2f ms   ratio %.2f   (%d and %d runs of "
+                    "%d pages after page %d)\n",
+                    qPrintable(QFileInfo(file).fileName().left(40)), o, t, t > 0 ? o / t : 0.0, int(ours.size()),
+                    int(theirs.size()), count, from);
+        std::fflush(stdout);
+    }
+}
+
 void writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(data);
+}
+
+// Real PDFs of this machine (the compressed ones unpacked into temp).
+QStringList realPdfs(const QTemporaryDir &temp)
+{
+    QStringList pdfs;
+    for (const QString &p : {QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf"),
+                             QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf")})
+        if (QFileInfo::exists(p))
+            pdfs << p;
+    for (const QString &p : {QStringLiteral("/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"),
+                             QStringLiteral("/usr/share/doc/liblcms2-dev/LittleCMS2.14 API.pdf.gz")}) {
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gunzip"), {QStringLiteral("-c"), p});
+        if (!gunzip.waitForFinished(60000) || gunzip.exitCode() != 0)
+            continue;
+        const QString out = temp.filePath(QFileInfo(p).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_')));
+        writeFile(out, gunzip.readAllStandardOutput());
+        pdfs << out;
+    }
+    return pdfs;
 }
 
 } // namespace
@@ -317,7 +383,7 @@ int main(int argc, char **argv)
     if (args.size() >= 3 && args.at(1) == QLatin1String("--open"))
         return childOpen(args.at(2));
     if (args.size() >= 4 && args.at(1) == QLatin1String("--turns"))
-        return childTurns(args.at(2), args.at(3).toInt());
+        return childTurns(args.at(2), args.at(3).toInt(), args.value(4) == QLatin1String("plain"));
     if (mutool().isEmpty()) {
         std::printf("mutool is not installed (package mupdf-tools): no peer to compare with\n");
         return 1;
@@ -334,24 +400,19 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    QStringList pdfs = args.mid(1);
-    if (pdfs.isEmpty()) {
-        for (const QString &p : {QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf"),
-                                 QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf")})
-            if (QFileInfo::exists(p))
-                pdfs << p;
-        for (const QString &p : {QStringLiteral("/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"),
-                                 QStringLiteral("/usr/share/doc/liblcms2-dev/LittleCMS2.14 API.pdf.gz")}) {
-            QProcess gunzip;
-            gunzip.start(QStringLiteral("gunzip"), {QStringLiteral("-c"), p});
-            if (!gunzip.waitForFinished(60000) || gunzip.exitCode() != 0)
-                continue;
-            const QString out = temp.filePath(QFileInfo(p).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_')));
-            writeFile(out, gunzip.readAllStandardOutput());
-            pdfs << out;
-        }
+    // PDF turns not drawn ahead: bench_kitcold --pdf-turns [RUNS [PDF...]]
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--pdf-turns")) {
+        QStringList files = args.mid(3);
+        if (files.isEmpty())
+            files = realPdfs(temp);
+        std::printf("== PDF page turns not drawn ahead, cold (fresh process), alternating runs\n");
+        pdfTurns(self, files, qMax(1, args.value(2, QStringLiteral("7")).toInt()), 30);
+        return 0;
     }
 
+    QStringList pdfs = args.mid(1);
+    if (pdfs.isEmpty())
+        pdfs = realPdfs(temp);
     std::printf("== PDF opened to its first page drawn, cold (fresh process), median of 10 alternating runs\n");
     for (const QString &pdf : pdfs)
         coldOpens(self, pdf, false, scratch);
