@@ -13,6 +13,15 @@ namespace mukit {
 namespace {
 const int kTextCache = 12;
 int g_chapterCountings = 0;
+QVector<int> g_layoutOrder;
+
+void noteLayout(int chapter)
+{
+    ++g_chapterCountings;
+    if (g_layoutOrder.size() >= 1024)
+        g_layoutOrder.removeFirst();
+    g_layoutOrder.append(chapter);
+}
 
 bool isSpace(uint c)
 {
@@ -60,6 +69,8 @@ void DocCore::relayout(float w, float h, float em)
         layoutEm = em;
     }
     m_chapterPages.clear();
+    m_aheadPages.clear();
+    m_aheadOffsets.clear();
     pageCount = 0;
     counting = true;
     chapterCount = qMax(1, mk_count_chapters(doc));
@@ -77,8 +88,16 @@ bool DocCore::countChapter()
     if (!counting)
         return false;
     if (m_chapterPages.size() < chapterCount) {
-        const int pages = qMax(0, mk_count_chapter_pages(doc, m_chapterPages.size()));
-        ++g_chapterCountings;
+        const int chapter = m_chapterPages.size();
+        int pages = m_aheadPages.value(chapter, -1);
+        if (pages < 0) {
+            pages = qMax(0, mk_count_chapter_pages(doc, chapter));
+            noteLayout(chapter);
+        } else {
+            // Laid out ahead: MuPDF keeps its page count too.
+            m_aheadPages.remove(chapter);
+            m_aheadOffsets.remove(chapter);
+        }
         m_chapterPages.append(pages);
         m_unitFirstPage.append(pageCount);
         pageCount += pages;
@@ -99,6 +118,12 @@ bool DocCore::layoutStep(int budgetMs)
 {
     if (!counting)
         return true;
+    // The chapter of the place the reader waits for first: its screen is
+    // shown before the chapters ahead of it are counted.
+    if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)) {
+        countAhead(wantedUnit);
+        return false;
+    }
     QElapsedTimer clock;
     clock.start();
     while (countChapter()) {
@@ -108,6 +133,58 @@ bool DocCore::layoutStep(int budgetMs)
             return false;
     }
     return true;
+}
+
+int DocCore::countAhead(int unit)
+{
+    if (!counting || unit < m_chapterPages.size() || unit >= chapterCount)
+        return -1;
+    if (!m_aheadPages.contains(unit)) {
+        m_aheadPages.insert(unit, qMax(0, mk_count_chapter_pages(doc, unit)));
+        noteLayout(unit);
+    }
+    return m_aheadPages.value(unit);
+}
+
+// The offset of the first character of a page of a chapter laid out ahead
+// (the pages before it in the chapter counted once).
+int DocCore::aheadFirstOffset(int unit, int page)
+{
+    QVector<int> &firsts = m_aheadOffsets[unit];
+    if (firsts.isEmpty())
+        firsts.append(0);
+    while (firsts.size() <= page) {
+        const int p = firsts.size() - 1;
+        mk_char *chars = nullptr;
+        int n = 0;
+        int count = 0;
+        if (mk_page_chars(doc, mk_chapter_page(unit, p), &chars, &n) == 0)
+            for (int i = 0; i < n; ++i)
+                if (!isSpace(uint(chars[i].c)))
+                    ++count;
+        mk_free(chars);
+        firsts.append(firsts.last() + count);
+    }
+    return firsts.at(page);
+}
+
+int DocCore::aheadPageOf(const Pos &pos)
+{
+    const int pages = aheadPages(pos.unit);
+    if (pages <= 0)
+        return -1;
+    int page = 0;
+    while (page + 1 < pages && aheadFirstOffset(pos.unit, page + 1) <= pos.offset)
+        ++page;
+    return page;
+}
+
+Pos DocCore::aheadPageStart(int unit, int page)
+{
+    Pos p;
+    p.unit = unit;
+    p.offset = aheadPages(unit) > 0 ? aheadFirstOffset(unit, qBound(0, page, aheadPages(unit) - 1)) : 0;
+    return p;
 }
 
 void DocCore::countThroughUnit(int unit)
@@ -140,6 +217,16 @@ void DocCore::notifyProgress(bool finished)
 int chapterCountings()
 {
     return g_chapterCountings;
+}
+
+QVector<int> chapterLayoutOrder()
+{
+    return g_layoutOrder;
+}
+
+void clearChapterLayoutOrder()
+{
+    g_layoutOrder.clear();
 }
 
 int DocCore::unitCount()

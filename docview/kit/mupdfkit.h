@@ -6,6 +6,7 @@
 #include "docview/kit/dpkit.h"
 #include "docview/mupdf/mupdfcore.h"
 
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -78,6 +79,16 @@ public:
     // Chapters counted so far, and counting at once up to what a caller
     // needs now.
     int countedUnits() const { return m_chapterPages.size(); }
+    // A chapter laid out ahead of the count (the one of a place the reader
+    // waits for), so its pages are shown before the chapters before it are
+    // counted; the count numbers them when it reaches the chapter. Its pages
+    // are named by mk_chapter_page. aheadPages answers -1 for a chapter not
+    // laid out ahead.
+    int countAhead(int unit);
+    int aheadPages(int unit) const { return m_aheadPages.value(unit, -1); }
+    // The page of such a chapter holding a position, and a page's start.
+    int aheadPageOf(const Pos &pos);
+    Pos aheadPageStart(int unit, int page);
     bool isCounted(int unit) const { return !counting || unit < m_chapterPages.size(); }
     void countThroughUnit(int unit);
     void countThroughPage(int page);
@@ -134,6 +145,9 @@ private:
     QVector<int> m_firstOffset;     // per page, -1 unknown
     QVector<int> m_unitFirstPage;
     QVector<int> m_chapterPages;    // pages of each chapter counted so far
+    QMap<int, int> m_aheadPages;    // chapters laid out ahead of the count
+    QMap<int, QVector<int>> m_aheadOffsets;   // their pages' first offsets found so far
+    int aheadFirstOffset(int unit, int page);
     QVector<Listener *> m_listeners;
     const PageText *cachedText(int page);
     bool countChapter();
@@ -158,6 +172,10 @@ private:
 int paintCount();
 // How many chapters the kit's documents laid out to count their pages.
 int chapterCountings();
+// The chapters laid out, in the order they were (the latest 1024; tests
+// read it).
+QVector<int> chapterLayoutOrder();
+void clearChapterLayoutOrder();
 
 // How long one step of a reflowable book's layout may run (milliseconds;
 // 0: one chapter a step).
