@@ -3,10 +3,13 @@
 #include "docview/kit/mupdfkit.h"
 
 #include <QChar>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace mukit {
 
@@ -30,9 +33,89 @@ bool isSpace(uint c)
 }
 } // namespace
 
+struct DocCore::LayoutJob
+{
+    std::thread thread;
+    int chapter = 0;
+    int pages = -1;
+    bool ahead = false;
+};
+
 DocCore::~DocCore()
 {
+    if (m_job && m_job->thread.joinable())
+        m_job->thread.join();
+    m_job.reset();
     mk_close(doc);
+    mk_drop_context(m_workerContext);
+}
+
+mk_doc *DocCore::use()
+{
+    if (m_job)
+        takeLayout();
+    return doc;
+}
+
+// Lays a chapter out on a worker thread: the document is the worker's
+// until the job is taken (use() and layoutFinished() join it first).
+bool DocCore::startLayout(int chapter)
+{
+    if (m_job || !QCoreApplication::instance())
+        return false;
+    if (!m_workerContext) {
+        mk_prepare_threaded_layout();
+        m_workerContext = mk_new_context(MK_CONTEXT_CLONED);
+        if (!m_workerContext) {
+            threaded = false;
+            return false;
+        }
+    }
+    auto job = std::make_shared<LayoutJob>();
+    job->chapter = chapter;
+    job->ahead = chapter > m_chapterPages.size();
+    const std::weak_ptr<DocCore> self = weak_from_this();
+    mk_context *context = m_workerContext;
+    mk_doc *d = doc;
+    LayoutJob *raw = job.get();
+    m_job = job;
+    noteLayout(chapter);
+    raw->thread = std::thread([raw, context, d, self]() {
+        raw->pages = mk_count_chapter_pages_in(context, d, raw->chapter);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self]() {
+            if (const std::shared_ptr<DocCore> core = self.lock())
+                core->layoutFinished();
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void DocCore::takeLayout()
+{
+    const std::shared_ptr<LayoutJob> job = m_job;
+    if (!job)
+        return;
+    if (job->thread.joinable())
+        job->thread.join();
+    m_job.reset();
+    const int pages = qMax(0, job->pages);
+    if (!counting)
+        return;
+    if (job->ahead) {
+        if (job->chapter >= m_chapterPages.size())
+            m_aheadPages.insert(job->chapter, pages);
+    } else if (job->chapter == m_chapterPages.size()) {
+        addChapterPages(pages);
+    }
+}
+
+// Told on the GUI thread once the worker is done with a chapter.
+void DocCore::layoutFinished()
+{
+    // The job may have been taken already (a call that needed the document).
+    takeLayout();
+    if (layoutDone)
+        layoutDone();
 }
 
 void DocCore::invalidate()
@@ -63,7 +146,7 @@ void DocCore::relayout(float w, float h, float em)
         && (pageCount > 0 || counting))
         return;
     char err[256];
-    if (mk_layout(doc, w, h, em, err, sizeof(err)) == 0) {
+    if (mk_layout(use(), w, h, em, err, sizeof(err)) == 0) {
         layoutW = w;
         layoutH = h;
         layoutEm = em;
@@ -73,7 +156,7 @@ void DocCore::relayout(float w, float h, float em)
     m_aheadOffsets.clear();
     pageCount = 0;
     counting = true;
-    chapterCount = qMax(1, mk_count_chapters(doc));
+    chapterCount = qMax(1, mk_count_chapters(use()));
     invalidate();
     if (!stepped)
         countAll();
@@ -88,16 +171,30 @@ bool DocCore::countChapter()
     if (!counting)
         return false;
     if (m_chapterPages.size() < chapterCount) {
+        use();   // a chapter laid out on the worker meanwhile is counted first
+    }
+    if (counting && m_chapterPages.size() < chapterCount) {
         const int chapter = m_chapterPages.size();
         int pages = m_aheadPages.value(chapter, -1);
         if (pages < 0) {
             pages = qMax(0, mk_count_chapter_pages(doc, chapter));
             noteLayout(chapter);
-        } else {
-            // Laid out ahead: MuPDF keeps its page count too.
-            m_aheadPages.remove(chapter);
-            m_aheadOffsets.remove(chapter);
         }
+        addChapterPages(pages);
+    }
+    if (m_chapterPages.size() < chapterCount)
+        return true;
+    counting = false;
+    return false;
+}
+
+void DocCore::addChapterPages(int pages)
+{
+    {
+        const int chapter = m_chapterPages.size();
+        // Laid out ahead: MuPDF keeps its page count too.
+        m_aheadPages.remove(chapter);
+        m_aheadOffsets.remove(chapter);
         m_chapterPages.append(pages);
         m_unitFirstPage.append(pageCount);
         pageCount += pages;
@@ -108,16 +205,35 @@ bool DocCore::countChapter()
             m_firstOffset[p] = -1;
         }
     }
-    if (m_chapterPages.size() < chapterCount)
-        return true;
-    counting = false;
-    return false;
 }
 
 bool DocCore::layoutStep(int budgetMs)
 {
     if (!counting)
         return true;
+    if (threaded) {
+        // One chapter at a time on the worker; a step that finds it busy
+        // waits for its end (layoutDone).
+        if (m_job)
+            return false;
+        if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)
+            && startLayout(wantedUnit))
+            return false;
+        // Chapters laid out ahead need no layout to be counted.
+        while (counting && m_chapterPages.size() < chapterCount && m_aheadPages.contains(m_chapterPages.size()))
+            countChapter();
+        if (m_chapterPages.size() >= chapterCount) {
+            counting = false;
+            return true;
+        }
+        // The screen waited for is shown before the worker takes the
+        // document again (drawing it needs the document).
+        if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
+            return false;
+        if (startLayout(m_chapterPages.size()))
+            return false;
+        // No worker to be had: laid out here.
+    }
     // The chapter of the place the reader waits for first: its screen is
     // shown before the chapters ahead of it are counted.
     if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)) {
@@ -140,7 +256,7 @@ int DocCore::countAhead(int unit)
     if (!counting || unit < m_chapterPages.size() || unit >= chapterCount)
         return -1;
     if (!m_aheadPages.contains(unit)) {
-        m_aheadPages.insert(unit, qMax(0, mk_count_chapter_pages(doc, unit)));
+        m_aheadPages.insert(unit, qMax(0, mk_count_chapter_pages(use(), unit)));
         noteLayout(unit);
     }
     return m_aheadPages.value(unit);
@@ -158,7 +274,7 @@ int DocCore::aheadFirstOffset(int unit, int page)
         mk_char *chars = nullptr;
         int n = 0;
         int count = 0;
-        if (mk_page_chars(doc, mk_chapter_page(unit, p), &chars, &n) == 0)
+        if (mk_page_chars(use(), mk_chapter_page(unit, p), &chars, &n) == 0)
             for (int i = 0; i < n; ++i)
                 if (!isSpace(uint(chars[i].c)))
                     ++count;
@@ -293,7 +409,7 @@ const PageText &DocCore::pageText(int page)
                 mk_char *chars = nullptr;
                 int n = 0;
                 int count = 0;
-                if (mk_page_chars(doc, p, &chars, &n) == 0)
+                if (mk_page_chars(use(), p, &chars, &n) == 0)
                     for (int i = 0; i < n; ++i)
                         if (!isSpace(uint(chars[i].c)))
                             ++count;
@@ -312,7 +428,7 @@ const PageText &DocCore::pageText(int page)
     mk_char *chars = nullptr;
     int n = 0;
     int running = first;
-    if (mk_page_chars(doc, page, &chars, &n) == 0) {
+    if (mk_page_chars(use(), page, &chars, &n) == 0) {
         entry.text.chars.reserve(n);
         for (int i = 0; i < n; ++i) {
             Char c;
@@ -501,7 +617,7 @@ bool DocCore::pageSize(int page, float *x0, float *y0, float *w, float *h)
     // A page that cannot be loaded takes the first page's size: it is laid
     // out like the others, and drawing it tells it cannot be shown.
     if (page < 0 || page >= pageCount
-        || (mk_page_bounds(doc, page, &a, &b, &c, &d) != 0 && (page == 0 || mk_page_bounds(doc, 0, &a, &b, &c, &d) != 0))) {
+        || (mk_page_bounds(use(), page, &a, &b, &c, &d) != 0 && (page == 0 || mk_page_bounds(doc, 0, &a, &b, &c, &d) != 0))) {
         *x0 = *y0 = 0;
         *w = *h = 0;
         return false;

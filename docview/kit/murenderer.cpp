@@ -352,6 +352,8 @@ public:
         repaintAll();
     }
 
+    bool isLayingOut() override { return m_core->busy(); }
+
     int getHighlightCount(int kind) override { return m_highlights.value(kind).size(); }
 
     bool getHighlight(int kind, int index, dpdoc::Location **start, dpdoc::Location **end) override
@@ -513,7 +515,7 @@ private:
     {
         fillHighlights(page, ctm.m, pixels, left, top, right, bottom, stride);
         char err[256];
-        if (mk_render(m_core->doc, page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
+        if (mk_render(m_core->use(), page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
                       sizeof(err))
             != 0)
             m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
@@ -572,7 +574,7 @@ private:
             return false;
         mk_link *links = nullptr;
         int count = 0;
-        if (mk_page_links(m_core->doc, page, &links, &count) != 0)
+        if (mk_page_links(m_core->use(), page, &links, &count) != 0)
             return false;
         int target = -1;
         float targetY = 0;
@@ -745,11 +747,11 @@ private:
     {
         const int key = mk_chapter_page(m_wanted.unit, m_aheadPage);
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        mk_page_bounds(m_core->doc, key, &x0, &y0, &x1, &y1);
+        mk_page_bounds(m_core->use(), key, &x0, &y0, &x1, &y1);
         const float m[6] = {float(m_matrix.a), 0, 0, float(m_matrix.d), float(m_matrix.e - m_matrix.a * x0),
                             float(m_matrix.f - m_matrix.d * y0)};
         char err[256];
-        if (mk_render(m_core->doc, key, m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
+        if (mk_render(m_core->use(), key, m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
                       sizeof(err))
             != 0)
             m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));

@@ -151,6 +151,13 @@ int mk_count_chapters(mk_doc *doc);
 int mk_chapter_first_page(mk_doc *doc, int chapter);
 // Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
 int mk_count_chapter_pages(mk_doc *doc, int chapter);
+// The same on another thread, in a context of its own (MK_CONTEXT_CLONED
+// of mk_new_context), while no other thread uses the document; the device
+// font serves that layout as on the GUI thread once
+// mk_prepare_threaded_layout has run (on the GUI thread).
+struct mk_context;
+int mk_count_chapter_pages_in(mk_context *context, mk_doc *doc, int chapter);
+void mk_prepare_threaded_layout();
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
 // A page of a reflowable document named by its chapter and its page within
 // the chapter, for the page functions (mk_page_bounds, mk_render,

@@ -93,6 +93,7 @@ private slots:
     void relayoutInSteps();
     void closedWhileCounting();
     void placeLaidOutFirst();
+    void eventsServedWhileChapterLaysOut();
 
 private:
     QString book() const { return m_dir.filePath(QStringLiteral("chapters.epub")); }
@@ -360,6 +361,46 @@ void TestAdobeCount::placeLaidOutFirst()
             QCOMPARE(args.at(0).toInt(), wholePage);
             break;
         }
+}
+
+// A large chapter is laid out on a worker thread: the GUI thread's events
+// (a timer's ticks) are served after its layout began and before it is
+// counted; the page shown is the one of a layout on the GUI thread.
+void TestAdobeCount::eventsServedWhileChapterLaysOut()
+{
+    const QString big = m_dir.filePath(QStringLiteral("big.epub"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(epubWithHugeChapter(2 * 1024 * 1024));
+    }
+    int wholeCount = 0;
+    {
+        mukit::setThreadedLayout(false);
+        const auto restore = qScopeGuard([] { mukit::setThreadedLayout(true); });
+        KitTest::Opened w = KitTest::open(big);
+        QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(w), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), 60000);
+        wholeCount = w.view->pageCount();
+    }
+    QVERIFY(wholeCount > 100);
+
+    mukit::clearChapterLayoutOrder();
+    KitTest::Opened o = KitTest::open(big);
+    int ticksDuringLayout = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&]() {
+        if (mukit::chapterLayoutOrder().contains(0) && o.view->pageCount() == 0 && !KitTest::finished(o))
+            ++ticksDuringLayout;
+    });
+    tick.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(counted(), 60000);
+    tick.stop();
+    QCOMPARE(o.lastState(), 2);
+    QVERIFY2(ticksDuringLayout > 0, "no event served while the chapter was laid out");
+    QCOMPARE(o.view->pageCount(), wholeCount);
+    QVERIFY(darkPixels(o.view->grab().toImage()) > 200);
 }
 
 QTEST_MAIN(TestAdobeCount)
