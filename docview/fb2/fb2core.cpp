@@ -63,8 +63,15 @@ int fb2core_open(Fb2Core *core, const char *data, size_t length, const char *css
     if (!core || !data)
         return -1;
     dropBook(core);
-    core->doc = mk_open_book_in(core->context, "application/x-fictionbook", reinterpret_cast<const unsigned char *>(data),
-                                length, css, nullptr, 0);
+    if (!core->context)
+        return -1;
+    mk_open_options open;
+    open.magic = "application/x-fictionbook";
+    open.data = reinterpret_cast<const unsigned char *>(data);
+    open.length = length;
+    open.context = core->context;
+    open.css = css;
+    core->doc = mk_open(open, nullptr, 0);
     return core->doc ? 0 : -1;
 }
 

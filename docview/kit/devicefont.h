@@ -6,7 +6,7 @@
 // font program, and the characters of a reflowable book that its fonts lack
 // in those scripts -- is drawn in the device font through the font provider
 // (qfontprovider.h). MuPDF lays such text out with a font of its own over the
-// same font file (mupdfcore.cpp); every glyph it draws in that font comes here
+// same font file (mupdffont.cpp); every glyph it draws in that font comes here
 // for its bitmap.
 //
 // AstrelFont is the kit-side record of one such font, with a bitmap cache per

@@ -7,7 +7,7 @@
 
 #include "docview/mupdf/mupdfcore.h"
 #include "docview/mupdf/mupdfguard.h"
-#include "docview/mupdf/mupdfimage.h"
+#include "docview/mupdf/mupdfzip.h"
 
 #include <cstring>
 

@@ -428,7 +428,10 @@ public:
         source.read = &StreamReader::readFn;
         source.drop = &StreamReader::dropFn;
         char err[256];
-        m_peekDoc = mk_open(m_magic.constData(), &source, err, sizeof(err));
+        mk_open_options open;
+        open.magic = m_magic.constData();
+        open.source = &source;
+        m_peekDoc = mk_open(open, err, sizeof(err));
     }
 
     // The contents MuPDF did not find, from the book's navigation document:
@@ -627,18 +630,21 @@ private:
                     m_errors.append("W_EPUB_MENDED markup MuPDF cannot read was mended");
             }
         }
+        mk_open_options open;
+        open.magic = m_magic.constData();
+        mk_source source;
         if (!repaired.isEmpty()) {
             delete reader;
-            doc = mk_open_memory(m_magic.constData(), reinterpret_cast<const unsigned char *>(repaired.constData()),
-                                 size_t(repaired.size()), err, sizeof(err));
+            open.data = reinterpret_cast<const unsigned char *>(repaired.constData());
+            open.length = size_t(repaired.size());
         } else {
-            mk_source source;
             source.opaque = reader;
             source.length = reader->totalLength;
             source.read = &StreamReader::readFn;
             source.drop = &StreamReader::dropFn;
-            doc = mk_open(m_magic.constData(), &source, err, sizeof(err));
+            open.source = &source;
         }
+        doc = mk_open(open, err, sizeof(err));
         if (!doc) {
             takeWarnings();
             fatal("E_MUPDF_OPEN " + QByteArray(err));

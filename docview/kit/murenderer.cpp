@@ -840,8 +840,11 @@ private:
         html += QStringLiteral("</body></html>\n");
         const QByteArray bytes = html.toUtf8();
         char err[256];
-        mk_doc *doc = mk_open_memory("application/xhtml+xml", reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                     size_t(bytes.size()), err, sizeof(err));
+        mk_open_options open;
+        open.magic = "application/xhtml+xml";
+        open.data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        open.length = size_t(bytes.size());
+        mk_doc *doc = mk_open(open, err, sizeof(err));
         if (!doc)
             return false;
         m_reflow = std::make_shared<DocCore>();

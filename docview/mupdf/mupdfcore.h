@@ -115,29 +115,40 @@ enum mk_context_kind
     MK_CONTEXT_SEPARATE = 2,  // its own store, fonts and style sheet (an FB2 book)
 };
 
-// Opens a document from the host's bytes. magic is a MIME type or a file
-// name. null on failure (the message in err); the source is dropped then.
-mk_doc *mk_open(const char *magic, mk_source *source, char *err, size_t errlen);
-// The same over a memory buffer that the document copies.
-mk_doc *mk_open_memory(const char *magic, const unsigned char *data, size_t length, char *err, size_t errlen);
-void mk_close(mk_doc *doc);
-// Opens a document file (its kind told by magic, or by its name when magic
-// is null) in a context of the kind asked; null on failure (the message in
-// err, the code in mk_last_error()).
-mk_doc *mk_open_file(const char *path, const char *magic, int contextKind, char *err, size_t errlen);
-// Opens a document from a copy of data, laid out with the user style sheet
-// css (may be null) when it is reflowable; null on failure as above.
-mk_doc *mk_open_book(const char *magic, const unsigned char *data, size_t length, const char *css, int contextKind,
-                     char *err, size_t errlen);
 // A context of the kind asked for documents opened one after another in
 // it (the parts of one book): they share its store and fonts. Every
 // document opened in it is closed before it is dropped.
 struct mk_context;
 mk_context *mk_new_context(int contextKind);
 void mk_drop_context(mk_context *context);
-// mk_open_book in that context.
-mk_doc *mk_open_book_in(mk_context *context, const char *magic, const unsigned char *data, size_t length,
-                        const char *css, char *err, size_t errlen);
+
+// What mk_open opens and how. The bytes come from source when it is set,
+// else from the file path when it is set, else from a copy of data.
+struct mk_open_options
+{
+    // The kind: a MIME type or a file name; null: told by path.
+    const char *magic = nullptr;
+    // The host's bytes, read in parts as they are parsed; the call drops
+    // the source (also when it fails).
+    mk_source *source = nullptr;
+    // A file, read in parts (or whole when the kind is laid out whole).
+    const char *path = nullptr;
+    // Bytes the document copies.
+    const unsigned char *data = nullptr;
+    size_t length = 0;
+    // The context: context when set (not dropped with the document), else
+    // a new one of contextKind. The process-wide context is used only after
+    // mk_init (MK_E_NOT_STARTED before); the others start the layer.
+    int contextKind = MK_CONTEXT_PROCESS;
+    mk_context *context = nullptr;
+    // The user style sheet of a reflowable document in a separate context
+    // (null: none); other contexts share the process-wide one's.
+    const char *css = nullptr;
+};
+// Opens a document; null on failure (the message in err, the code in
+// mk_last_error()).
+mk_doc *mk_open(const mk_open_options &options, char *err, size_t errlen);
+void mk_close(mk_doc *doc);
 
 int mk_needs_password(mk_doc *doc);
 int mk_authenticate(mk_doc *doc, const char *password);
@@ -221,13 +232,6 @@ int mk_archive_check_sizes(mk_archive *archive, char *what, size_t size, bool *e
 // damaged or has no such entry.
 int mk_unzip_first(const unsigned char *zip, size_t zipLength, const char *suffix, int64_t limit,
                    unsigned char **data, size_t *length);
-// A ZIP archive of the entries, stored uncompressed in the given order,
-// written by MuPDF's ZIP writer (malloc'd, mk_free); 0 on success.
-int mk_write_zip(int count, const char *const *names, const unsigned char *const *data, const size_t *lengths,
-                 unsigned char **out, size_t *outLength);
-// The same with the entries deflated.
-int mk_write_zip_deflated(int count, const char *const *names, const unsigned char *const *data,
-                          const size_t *lengths, unsigned char **out, size_t *outLength);
 // A copy of a PDF encrypted (RC4, 128 bits) with the passwords, every
 // permission granted (malloc'd, mk_free); 0 on success.
 int mk_write_encrypted_pdf(const unsigned char *data, size_t length, const char *user, const char *owner,

@@ -37,27 +37,3 @@ QImage mk_page_image(mk_doc *doc, int page, float scale, int rotation)
         return QImage();
     return image;
 }
-
-QByteArray mk_zip_bytes(const QVector<QPair<QString, QByteArray>> &entries, bool deflated)
-{
-    QVector<QByteArray> names;
-    QVector<const char *> namePointers;
-    QVector<const unsigned char *> data;
-    QVector<size_t> lengths;
-    for (const auto &e : entries)
-        names.append(e.first.toUtf8());
-    for (int i = 0; i < entries.size(); ++i) {
-        namePointers.append(names.at(i).constData());
-        data.append(reinterpret_cast<const unsigned char *>(entries.at(i).second.constData()));
-        lengths.append(size_t(entries.at(i).second.size()));
-    }
-    unsigned char *out = nullptr;
-    size_t length = 0;
-    const auto write = deflated ? &mk_write_zip_deflated : &mk_write_zip;
-    QByteArray zip;
-    if (write(entries.size(), namePointers.constData(), data.constData(), lengths.constData(), &out, &length) == 0
-        && out)
-        zip = QByteArray(reinterpret_cast<const char *>(out), int(length));
-    mk_free(out);
-    return zip;
-}

@@ -320,7 +320,12 @@ void OfficeViewer::loadThread(QString path, ILoadDocumentCallback *callback)
     }
     // Opened in a context of its own: the load, paint and GUI threads use it
     // in turn, under the lock.
-    mk_doc *pdf = mk_open_file(QFile::encodeName(pdfPath).constData(), "application/pdf", MK_CONTEXT_CLONED, nullptr, 0);
+    const QByteArray pdfFile = QFile::encodeName(pdfPath);
+    mk_open_options open;
+    open.magic = "application/pdf";
+    open.path = pdfFile.constData();
+    open.contextKind = MK_CONTEXT_CLONED;
+    mk_doc *pdf = mk_open(open, nullptr, 0);
     if (pdf && mk_count_pages(pdf) < 1) {
         mk_close(pdf);
         pdf = nullptr;

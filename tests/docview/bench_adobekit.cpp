@@ -152,8 +152,11 @@ int main(int argc, char **argv)
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         char err[256];
-        mk_doc *doc = mk_open_memory("application/pdf", reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                     size_t(bytes.size()), err, sizeof(err));
+        mk_open_options open;
+        open.magic = "application/pdf";
+        open.data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        open.length = size_t(bytes.size());
+        mk_doc *doc = mk_open(open, err, sizeof(err));
         QImage target(600, 800, QImage::Format_Grayscale8);
         const float ctm[6] = {float(m.a), 0, 0, float(m.d), float(m.e), float(m.f)};
         QElapsedTimer timer;

@@ -21,8 +21,11 @@ qint64 drawFirstPage(const QByteArray &data)
     QElapsedTimer t;
     t.start();
     char err[256];
-    mk_doc *doc = mk_open_memory("application/epub+zip", reinterpret_cast<const unsigned char *>(data.constData()),
-                                 size_t(data.size()), err, sizeof(err));
+    mk_open_options open;
+    open.magic = "application/epub+zip";
+    open.data = reinterpret_cast<const unsigned char *>(data.constData());
+    open.length = size_t(data.size());
+    mk_doc *doc = mk_open(open, err, sizeof(err));
     if (!doc || mk_layout(doc, 600, 800, 24, err, sizeof(err)) != 0)
         return -1;
     QImage img(600, 800, QImage::Format_Grayscale8);

@@ -84,8 +84,11 @@ QString describe(const QImage &img)
 QImage renderCoverage(const QByteArray &data, const char *type, float scale, bool reflow = false, float em = 24)
 {
     char err[256] = {0};
-    mk_doc *doc = mk_open_memory(type, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
-                                 err, sizeof(err));
+    mk_open_options open;
+    open.magic = type;
+    open.data = reinterpret_cast<const unsigned char *>(data.constData());
+    open.length = size_t(data.size());
+    mk_doc *doc = mk_open(open, err, sizeof(err));
     if (!doc) {
         qWarning("cannot open: %s", err);
         return QImage();

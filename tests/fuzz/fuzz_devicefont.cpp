@@ -66,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     o.fontSize = 1 + (choice >> 3);
     const QByteArray pdf = CjkFixtures::cidPdf(o);
     char err[256];
-    mk_doc *doc = mk_open_memory("application/pdf", reinterpret_cast<const unsigned char *>(pdf.constData()),
-                                 size_t(pdf.size()), err, sizeof(err));
+    mk_open_options open;
+    open.magic = "application/pdf";
+    open.data = reinterpret_cast<const unsigned char *>(pdf.constData());
+    open.length = size_t(pdf.size());
+    mk_doc *doc = mk_open(open, err, sizeof(err));
     if (!doc)
         return 0;
     QImage img(300, 200, QImage::Format_Grayscale8);

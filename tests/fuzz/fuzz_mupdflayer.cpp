@@ -80,17 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (sizes != MK_OK)
             return 0;
     }
+    mk_open_options open;
+    open.magic = kinds[kind];
+    open.data = bytes;
+    open.length = length;
     if (kind == 4) {
-        doc = mk_open_book(kinds[kind], bytes, length, "p { margin: 0 }", MK_CONTEXT_SEPARATE, nullptr, 0);
+        open.contextKind = MK_CONTEXT_SEPARATE;
+        open.css = "p { margin: 0 }";
+        doc = mk_open(open, nullptr, 0);
     } else if (kind == 5) {
         unsigned char *book = nullptr;
         size_t bookLength = 0;
         if (mk_unzip_first(bytes, length, ".fb2", mk_max_fb2_book, &book, &bookLength) != MK_OK)
             return 0;
-        doc = mk_open_book(kinds[4], book, bookLength, nullptr, MK_CONTEXT_SEPARATE, nullptr, 0);
+        open.magic = kinds[4];
+        open.data = book;
+        open.length = bookLength;
+        open.contextKind = MK_CONTEXT_SEPARATE;
+        doc = mk_open(open, nullptr, 0);
         mk_free(book);
     } else {
-        doc = mk_open_memory(kinds[kind], bytes, length, nullptr, 0);
+        doc = mk_open(open, nullptr, 0);
     }
     if (!doc)
         return 0;

@@ -17,6 +17,15 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LAYER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAYER_TEST_ASAN 1
+#endif
+#endif
 #include <unistd.h>
 
 namespace {
@@ -78,6 +87,36 @@ const unsigned char *bytesOf(const QByteArray &data)
     return reinterpret_cast<const unsigned char *>(data.constData());
 }
 
+// The options of a document opened over a copy of data.
+mk_open_options dataOptions(const char *magic, const QByteArray &data, int contextKind = MK_CONTEXT_PROCESS)
+{
+    mk_open_options o;
+    o.magic = magic;
+    o.data = bytesOf(data);
+    o.length = size_t(data.size());
+    o.contextKind = contextKind;
+    return o;
+}
+
+// Makes a stored entry of a ZIP archive claim an inflated size of claimed
+// bytes, in its local header and its central directory record; answers the
+// number of fields changed.
+int claimEntrySize(QByteArray *zip, const QByteArray &name, quint32 claimed)
+{
+    int patched = 0;
+    for (int at = zip->indexOf(name); at >= 0; at = zip->indexOf(name, at + 1)) {
+        const bool central = at >= 46 && zip->mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const bool local = at >= 30 && zip->mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
+        if (!central && !local)
+            continue;
+        const int field = central ? at - 46 + 24 : at - 30 + 22;   // the uncompressed size
+        for (int i = 0; i < 4; ++i)
+            (*zip)[field + i] = char((claimed >> (8 * i)) & 0xff);
+        ++patched;
+    }
+    return patched;
+}
+
 // The page drawn whole at a small scale.
 QImage pageImage(mk_doc *doc, int page)
 {
@@ -101,6 +140,7 @@ private slots:
     void damaged_data();
     void damaged();
     void claimedSize();
+    void refusalForgotten();
     void hugePicture_data();
     void hugePicture();
     void pictureHeader_data();
@@ -247,13 +287,16 @@ void TestMuPdfLayer::documentBounds()
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(data), qint64(data.size()));
             file.close();
-            doc = mk_open_file(QFile::encodeName(file.fileName()).constData(), kind.constData(),
-                               separate ? MK_CONTEXT_SEPARATE : MK_CONTEXT_PROCESS, err, sizeof(err));
+            const QByteArray path = QFile::encodeName(file.fileName());
+            mk_open_options o;
+            o.magic = kind.constData();
+            o.path = path.constData();
+            o.contextKind = separate ? MK_CONTEXT_SEPARATE : MK_CONTEXT_PROCESS;
+            doc = mk_open(o, err, sizeof(err));
         } else if (separate) {
-            doc = mk_open_book(kind.constData(), bytesOf(data), size_t(data.size()), nullptr, MK_CONTEXT_SEPARATE, err,
-                               sizeof(err));
+            doc = mk_open(dataOptions(kind.constData(), data, MK_CONTEXT_SEPARATE), err, sizeof(err));
         } else {
-            doc = mk_open_memory(kind.constData(), bytesOf(data), size_t(data.size()), err, sizeof(err));
+            doc = mk_open(dataOptions(kind.constData(), data), err, sizeof(err));
         }
         if (result == MK_OK) {
             QVERIFY2(doc, err);
@@ -337,8 +380,7 @@ void TestMuPdfLayer::damaged()
         mk_take_messages(messages, sizeof(messages));
         char err[256] = "";
         StderrCatcher catcher;
-        mk_doc *doc = mk_open_book(kind.constData(), bytesOf(data), size_t(data.size()), nullptr, context, err,
-                                   sizeof(err));
+        mk_doc *doc = mk_open(dataOptions(kind.constData(), data, context), err, sizeof(err));
         int pages = -1;
         if (doc) {
             // Some damage shows only when the pages are counted.
@@ -417,7 +459,7 @@ void TestMuPdfLayer::hugePicture()
 
     const QByteArray kind = magic.toUtf8();
     char err[256] = "";
-    mk_doc *doc = mk_open_memory(kind.constData(), bytesOf(document), size_t(document.size()), err, sizeof(err));
+    mk_doc *doc = mk_open(dataOptions(kind.constData(), document), err, sizeof(err));
     QVERIFY2(doc, err);
     if (mk_is_reflowable(doc))
         QCOMPARE(mk_layout(doc, 300, 400, 12, err, sizeof(err)), 0);
@@ -534,8 +576,7 @@ void TestMuPdfLayer::xpsGeometry()
     const QByteArray xps = KitFixtures::xps(data);
     takeLog();
     char err[256] = "";
-    mk_doc *doc = mk_open_book("application/vnd.ms-xpsdocument", bytesOf(xps), size_t(xps.size()), nullptr,
-                               MK_CONTEXT_PROCESS, err, sizeof(err));
+    mk_doc *doc = mk_open(dataOptions("application/vnd.ms-xpsdocument", xps, MK_CONTEXT_PROCESS), err, sizeof(err));
     QCOMPARE(doc == nullptr, loops);
     mk_close(doc);
     auto *copy = new QByteArray(xps);
@@ -549,7 +590,10 @@ void TestMuPdfLayer::xpsGeometry()
         return qMax<int64_t>(0, n);
     };
     source.drop = [](void *opaque) { delete static_cast<QByteArray *>(opaque); };
-    doc = mk_open("application/vnd.ms-xpsdocument", &source, err, sizeof(err));
+    mk_open_options o;
+    o.magic = "application/vnd.ms-xpsdocument";
+    o.source = &source;
+    doc = mk_open(o, err, sizeof(err));
     QCOMPARE(doc == nullptr, loops);
     if (loops) {
         QCOMPARE(mk_last_error(), int(MK_E_DAMAGED));
@@ -640,12 +684,11 @@ void TestMuPdfLayer::deepPackage()
 
     const QByteArray xhtml = KitFixtures::nestedChapter(12000);
     char err[256];
-    QVERIFY(!mk_open_memory("application/xhtml+xml", bytesOf(xhtml), xhtml.size(), err, sizeof(err)));
+    QVERIFY(!mk_open(dataOptions("application/xhtml+xml", xhtml), err, sizeof(err)));
     QCOMPARE(mk_last_error(), int(MK_E_TOO_DEEP));
     const QByteArray fb2 = "<?xml version=\"1.0\"?><FictionBook><body>" + QByteArray(12000 * 9, 'x').replace(
                                QByteArray(9, 'x'), "<section>") + "</body></FictionBook>";
-    QVERIFY(!mk_open_book("application/x-fictionbook", bytesOf(fb2), fb2.size(), nullptr, MK_CONTEXT_SEPARATE, err,
-                          sizeof(err)));
+    QVERIFY(!mk_open(dataOptions("application/x-fictionbook", fb2, MK_CONTEXT_SEPARATE), err, sizeof(err)));
     QCOMPARE(mk_last_error(), int(MK_E_TOO_DEEP));
 }
 
@@ -667,8 +710,7 @@ void TestMuPdfLayer::emptyEndTag()
     QVERIFY(!mkguard::hasEmptyEndTagBeforeTag(mkguard::mendEmptyEndTags(markup).constData(), size_t(markup.size() + 1)));
 
     char err[256] = "";
-    mk_doc *doc = mk_open_book("application/xhtml+xml", bytesOf(markup), size_t(markup.size()), nullptr,
-                               MK_CONTEXT_PROCESS, err, sizeof(err));
+    mk_doc *doc = mk_open(dataOptions("application/xhtml+xml", markup, MK_CONTEXT_PROCESS), err, sizeof(err));
     QVERIFY2(doc, err);
     QCOMPARE(mk_layout(doc, 600, 800, 16, err, sizeof(err)), 0);
     QVERIFY(mk_count_pages(doc) > 0);
@@ -688,25 +730,9 @@ void TestMuPdfLayer::emptyEndTag()
 void TestMuPdfLayer::claimedSize()
 {
     QByteArray cbz = KitFixtures::cbz(2, 40, 50);
-    // The ZIP writer stores its entries: each size field of the second
-    // picture, in its local header and its central directory record,
-    // claims 1 GiB.
-    const QByteArray name("page002.png");
-    const quint32 claimed = 1u << 30;
-    int patched = 0;
-    for (int at = cbz.indexOf(name); at >= 0; at = cbz.indexOf(name, at + 1)) {
-        const bool central = at >= 46 && cbz.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
-        const bool local = at >= 30 && cbz.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
-        if (!central && !local)
-            continue;
-        const int field = central ? at - 46 + 24 : at - 30 + 22;   // the uncompressed size
-        for (int i = 0; i < 4; ++i)
-            cbz[field + i] = char((claimed >> (8 * i)) & 0xff);
-        ++patched;
-    }
-    QCOMPARE(patched, 2);
+    QCOMPARE(claimEntrySize(&cbz, "page002.png", 1u << 30), 2);
 
-    mk_doc *doc = mk_open_memory("application/x-cbz", bytesOf(cbz), size_t(cbz.size()), nullptr, 0);
+    mk_doc *doc = mk_open(dataOptions("application/x-cbz", cbz), nullptr, 0);
     QVERIFY(doc);
     QCOMPARE(mk_count_pages(doc), 2);
     QVERIFY(!pageImage(doc, 0).isNull());
@@ -716,6 +742,53 @@ void TestMuPdfLayer::claimedSize()
     const QString log = takeLog().join('\n');
     QVERIFY2(log.contains(QStringLiteral("failed (E_MUPDF_TOO_LARGE)")), qPrintable(log));
     mk_close(doc);
+}
+
+// A refusal of the allocation bound that MuPDF itself caught (a picture of
+// a book that claims 1 GiB is left out of the layout) is not told later as
+// the cause of a real shortage of memory in another call.
+void TestMuPdfLayer::refusalForgotten()
+{
+#ifdef LAYER_TEST_ASAN
+    QSKIP("the sanitizer's allocator does not run under a data limit");
+#endif
+    QByteArray epub = KitFixtures::epubWithPicture(KitFixtures::claimedPicture(KitFixtures::PictureKind::Png, 40, 30),
+                                                   QStringLiteral("big.png"));
+    QCOMPARE(claimEntrySize(&epub, "OEBPS/big.png", 1u << 30), 2);
+    char err[256] = "";
+    mk_doc *doc = mk_open(dataOptions("application/epub+zip", epub), err, sizeof(err));
+    QVERIFY2(doc, err);
+    QCOMPARE(mk_layout(doc, 300, 400, 12, err, sizeof(err)), 0);
+    QVERIFY(mk_count_pages(doc) > 0);
+    mk_close(doc);
+
+    // 64 MiB of zeros, read whole while the process may not grow its data
+    // by more than 16 MiB.
+    const QByteArray zip = KitFixtures::zipArchive({{QStringLiteral("zeros"), QByteArray(64 << 20, '\0')}});
+    QVERIFY(!zip.isEmpty());
+    mk_archive *archive = mk_open_zip_memory(bytesOf(zip), size_t(zip.size()), nullptr, 0);
+    QVERIFY(archive);
+    rlimit unlimited = {};
+    QCOMPARE(getrlimit(RLIMIT_DATA, &unlimited), 0);
+    long dataKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmData:"))
+            dataKb = line.mid(7).trimmed().split(' ').value(0).toLong();
+    }
+    QVERIFY(dataKb > 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = rlim_t(dataKb + 16 * 1024) * 1024;
+    QCOMPARE(setrlimit(RLIMIT_DATA, &limited), 0);
+    unsigned char *bytes = nullptr;
+    const int64_t read = mk_archive_read(archive, "zeros", 64 << 20, true, &bytes);
+    const int error = mk_last_error();
+    QCOMPARE(setrlimit(RLIMIT_DATA, &unlimited), 0);
+    mk_free(bytes);
+    mk_close_archive(archive);
+    QCOMPARE(read, int64_t(-1));
+    QCOMPARE(mk_result_name(error), mk_result_name(MK_E_MEMORY));
 }
 
 // A PDF MuPDF repairs opens; the repair's warnings go to the kit's list and
@@ -730,7 +803,7 @@ void TestMuPdfLayer::repairedWarnings()
     takeLog();
     StderrCatcher catcher;
     char err[256] = "";
-    mk_doc *doc = mk_open_memory("application/pdf", bytesOf(pdf), size_t(pdf.size()), err, sizeof(err));
+    mk_doc *doc = mk_open(dataOptions("application/pdf", pdf), err, sizeof(err));
     QVERIFY2(doc, err);
     QCOMPARE(mk_count_pages(doc), 3);
     QVERIFY(!pageImage(doc, 2).isNull());
@@ -759,7 +832,7 @@ void TestMuPdfLayer::threads()
     };
     Reference refs[2] = {{pdf, "application/pdf", {}, {}}, {cbz, "application/x-cbz", {}, {}}};
     for (Reference &r : refs) {
-        mk_doc *doc = mk_open_memory(r.magic, bytesOf(r.data), size_t(r.data.size()), nullptr, 0);
+        mk_doc *doc = mk_open(dataOptions(r.magic, r.data), nullptr, 0);
         QVERIFY(doc);
         for (int p = 0; p < mk_count_pages(doc); ++p) {
             r.images.append(pageImage(doc, p));
@@ -781,7 +854,7 @@ void TestMuPdfLayer::threads()
         while (!go)
             std::this_thread::yield();
         for (int round = 0; round < 4; ++round) {
-            mk_doc *doc = mk_open_book(r.magic, bytesOf(r.data), size_t(r.data.size()), nullptr, context, nullptr, 0);
+            mk_doc *doc = mk_open(dataOptions(r.magic, r.data, context), nullptr, 0);
             if (!doc) {
                 ++wrong;
                 return;
