@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 #include <cmath>
@@ -35,17 +36,38 @@ bool isSpace(uint c)
 
 struct DocCore::LayoutJob
 {
+    ~LayoutJob()
+    {
+        if (thread.joinable())
+            thread.detach();   // only when the program ends before the job is taken
+    }
     std::thread thread;
     int chapter = 0;
     int pages = -1;
     bool ahead = false;
+    // A document let go while its chapter was laid out: closed by the job
+    // when it ends, on the GUI thread, so letting it go does not wait.
+    bool orphaned = false;
+    mk_doc *doc = nullptr;
+    mk_context *context = nullptr;
 };
+
+namespace {
+// Jobs of documents let go while they ran (GUI thread only).
+QSet<void *> g_orphanJobs;
+} // namespace
+
+DocCore::DocCore() = default;
 
 DocCore::~DocCore()
 {
-    if (m_job && m_job->thread.joinable())
-        m_job->thread.join();
-    m_job.reset();
+    if (m_job) {
+        m_job->orphaned = true;
+        m_job->doc = doc;
+        m_job->context = m_workerContext;
+        g_orphanJobs.insert(m_job.release());
+        return;
+    }
     mk_close(doc);
     mk_drop_context(m_workerContext);
 }
@@ -71,20 +93,30 @@ bool DocCore::startLayout(int chapter)
             return false;
         }
     }
-    auto job = std::make_shared<LayoutJob>();
+    auto job = std::make_unique<LayoutJob>();
     job->chapter = chapter;
     job->ahead = chapter > m_chapterPages.size();
     const std::weak_ptr<DocCore> self = weak_from_this();
     mk_context *context = m_workerContext;
     mk_doc *d = doc;
     LayoutJob *raw = job.get();
-    m_job = job;
+    m_job = std::move(job);
     noteLayout(chapter);
     raw->thread = std::thread([raw, context, d, self]() {
         raw->pages = mk_count_chapter_pages_in(context, d, raw->chapter);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self]() {
-            if (const std::shared_ptr<DocCore> core = self.lock())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [raw, self]() {
+            if (const std::shared_ptr<DocCore> core = self.lock()) {
                 core->layoutFinished();
+                return;
+            }
+            // The document went meanwhile: the job holds it.
+            if (!g_orphanJobs.remove(raw))
+                return;
+            std::unique_ptr<LayoutJob> job(raw);
+            if (job->thread.joinable())
+                job->thread.join();
+            mk_close(job->doc);
+            mk_drop_context(job->context);
         }, Qt::QueuedConnection);
     });
     return true;
@@ -92,12 +124,11 @@ bool DocCore::startLayout(int chapter)
 
 void DocCore::takeLayout()
 {
-    const std::shared_ptr<LayoutJob> job = m_job;
-    if (!job)
+    if (!m_job)
         return;
+    const std::unique_ptr<LayoutJob> job = std::move(m_job);
     if (job->thread.joinable())
         job->thread.join();
-    m_job.reset();
     const int pages = qMax(0, job->pages);
     if (!counting)
         return;
@@ -106,6 +137,10 @@ void DocCore::takeLayout()
             m_aheadPages.insert(job->chapter, pages);
     } else if (job->chapter == m_chapterPages.size()) {
         addChapterPages(pages);
+        // Its pages counted, the chapter's layout is not kept for them
+        // (the pages shown keep theirs), so a long book's layouts do not
+        // pile up in memory.
+        mk_drop_unused_store();
     }
 }
 

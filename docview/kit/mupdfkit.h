@@ -51,6 +51,7 @@ class MuDocument;
 class DocCore : public std::enable_shared_from_this<DocCore>
 {
 public:
+    DocCore();
     ~DocCore();
     mk_doc *doc = nullptr;
     // The document for a call on the GUI thread: a chapter laid out on the
@@ -157,7 +158,7 @@ private:
     QVector<int> m_firstOffset;     // per page, -1 unknown
     QVector<int> m_unitFirstPage;
     struct LayoutJob;
-    std::shared_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
+    std::unique_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
     mk_context *m_workerContext = nullptr;
     bool startLayout(int chapter);
     void takeLayout();   // the finished job's chapter counted (after joining it)

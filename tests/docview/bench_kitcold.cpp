@@ -4,6 +4,7 @@
 //   bench_kitcold --large-epub [RUNS]   (the large EPUB's opens only)
 //   bench_kitcold --big-chapter [RUNS]  (an EPUB of one 7.5 MiB chapter)
 //   bench_kitcold --stored-place [RUNS] (a 1,700-page EPUB opened at its end)
+//   bench_kitcold --thirty-chapters [RUNS] (thirty 7.5 MiB chapters)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -474,6 +475,16 @@ int main(int argc, char **argv)
         const QString book = temp.filePath(QStringLiteral("chapter7mib.epub"));
         writeFile(book, KitFixtures::epubWithHugeChapter(7 * 1024 * 1024 + 512 * 1024));
         std::printf("== EPUB of one 7.5 MiB chapter opened to its first page, cold, alternating runs\n");
+        coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
+        return 0;
+    }
+    // An EPUB of thirty chapters of 7.5 MiB each (224 MiB, under the bound
+    // of a package).
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--thirty-chapters")) {
+        const QString book = temp.filePath(QStringLiteral("thirty.epub"));
+        writeFile(book, KitFixtures::epub2(KitFixtures::chapters(30, 1150000)));
+        std::printf("== EPUB of thirty 7.5 MiB chapters (%lld bytes) opened to its first page, cold, alternating runs\n",
+                    QFileInfo(book).size());
         coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
         return 0;
     }
