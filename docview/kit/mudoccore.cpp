@@ -42,8 +42,10 @@ struct DocCore::LayoutJob
             thread.detach();   // only when the program ends before the job is taken
     }
     std::thread thread;
-    int chapter = 0;
-    int pages = -1;
+    int chapter = 0;       // the first chapter laid out
+    int last = 0;          // the last one it may lay out
+    int budgetMs = 0;      // it goes on to the next while time is left
+    QVector<int> pages;    // the pages of those it laid out
     bool ahead = false;
     // A document let go while its chapter was laid out: closed by the job
     // when it ends, on the GUI thread, so letting it go does not wait.
@@ -81,7 +83,7 @@ mk_doc *DocCore::use()
 
 // Lays a chapter out on a worker thread: the document is the worker's
 // until the job is taken (use() and layoutFinished() join it first).
-bool DocCore::startLayout(int chapter)
+bool DocCore::startLayout(int chapter, int budgetMs)
 {
     if (m_job || !QCoreApplication::instance())
         return false;
@@ -96,6 +98,17 @@ bool DocCore::startLayout(int chapter)
     auto job = std::make_unique<LayoutJob>();
     job->chapter = chapter;
     job->ahead = chapter > m_chapterPages.size();
+    job->budgetMs = budgetMs;
+    // Chapters in order up to the one waited for, and not into those laid
+    // out ahead; a chapter laid out ahead alone.
+    job->last = job->ahead ? chapter : chapterCount - 1;
+    if (!job->ahead) {
+        if (wantedUnit >= chapter)
+            job->last = qMin(job->last, wantedUnit);
+        for (auto it = m_aheadPages.cbegin(); it != m_aheadPages.cend(); ++it)
+            if (it.key() > chapter)
+                job->last = qMin(job->last, it.key() - 1);
+    }
     const std::weak_ptr<DocCore> self = weak_from_this();
     mk_context *context = m_workerContext;
     mk_doc *d = doc;
@@ -103,7 +116,13 @@ bool DocCore::startLayout(int chapter)
     m_job = std::move(job);
     noteLayout(chapter);
     raw->thread = std::thread([raw, context, d, self]() {
-        raw->pages = mk_count_chapter_pages_in(context, d, raw->chapter);
+        QElapsedTimer clock;
+        clock.start();
+        for (int c = raw->chapter; c <= raw->last; ++c) {
+            raw->pages.append(mk_count_chapter_pages_in(context, d, c));
+            if (clock.elapsed() >= raw->budgetMs)
+                break;
+        }
         QMetaObject::invokeMethod(QCoreApplication::instance(), [raw, self]() {
             if (const std::shared_ptr<DocCore> core = self.lock()) {
                 core->layoutFinished();
@@ -129,15 +148,18 @@ void DocCore::takeLayout()
     const std::unique_ptr<LayoutJob> job = std::move(m_job);
     if (job->thread.joinable())
         job->thread.join();
-    const int pages = qMax(0, job->pages);
-    if (!counting)
+    for (int i = 1; i < job->pages.size(); ++i)
+        noteLayout(job->chapter + i);
+    if (!counting || job->pages.isEmpty())
         return;
     if (job->ahead) {
         if (job->chapter >= m_chapterPages.size())
-            m_aheadPages.insert(job->chapter, pages);
+            m_aheadPages.insert(job->chapter, qMax(0, job->pages.first()));
     } else if (job->chapter == m_chapterPages.size()) {
-        addChapterPages(pages);
-        // Its pages counted, the chapter's layout is not kept for them
+        for (int pages : qAsConst(job->pages))
+            if (m_chapterPages.size() < chapterCount)
+                addChapterPages(qMax(0, pages));
+        // Their pages counted, the chapters' layouts are not kept for them
         // (the pages shown keep theirs), so a long book's layouts do not
         // pile up in memory.
         mk_drop_unused_store();
@@ -252,7 +274,7 @@ bool DocCore::layoutStep(int budgetMs)
         if (m_job)
             return false;
         if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)
-            && startLayout(wantedUnit))
+            && startLayout(wantedUnit, 0))
             return false;
         // Chapters laid out ahead need no layout to be counted.
         while (counting && m_chapterPages.size() < chapterCount && m_aheadPages.contains(m_chapterPages.size()))
@@ -261,11 +283,10 @@ bool DocCore::layoutStep(int budgetMs)
             counting = false;
             return true;
         }
-        // The screen waited for is shown before the worker takes the
-        // document again (drawing it needs the document).
+        // The step ends at the screen waited for (its renderer shows it).
         if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
             return false;
-        if (startLayout(m_chapterPages.size()))
+        if (startLayout(m_chapterPages.size(), budgetMs))
             return false;
         // No worker to be had: laid out here.
     }

@@ -221,9 +221,6 @@ private:
 // are served.
 int g_layoutStepMs = 30;
 bool g_threadedLayout = true;
-// How long a step that found the screen waited for leaves the document to
-// the GUI thread (to draw that screen) before the worker goes on.
-const int kDrawFirstMs = 50;
 const int kBusyPollMs = 500;
 
 bool isMarkupType(const QByteArray &mimeType)
@@ -499,15 +496,12 @@ private:
         }
     }
 
-    // The next step of a count: when the worker lays the chapter out, once
-    // it is done (layoutDone); after a step that ended at the screen the
-    // reader waits for, a moment later, so that screen is drawn before the
-    // worker takes the document again.
+    // The next step of a count: at once, or when the worker lays chapters
+    // out, once it is done (layoutDone); a step now and then meanwhile
+    // keeps the count pending on the kit's timer (it finds the worker busy).
     void scheduleCount()
     {
-        // While the worker lays out, a step now and then keeps the count
-        // pending on the kit's timer (it finds the worker busy).
-        schedule(m_core->busy() ? kBusyPollMs : m_core->threaded ? kDrawFirstMs : 0);
+        schedule(m_core->busy() ? kBusyPollMs : 0);
     }
 
     void cancelStep()

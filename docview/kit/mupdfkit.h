@@ -160,7 +160,7 @@ private:
     struct LayoutJob;
     std::unique_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
     mk_context *m_workerContext = nullptr;
-    bool startLayout(int chapter);
+    bool startLayout(int chapter, int budgetMs);
     void takeLayout();   // the finished job's chapter counted (after joining it)
     void layoutFinished();
     void addChapterPages(int pages);
