@@ -99,12 +99,12 @@ bool DocCore::startLayout(int chapter, int budgetMs)
     job->chapter = chapter;
     job->ahead = chapter > m_chapterPages.size();
     job->budgetMs = budgetMs;
-    // Chapters in order up to the one waited for, and not into those laid
-    // out ahead; a chapter laid out ahead alone.
+    // Chapters in order while the step's time lasts (past the one waited
+    // for too: its screen then comes with the pages after it, as a layout
+    // on the GUI thread within a step would), not into those laid out
+    // ahead; a chapter laid out ahead alone.
     job->last = job->ahead ? chapter : chapterCount - 1;
     if (!job->ahead) {
-        if (wantedUnit >= chapter)
-            job->last = qMin(job->last, wantedUnit);
         for (auto it = m_aheadPages.cbegin(); it != m_aheadPages.cend(); ++it)
             if (it.key() > chapter)
                 job->last = qMin(job->last, it.key() - 1);
