@@ -159,10 +159,6 @@ void DocCore::takeLayout()
         for (int pages : qAsConst(job->pages))
             if (m_chapterPages.size() < chapterCount)
                 addChapterPages(qMax(0, pages));
-        // Their pages counted, the chapters' layouts are not kept for them
-        // (the pages shown keep theirs), so a long book's layouts do not
-        // pile up in memory.
-        mk_drop_unused_store();
     }
 }
 

@@ -169,10 +169,6 @@ int mk_count_chapter_pages(mk_doc *doc, int chapter);
 struct mk_context;
 int mk_count_chapter_pages_in(mk_context *context, mk_doc *doc, int chapter);
 void mk_prepare_threaded_layout();
-// Drops from the process's store what nothing else holds: the laid-out
-// chapters of books whose pages are counted and not shown (a page in use
-// keeps its chapter), decoded pictures, fonts. GUI thread only.
-void mk_drop_unused_store();
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
 // A page of a reflowable document named by its chapter and its page within
 // the chapter, for the page functions (mk_page_bounds, mk_render,

@@ -20,10 +20,3 @@ int mk_count_chapter_pages_in(mk_context *c, mk_doc *d, int chapter)
     }
     return r;
 }
-
-void mk_drop_unused_store()
-{
-    enter();
-    if (g_ctx && onHomeThread())
-        fz_empty_store(g_ctx);
-}
