@@ -271,6 +271,10 @@ public:
     virtual int getHighlightCount(int kind) = 0;
     virtual bool getHighlight(int kind, int index, Location **start, Location **end) = 0;
     virtual void setHighlightColor(int kind, int index, unsigned int rgb) = 0;
+    // Whether the document is being laid out on another thread now: drawing
+    // then waits for that layout, so work that can wait (drawing screens
+    // ahead) is left for later.
+    virtual bool isLayingOut() { return false; }
 };
 
 class Document

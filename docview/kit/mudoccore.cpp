@@ -3,16 +3,29 @@
 #include "docview/kit/mupdfkit.h"
 
 #include <QChar>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace mukit {
 
 namespace {
 const int kTextCache = 12;
 int g_chapterCountings = 0;
+QVector<int> g_layoutOrder;
+
+void noteLayout(int chapter)
+{
+    ++g_chapterCountings;
+    if (g_layoutOrder.size() >= 1024)
+        g_layoutOrder.removeFirst();
+    g_layoutOrder.append(chapter);
+}
 
 bool isSpace(uint c)
 {
@@ -21,9 +34,141 @@ bool isSpace(uint c)
 }
 } // namespace
 
+struct DocCore::LayoutJob
+{
+    ~LayoutJob()
+    {
+        if (thread.joinable())
+            thread.detach();   // only when the program ends before the job is taken
+    }
+    std::thread thread;
+    int chapter = 0;       // the first chapter laid out
+    int last = 0;          // the last one it may lay out
+    int budgetMs = 0;      // it goes on to the next while time is left
+    QVector<int> pages;    // the pages of those it laid out
+    bool ahead = false;
+    // A document let go while its chapter was laid out: closed by the job
+    // when it ends, on the GUI thread, so letting it go does not wait.
+    bool orphaned = false;
+    mk_doc *doc = nullptr;
+    mk_context *context = nullptr;
+};
+
+namespace {
+// Jobs of documents let go while they ran (GUI thread only).
+QSet<void *> g_orphanJobs;
+} // namespace
+
+DocCore::DocCore() = default;
+
 DocCore::~DocCore()
 {
+    if (m_job) {
+        m_job->orphaned = true;
+        m_job->doc = doc;
+        m_job->context = m_workerContext;
+        g_orphanJobs.insert(m_job.release());
+        return;
+    }
     mk_close(doc);
+    mk_drop_context(m_workerContext);
+}
+
+mk_doc *DocCore::use()
+{
+    if (m_job)
+        takeLayout();
+    return doc;
+}
+
+// Lays a chapter out on a worker thread: the document is the worker's
+// until the job is taken (use() and layoutFinished() join it first).
+bool DocCore::startLayout(int chapter, int budgetMs)
+{
+    if (m_job || !QCoreApplication::instance())
+        return false;
+    if (!m_workerContext) {
+        mk_prepare_threaded_layout();
+        m_workerContext = mk_new_context(MK_CONTEXT_CLONED);
+        if (!m_workerContext) {
+            threaded = false;
+            return false;
+        }
+    }
+    auto job = std::make_unique<LayoutJob>();
+    job->chapter = chapter;
+    job->ahead = chapter > m_chapterPages.size();
+    job->budgetMs = budgetMs;
+    // Chapters in order while the step's time lasts (past the one waited
+    // for too: its screen then comes with the pages after it, as a layout
+    // on the GUI thread within a step would), not into those laid out
+    // ahead; a chapter laid out ahead alone.
+    job->last = job->ahead ? chapter : chapterCount - 1;
+    if (!job->ahead) {
+        for (auto it = m_aheadPages.cbegin(); it != m_aheadPages.cend(); ++it)
+            if (it.key() > chapter)
+                job->last = qMin(job->last, it.key() - 1);
+    }
+    const std::weak_ptr<DocCore> self = weak_from_this();
+    mk_context *context = m_workerContext;
+    mk_doc *d = doc;
+    LayoutJob *raw = job.get();
+    m_job = std::move(job);
+    noteLayout(chapter);
+    raw->thread = std::thread([raw, context, d, self]() {
+        QElapsedTimer clock;
+        clock.start();
+        for (int c = raw->chapter; c <= raw->last; ++c) {
+            raw->pages.append(mk_count_chapter_pages_in(context, d, c));
+            if (clock.elapsed() >= raw->budgetMs)
+                break;
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [raw, self]() {
+            if (const std::shared_ptr<DocCore> core = self.lock()) {
+                core->layoutFinished();
+                return;
+            }
+            // The document went meanwhile: the job holds it.
+            if (!g_orphanJobs.remove(raw))
+                return;
+            std::unique_ptr<LayoutJob> job(raw);
+            if (job->thread.joinable())
+                job->thread.join();
+            mk_close(job->doc);
+            mk_drop_context(job->context);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void DocCore::takeLayout()
+{
+    if (!m_job)
+        return;
+    const std::unique_ptr<LayoutJob> job = std::move(m_job);
+    if (job->thread.joinable())
+        job->thread.join();
+    for (int i = 1; i < job->pages.size(); ++i)
+        noteLayout(job->chapter + i);
+    if (!counting || job->pages.isEmpty())
+        return;
+    if (job->ahead) {
+        if (job->chapter >= m_chapterPages.size())
+            m_aheadPages.insert(job->chapter, qMax(0, job->pages.first()));
+    } else if (job->chapter == m_chapterPages.size()) {
+        for (int pages : qAsConst(job->pages))
+            if (m_chapterPages.size() < chapterCount)
+                addChapterPages(qMax(0, pages));
+    }
+}
+
+// Told on the GUI thread once the worker is done with a chapter.
+void DocCore::layoutFinished()
+{
+    // The job may have been taken already (a call that needed the document).
+    takeLayout();
+    if (layoutDone)
+        layoutDone();
 }
 
 void DocCore::invalidate()
@@ -54,15 +199,17 @@ void DocCore::relayout(float w, float h, float em)
         && (pageCount > 0 || counting))
         return;
     char err[256];
-    if (mk_layout(doc, w, h, em, err, sizeof(err)) == 0) {
+    if (mk_layout(use(), w, h, em, err, sizeof(err)) == 0) {
         layoutW = w;
         layoutH = h;
         layoutEm = em;
     }
     m_chapterPages.clear();
+    m_aheadPages.clear();
+    m_aheadOffsets.clear();
     pageCount = 0;
     counting = true;
-    chapterCount = qMax(1, mk_count_chapters(doc));
+    chapterCount = qMax(1, mk_count_chapters(use()));
     invalidate();
     if (!stepped)
         countAll();
@@ -77,8 +224,30 @@ bool DocCore::countChapter()
     if (!counting)
         return false;
     if (m_chapterPages.size() < chapterCount) {
-        const int pages = qMax(0, mk_count_chapter_pages(doc, m_chapterPages.size()));
-        ++g_chapterCountings;
+        use();   // a chapter laid out on the worker meanwhile is counted first
+    }
+    if (counting && m_chapterPages.size() < chapterCount) {
+        const int chapter = m_chapterPages.size();
+        int pages = m_aheadPages.value(chapter, -1);
+        if (pages < 0) {
+            pages = qMax(0, mk_count_chapter_pages(doc, chapter));
+            noteLayout(chapter);
+        }
+        addChapterPages(pages);
+    }
+    if (m_chapterPages.size() < chapterCount)
+        return true;
+    counting = false;
+    return false;
+}
+
+void DocCore::addChapterPages(int pages)
+{
+    {
+        const int chapter = m_chapterPages.size();
+        // Laid out ahead: MuPDF keeps its page count too.
+        m_aheadPages.remove(chapter);
+        m_aheadOffsets.remove(chapter);
         m_chapterPages.append(pages);
         m_unitFirstPage.append(pageCount);
         pageCount += pages;
@@ -89,16 +258,40 @@ bool DocCore::countChapter()
             m_firstOffset[p] = -1;
         }
     }
-    if (m_chapterPages.size() < chapterCount)
-        return true;
-    counting = false;
-    return false;
 }
 
 bool DocCore::layoutStep(int budgetMs)
 {
     if (!counting)
         return true;
+    if (threaded) {
+        // One chapter at a time on the worker; a step that finds it busy
+        // waits for its end (layoutDone).
+        if (m_job)
+            return false;
+        if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)
+            && startLayout(wantedUnit, 0))
+            return false;
+        // Chapters laid out ahead need no layout to be counted.
+        while (counting && m_chapterPages.size() < chapterCount && m_aheadPages.contains(m_chapterPages.size()))
+            countChapter();
+        if (m_chapterPages.size() >= chapterCount) {
+            counting = false;
+            return true;
+        }
+        // The step ends at the screen waited for (its renderer shows it).
+        if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
+            return false;
+        if (startLayout(m_chapterPages.size(), budgetMs))
+            return false;
+        // No worker to be had: laid out here.
+    }
+    // The chapter of the place the reader waits for first: its screen is
+    // shown before the chapters ahead of it are counted.
+    if (wantedUnit > m_chapterPages.size() && wantedUnit < chapterCount && !m_aheadPages.contains(wantedUnit)) {
+        countAhead(wantedUnit);
+        return false;
+    }
     QElapsedTimer clock;
     clock.start();
     while (countChapter()) {
@@ -108,6 +301,58 @@ bool DocCore::layoutStep(int budgetMs)
             return false;
     }
     return true;
+}
+
+int DocCore::countAhead(int unit)
+{
+    if (!counting || unit < m_chapterPages.size() || unit >= chapterCount)
+        return -1;
+    if (!m_aheadPages.contains(unit)) {
+        m_aheadPages.insert(unit, qMax(0, mk_count_chapter_pages(use(), unit)));
+        noteLayout(unit);
+    }
+    return m_aheadPages.value(unit);
+}
+
+// The offset of the first character of a page of a chapter laid out ahead
+// (the pages before it in the chapter counted once).
+int DocCore::aheadFirstOffset(int unit, int page)
+{
+    QVector<int> &firsts = m_aheadOffsets[unit];
+    if (firsts.isEmpty())
+        firsts.append(0);
+    while (firsts.size() <= page) {
+        const int p = firsts.size() - 1;
+        mk_char *chars = nullptr;
+        int n = 0;
+        int count = 0;
+        if (mk_page_chars(use(), mk_chapter_page(unit, p), &chars, &n) == 0)
+            for (int i = 0; i < n; ++i)
+                if (!isSpace(uint(chars[i].c)))
+                    ++count;
+        mk_free(chars);
+        firsts.append(firsts.last() + count);
+    }
+    return firsts.at(page);
+}
+
+int DocCore::aheadPageOf(const Pos &pos)
+{
+    const int pages = aheadPages(pos.unit);
+    if (pages <= 0)
+        return -1;
+    int page = 0;
+    while (page + 1 < pages && aheadFirstOffset(pos.unit, page + 1) <= pos.offset)
+        ++page;
+    return page;
+}
+
+Pos DocCore::aheadPageStart(int unit, int page)
+{
+    Pos p;
+    p.unit = unit;
+    p.offset = aheadPages(unit) > 0 ? aheadFirstOffset(unit, qBound(0, page, aheadPages(unit) - 1)) : 0;
+    return p;
 }
 
 void DocCore::countThroughUnit(int unit)
@@ -140,6 +385,16 @@ void DocCore::notifyProgress(bool finished)
 int chapterCountings()
 {
     return g_chapterCountings;
+}
+
+QVector<int> chapterLayoutOrder()
+{
+    return g_layoutOrder;
+}
+
+void clearChapterLayoutOrder()
+{
+    g_layoutOrder.clear();
 }
 
 int DocCore::unitCount()
@@ -206,7 +461,7 @@ const PageText &DocCore::pageText(int page)
                 mk_char *chars = nullptr;
                 int n = 0;
                 int count = 0;
-                if (mk_page_chars(doc, p, &chars, &n) == 0)
+                if (mk_page_chars(use(), p, &chars, &n) == 0)
                     for (int i = 0; i < n; ++i)
                         if (!isSpace(uint(chars[i].c)))
                             ++count;
@@ -225,7 +480,7 @@ const PageText &DocCore::pageText(int page)
     mk_char *chars = nullptr;
     int n = 0;
     int running = first;
-    if (mk_page_chars(doc, page, &chars, &n) == 0) {
+    if (mk_page_chars(use(), page, &chars, &n) == 0) {
         entry.text.chars.reserve(n);
         for (int i = 0; i < n; ++i) {
             Char c;
@@ -414,7 +669,7 @@ bool DocCore::pageSize(int page, float *x0, float *y0, float *w, float *h)
     // A page that cannot be loaded takes the first page's size: it is laid
     // out like the others, and drawing it tells it cannot be shown.
     if (page < 0 || page >= pageCount
-        || (mk_page_bounds(doc, page, &a, &b, &c, &d) != 0 && (page == 0 || mk_page_bounds(doc, 0, &a, &b, &c, &d) != 0))) {
+        || (mk_page_bounds(use(), page, &a, &b, &c, &d) != 0 && (page == 0 || mk_page_bounds(doc, 0, &a, &b, &c, &d) != 0))) {
         *x0 = *y0 = 0;
         *w = *h = 0;
         return false;

@@ -220,6 +220,8 @@ private:
 // How long one step of a book's layout may run before the host's events
 // are served.
 int g_layoutStepMs = 30;
+bool g_threadedLayout = true;
+const int kBusyPollMs = 500;
 
 bool isMarkupType(const QByteArray &mimeType)
 {
@@ -287,7 +289,7 @@ public:
         // An EPUB's fields come from its package file.
         if (m_isEpubPackage)
             return m_metadata.value(QString::fromUtf8(name)).toUtf8();
-        mk_doc *doc = m_core ? m_core->doc : m_peekDoc;
+        mk_doc *doc = m_core ? m_core->use() : m_peekDoc;
         if (!doc)
             return dp::String();
         static const struct { const char *dc; const char *key; } keys[] = {
@@ -363,7 +365,7 @@ public:
             return nullptr;
         mk_outline *items = nullptr;
         int count = 0;
-        if (mk_outline_items(m_core->doc, &items, &count) != 0 || count == 0) {
+        if (mk_outline_items(m_core->use(), &items, &count) != 0 || count == 0) {
             mk_free_outline(items, count);
             return packageToc();
         }
@@ -485,13 +487,21 @@ private:
 
     bool usable() const { return m_core && m_core->doc && m_core->pageCount > 0; }
 
-    void schedule()
+    void schedule(int delayMs = 0)
     {
         if (dptimer::MultiplexedTimerProvider *timers = dptimer::timerProvider()) {
             if (m_timerId)
                 timers->cancel(m_timerId);
-            m_timerId = timers->schedule(this, 0);
+            m_timerId = timers->schedule(this, delayMs);
         }
+    }
+
+    // The next step of a count: at once, or when the worker lays chapters
+    // out, once it is done (layoutDone); a step now and then meanwhile
+    // keeps the count pending on the kit's timer (it finds the worker busy).
+    void scheduleCount()
+    {
+        schedule(m_core->busy() ? kBusyPollMs : 0);
     }
 
     void cancelStep()
@@ -641,11 +651,18 @@ private:
         // loads, so the host's events (its Back and power keys) are served
         // in between.
         m_core->stepped = m_core->reflowable;
+        // Its chapters are laid out on a worker thread, so even a large
+        // one leaves the host's events served meanwhile.
+        m_core->threaded = m_core->reflowable && g_threadedLayout;
         m_core->loading = true;
         const std::shared_ptr<bool> alive = m_alive;
         m_core->wantSteps = [this, alive]() {
             if (*alive)
                 countLater();
+        };
+        m_core->layoutDone = [this, alive]() {
+            if (*alive && (m_phase == Count || m_phase == Recount))
+                schedule();
         };
         if (!m_core->reflowable) {
             m_core->pageCount = qMax(0, mk_count_pages(doc));
@@ -683,7 +700,7 @@ private:
             m_phase = Failed;
             return;
         }
-        const bool ok = mk_authenticate(m_core->doc, m_password.constData()) != 0;
+        const bool ok = mk_authenticate(m_core->use(), m_password.constData()) != 0;
         wipePassword();
         if (!ok) {
             m_client->reportDocumentError("W_PDF_STD_SECURITY_PASSWORD");
@@ -693,7 +710,7 @@ private:
             return;
         }
         // Opened: a new loading cycle with the document's real content.
-        m_core->pageCount = qMax(0, mk_count_pages(m_core->doc));
+        m_core->pageCount = qMax(0, mk_count_pages(m_core->use()));
         m_core->invalidate();
         m_client->reportLoadingState(0);
         m_client->reportLoadingState(1);
@@ -730,7 +747,7 @@ private:
         if (!*alive || m_phase != Count)
             return;   // the host let the document or its load go meanwhile
         if (!done) {
-            schedule();
+            scheduleCount();
             return;
         }
         loaded();
@@ -752,7 +769,7 @@ private:
         const bool done = m_core->layoutStep(g_layoutStepMs);
         if (!done) {
             m_phase = Recount;
-            schedule();
+            scheduleCount();
         }
         m_core->notifyProgress(done);
     }
@@ -760,7 +777,7 @@ private:
     void loaded()
     {
         if (!m_core->reflowable) {
-            m_core->pageCount = qMax(0, mk_count_pages(m_core->doc));
+            m_core->pageCount = qMax(0, mk_count_pages(m_core->use()));
             m_core->invalidate();
         }
         takeWarnings();
@@ -774,7 +791,7 @@ private:
         // is drawn.
         if (!m_core->reflowable) {
             float x0, y0, x1, y1;
-            if (mk_page_bounds(m_core->doc, 0, &x0, &y0, &x1, &y1) != 0) {
+            if (mk_page_bounds(m_core->use(), 0, &x0, &y0, &x1, &y1) != 0) {
                 takeWarnings();
                 fatal("E_MUPDF_FIRST_PAGE " + m_url);
                 return;
@@ -960,6 +977,11 @@ dpkit::Host *g_installed = nullptr;
 void setLayoutStepBudget(int ms)
 {
     g_layoutStepMs = qMax(0, ms);
+}
+
+void setThreadedLayout(bool on)
+{
+    g_threadedLayout = on;
 }
 
 dpdoc::DocumentProvider *newProvider(int kind)

@@ -6,6 +6,7 @@
 #include "docview/kit/dpkit.h"
 #include "docview/mupdf/mupdfcore.h"
 
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -47,11 +48,16 @@ class MuDocument;
 
 // Shared by the document and everything made from it, so locations stay
 // valid while any handle is alive.
-class DocCore
+class DocCore : public std::enable_shared_from_this<DocCore>
 {
 public:
+    DocCore();
     ~DocCore();
     mk_doc *doc = nullptr;
+    // The document for a call on the GUI thread: a chapter laid out on the
+    // worker thread meanwhile is waited for first (MuPDF's document is
+    // used by one thread at a time).
+    mk_doc *use();
     bool reflowable = false;
     bool fixedUnits() const { return !reflowable; }
     int pageCount = 0;
@@ -78,6 +84,16 @@ public:
     // Chapters counted so far, and counting at once up to what a caller
     // needs now.
     int countedUnits() const { return m_chapterPages.size(); }
+    // A chapter laid out ahead of the count (the one of a place the reader
+    // waits for), so its pages are shown before the chapters before it are
+    // counted; the count numbers them when it reaches the chapter. Its pages
+    // are named by mk_chapter_page. aheadPages answers -1 for a chapter not
+    // laid out ahead.
+    int countAhead(int unit);
+    int aheadPages(int unit) const { return m_aheadPages.value(unit, -1); }
+    // The page of such a chapter holding a position, and a page's start.
+    int aheadPageOf(const Pos &pos);
+    Pos aheadPageStart(int unit, int page);
     bool isCounted(int unit) const { return !counting || unit < m_chapterPages.size(); }
     void countThroughUnit(int unit);
     void countThroughPage(int page);
@@ -97,6 +113,14 @@ public:
     // Asked for steps when a new stepped count begins (the document runs
     // them on the kit's timer).
     std::function<void()> wantSteps;
+    // With threaded set, a step lays its chapter out on a worker thread in
+    // a context of its own and returns at once: the GUI thread serves its
+    // events meanwhile. busy() tells that a chapter is being laid out;
+    // layoutDone is told on the GUI thread when it is counted (the next
+    // step is due then).
+    bool threaded = false;
+    bool busy() const { return bool(m_job); }
+    std::function<void()> layoutDone;
 
     void invalidate();
     // Text of one page (cached).
@@ -133,7 +157,17 @@ private:
     QVector<int> m_unitOfPage;      // per page, -1 unknown
     QVector<int> m_firstOffset;     // per page, -1 unknown
     QVector<int> m_unitFirstPage;
+    struct LayoutJob;
+    std::unique_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
+    mk_context *m_workerContext = nullptr;
+    bool startLayout(int chapter, int budgetMs);
+    void takeLayout();   // the finished job's chapter counted (after joining it)
+    void layoutFinished();
+    void addChapterPages(int pages);
     QVector<int> m_chapterPages;    // pages of each chapter counted so far
+    QMap<int, int> m_aheadPages;    // chapters laid out ahead of the count
+    QMap<int, QVector<int>> m_aheadOffsets;   // their pages' first offsets found so far
+    int aheadFirstOffset(int unit, int page);
     QVector<Listener *> m_listeners;
     const PageText *cachedText(int page);
     bool countChapter();
@@ -158,10 +192,17 @@ private:
 int paintCount();
 // How many chapters the kit's documents laid out to count their pages.
 int chapterCountings();
+// The chapters laid out, in the order they were (the latest 1024; tests
+// read it).
+QVector<int> chapterLayoutOrder();
+void clearChapterLayoutOrder();
 
 // How long one step of a reflowable book's layout may run (milliseconds;
 // 0: one chapter a step).
 void setLayoutStepBudget(int ms);
+// Whether reflowable books lay their chapters out on a worker thread (the
+// default; tests compare with the layout on the GUI thread).
+void setThreadedLayout(bool on);
 
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);

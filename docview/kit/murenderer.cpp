@@ -57,8 +57,10 @@ public:
     void layoutProgress(bool finished) override
     {
         if (m_waiting) {
-            if (!findWaitingScreen())
+            if (!findWaitingScreen()) {
+                showAheadScreen();
                 return;
+            }
             m_announced.restart();
             showFoundScreen();
             return;
@@ -159,7 +161,8 @@ public:
 
     void paint(int left, int top, int right, int bottom, dpdoc::Surface *surface) override
     {
-        if (!surface || right <= left || bottom <= top || m_core->pageCount <= 0 || m_waiting)
+        const bool ahead = m_waiting && m_aheadPage >= 0;
+        if (!surface || right <= left || bottom <= top || (m_core->pageCount <= 0 && !ahead) || (m_waiting && !ahead))
             return;
         size_t stride = 0;
         unsigned char *pixels = surface->checkOut(left, top, right, bottom, &stride);
@@ -185,6 +188,8 @@ public:
                     break;
                 drawPage(p, pageMatrix(p), pixels, left, top, right, bottom, stride);
             }
+        } else if (ahead) {
+            drawAheadPage(pixels, left, top, right, bottom, stride);
         } else {
             drawPage(m_page, pageMatrix(m_page), pixels, left, top, right, bottom, stride);
         }
@@ -236,7 +241,9 @@ public:
                 m_wanted = pos;
                 m_wanted.pagePos = -1;
                 m_waiting = true;
+                m_aheadPage = -1;
                 m_core->wantedUnit = pos.unit;
+                showAheadScreen();
                 return true;
             }
             m_core->countThroughUnit(pos.unit);
@@ -245,6 +252,7 @@ public:
             return false;
         pushHistory();
         m_waiting = false;
+        m_aheadPage = -1;
         m_core->wantedUnit = -1;
         goTo(pos);
         return true;
@@ -343,6 +351,8 @@ public:
         m_highlights[kind].clear();
         repaintAll();
     }
+
+    bool isLayingOut() override { return m_core->busy(); }
 
     int getHighlightCount(int kind) override { return m_highlights.value(kind).size(); }
 
@@ -505,7 +515,7 @@ private:
     {
         fillHighlights(page, ctm.m, pixels, left, top, right, bottom, stride);
         char err[256];
-        if (mk_render(m_core->doc, page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
+        if (mk_render(m_core->use(), page, ctm.m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
                       sizeof(err))
             != 0)
             m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
@@ -564,7 +574,7 @@ private:
             return false;
         mk_link *links = nullptr;
         int count = 0;
-        if (mk_page_links(m_core->doc, page, &links, &count) != 0)
+        if (mk_page_links(m_core->use(), page, &links, &count) != 0)
             return false;
         int target = -1;
         float targetY = 0;
@@ -631,6 +641,16 @@ private:
 
     bool step(int direction)
     {
+        // Turns within a chapter shown ahead of the count stay in it.
+        if (m_waiting && m_aheadPage >= 0) {
+            const int next = m_aheadPage + direction;
+            if (next >= 0 && next < m_core->aheadPages(m_wanted.unit)) {
+                m_aheadPage = next;
+                m_wanted = m_core->aheadPageStart(m_wanted.unit, next);
+                repaintAll();
+                return true;
+            }
+        }
         settle();
         // The next chapter counted now when the turn leads past the pages
         // counted so far.
@@ -705,9 +725,36 @@ private:
         // picture; a layout in one go finds it at once.
         m_wanted = keep;
         m_waiting = true;
+        m_aheadPage = -1;
         m_core->wantedUnit = keep.unit;
         if (findWaitingScreen())
             showFoundScreen();
+    }
+
+    // A place waited for whose chapter was laid out ahead of the count: its
+    // page is drawn now and numbered when the count reaches it (the page
+    // numbers are told then).
+    void showAheadScreen()
+    {
+        if (!m_waiting || m_aheadPage >= 0 || m_core->aheadPages(m_wanted.unit) <= 0)
+            return;
+        m_aheadPage = m_core->aheadPageOf(m_wanted);
+        if (m_aheadPage >= 0)
+            repaintAll();
+    }
+
+    void drawAheadPage(unsigned char *pixels, int left, int top, int right, int bottom, size_t stride)
+    {
+        const int key = mk_chapter_page(m_wanted.unit, m_aheadPage);
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        mk_page_bounds(m_core->use(), key, &x0, &y0, &x1, &y1);
+        const float m[6] = {float(m_matrix.a), 0, 0, float(m_matrix.d), float(m_matrix.e - m_matrix.a * x0),
+                            float(m_matrix.f - m_matrix.d * y0)};
+        char err[256];
+        if (mk_render(m_core->use(), key, m, pixels, left, top, right - left, bottom - top, ptrdiff_t(stride), err,
+                      sizeof(err))
+            != 0)
+            m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
     }
 
     // The screen found is drawn before its page numbers are told, so the
@@ -729,6 +776,7 @@ private:
         if (m_core->counting && m_core->firstPageOfUnit(m_wanted.unit) >= m_core->pageCount)
             return false;
         m_waiting = false;
+        m_aheadPage = -1;
         m_core->wantedUnit = -1;
         m_page = qBound(0, m_core->pageOf(m_wanted), m_core->pageCount - 1);
         return true;
@@ -741,6 +789,7 @@ private:
         while (m_waiting && !findWaitingScreen()) {
             if (!m_core->counting) {
                 m_waiting = false;
+                m_aheadPage = -1;
                 m_core->wantedUnit = -1;
                 m_page = 0;
                 return;
@@ -874,6 +923,7 @@ private:
     // A place to show whose chapter is not counted yet (wanted).
     bool m_waiting = false;
     Pos m_wanted;
+    int m_aheadPage = -1;   // its page within its chapter when laid out ahead
     QElapsedTimer m_announced;
     double m_vw = 0, m_vh = 0;
     dpdoc::Matrix m_matrix;

@@ -155,6 +155,12 @@ void QAdobeDocView::prerender()
 {
     if (!m_renderer || !m_surface)
         return;
+    // Not while the book lays a chapter out on the worker: drawing would
+    // wait for it.
+    if (m_renderer->isLayingOut()) {
+        restartPrerender();
+        return;
+    }
     dpdoc::Location *cur = m_renderer->getScreenBeginning();
     if (!cur)
         return;

@@ -162,7 +162,23 @@ int mk_count_chapters(mk_doc *doc);
 int mk_chapter_first_page(mk_doc *doc, int chapter);
 // Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
 int mk_count_chapter_pages(mk_doc *doc, int chapter);
+// The same on another thread, in a context of its own (MK_CONTEXT_CLONED
+// of mk_new_context), while no other thread uses the document; the device
+// font serves that layout as on the GUI thread once
+// mk_prepare_threaded_layout has run (on the GUI thread).
+struct mk_context;
+int mk_count_chapter_pages_in(mk_context *context, mk_doc *doc, int chapter);
+void mk_prepare_threaded_layout();
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
+// A page of a reflowable document named by its chapter and its page within
+// the chapter, for the page functions (mk_page_bounds, mk_render,
+// mk_page_chars, mk_page_links): it is loaded without laying out the
+// chapters before it, so a chapter can be shown before the pages ahead of
+// it are counted. -1 (no page) beyond 32766 chapters or 65535 pages.
+constexpr int mk_chapter_page(int chapter, int page)
+{
+    return chapter < 0 || chapter > 32766 || page < 0 || page > 65535 ? -1 : -2 - (chapter * 65536 + page);
+}
 // Draws a page into 8-bit grey pixels: the rectangle (x, y, w, h) of the
 // target at samples (its first pixel), rows stride bytes apart; ctm maps page
 // units to target pixels (a, b, c, d, e, f). 0 on success.

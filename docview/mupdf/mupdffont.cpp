@@ -12,6 +12,7 @@
 #include "docview/mupdf/mupdflayer.h"
 #include "docview/mupdf/mupdfguard.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,8 @@ fz_buffer *g_deviceFontFile = nullptr;
 int g_deviceFontIndex = 0;
 bool g_deviceFontTried = false;
 
-// Inside MuPDF's own fz_try: may throw through MuPDF.
-fz_font *newDeviceFont(fz_context *ctx, const char *name, int ordering)
+// The device font's file, read once (on the GUI thread: the host tells it).
+void readDeviceFontFile(fz_context *ctx)
 {
     if (!g_deviceFontTried) {
         g_deviceFontTried = true;
@@ -41,6 +42,19 @@ fz_font *newDeviceFont(fz_context *ctx, const char *name, int ordering)
             g_deviceFontIndex = index;
         }
     }
+}
+
+// The device font's names for reflowable text of each script code (2 to 5,
+// mk_cjk_script_code), asked of the host on the GUI thread before chapters
+// are laid out on other threads, which take them from here.
+char g_threadFallbackNames[6][32];
+std::atomic<bool> g_threadFallbackReady {false};
+
+// Inside MuPDF's own fz_try: may throw through MuPDF.
+fz_font *newDeviceFont(fz_context *ctx, const char *name, int ordering)
+{
+    if (onHomeThread())
+        readDeviceFontFile(ctx);
     fz_font *font = nullptr;
     fz_var(font);
     if (g_deviceFontFile) {
@@ -71,6 +85,12 @@ fz_font *cjkFontHook(fz_context *ctx, const char *, int ordering, int serif)
 fz_font *fallbackFontHook(fz_context *ctx, int script, int language, int, int, int)
 {
     char name[32];
+    if (!onHomeThread()) {
+        const int code = mk_cjk_script_code(script, language);
+        if (!g_threadFallbackReady || code < 2 || code > 5 || !g_threadFallbackNames[code][0])
+            return nullptr;
+        return newDeviceFont(ctx, g_threadFallbackNames[code], FZ_ADOBE_GB);
+    }
     if (!g_fonts.fallback_name || !onHomeThread() || !g_fonts.fallback_name(script, language, name, sizeof(name)))
         return nullptr;
     return newDeviceFont(ctx, name, FZ_ADOBE_GB);
@@ -497,4 +517,19 @@ void mk_set_font_hooks(const mk_font_hooks *hooks)
         g_fonts = *hooks;
     else
         memset(&g_fonts, 0, sizeof(g_fonts));
+}
+
+void mk_prepare_threaded_layout()
+{
+    enter();
+    if (!g_ctx || !onHomeThread() || g_threadFallbackReady)
+        return;
+    readDeviceFontFile(g_ctx);
+    const int scripts[6] = {0, 0, UCDN_SCRIPT_HIRAGANA, UCDN_SCRIPT_HANGUL, UCDN_SCRIPT_HAN, UCDN_SCRIPT_BOPOMOFO};
+    for (int code = 2; code <= 5; ++code) {
+        char *name = g_threadFallbackNames[code];
+        if (!g_fonts.fallback_name || !g_fonts.fallback_name(scripts[code], FZ_LANG_UNSET, name, sizeof(g_threadFallbackNames[code])))
+            name[0] = 0;
+    }
+    g_threadFallbackReady = true;
 }

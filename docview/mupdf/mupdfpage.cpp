@@ -22,7 +22,9 @@ fz_page *loadPage(mk_doc *d, int number)
             slot = i;
         }
     }
-    fz_page *page = fz_load_page(d->ctx, d->doc, number);
+    // A page named by its chapter (mk_chapter_page).
+    fz_page *page = number <= -2 ? fz_load_chapter_page(d->ctx, d->doc, (-2 - number) / 65536, (-2 - number) % 65536)
+                                 : fz_load_page(d->ctx, d->doc, number);
     if (d->cache[slot].page)
         fz_drop_page(d->ctx, d->cache[slot].page);
     d->cache[slot].page = page;

@@ -4,6 +4,9 @@
 //   bench_kitcold --large-epub [RUNS]   (the large EPUB's opens only)
 //   bench_kitcold --pdf-turns [RUNS [PDF...]]   (PDF turns only, RUNS
 //                                                alternating runs, 7)
+//   bench_kitcold --big-chapter [RUNS]  (an EPUB of one 7.5 MiB chapter)
+//   bench_kitcold --stored-place [RUNS] (a 1,700-page EPUB opened at its end)
+//   bench_kitcold --thirty-chapters [RUNS] (thirty 7.5 MiB chapters)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -18,11 +21,16 @@
 // - a large EPUB (about 1,000 pages) and a 2.5 MB FB2 opened to their first
 //   page drawn (the EPUB's other chapters may still be counted then; the
 //   pages counted so far are printed), beside mutool drawing that page.
-// The child modes (--open, --turns FILE COUNT [plain]) are what the fresh
-// processes run.
+// - the longest time the GUI thread served no event while a book opened
+//   (a 10 ms timer's largest gap: "block"), and the peak resident set;
+// - a stored place at the end of a 1,700-page EPUB: the time from the open
+//   request to the place's page drawn, beside mutool drawing that page.
+// The child modes (--open, --turns FILE COUNT [plain], --place) are what
+// the fresh processes run.
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/qcrenginedocview.h"
 #include "docview/kit/qadobedocview.h"
+#include "docview/kit/mupdfkit.h"
 #include "device/velahelper.h"
 #include "fb2fixtures.h"
 #include "kitfixtures.h"
@@ -89,10 +97,79 @@ void serveUntil(const std::function<bool()> &condition, int limitMs = 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// The longest gap between ticks of a 10 ms timer while it runs: how long
+// the GUI thread served no event.
+class BlockWatch
+{
+public:
+    BlockWatch()
+    {
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, [this]() {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_tick.start();
+    }
+    double longest() const { return qMax(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+int darkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
+}
+
+// Child: opens an EPUB at a stored place (as the reading screen does: the
+// place right after the URL) and waits for that place's page drawn; prints
+// the time from the open request, the GUI thread's longest block, the
+// pages counted then and, once the count ends, the place's page number.
+int childPlace(const QString &path, const QString &bookmark, int chapter)
+{
+    QDocView::init();
+    const QUrl url = QUrl::fromLocalFile(path);
+    QElapsedTimer clock;
+    clock.start();
+    BlockWatch watch;
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (!view)
+        return 1;
+    view->resize(600, 800);
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    view->setUrl(url);
+    view->gotoBookmark(bookmark);
+    // The place's chapter is laid out before its page can be drawn: the
+    // view is looked at once it is.
+    serveUntil([&]() {
+        return lastState(states) == 3 || (mukit::chapterLayoutOrder().contains(chapter)
+                                          && darkPixels(view->grab().toImage()) > 50);
+    });
+    const double shown = clock.nsecsElapsed() / 1e6;
+    const double block = watch.longest();
+    const int countedThen = view->pageCount();
+    serveUntil([&]() { return lastState(states) >= 2; });
+    serveUntil([&]() { return dptimer::timerProvider()->pending() == 0; });
+    std::printf("place %.2f block %.2f counted %d page %d pages %d state %d rss %ld\n", shown, block, countedThen,
+                view->pageNumberForScreen(nullptr), view->pageCount(), lastState(states), peakRssKb());
+    return 0;
+}
+
 // Child: opens the file as the reading screen does and draws its first
 // page; prints the time from the open request to the page drawn, the final
 // state and the peak resident set.
-int childOpen(const QString &path)
+int childOpen(const QString &path, bool wholeCount)
 {
     QElapsedTimer clock;
     TestRoot root;
@@ -118,6 +195,7 @@ int childOpen(const QString &path)
     QDocView::init();   // at the program's start, before any tap
     const QUrl url = QUrl::fromLocalFile(path);
     clock.start();
+    BlockWatch watch;
     std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
     if (!view)
         return 1;
@@ -133,8 +211,14 @@ int childOpen(const QString &path)
     serveUntil([&]() { return lastState(states) >= 2 || (pageShown && lastState(states) == 1); });
     if (lastState(states) == 2 || pageShown)
         view->grab();   // the first page drawn
-    std::printf("open %.2f state %d rss %ld pages %d\n", clock.nsecsElapsed() / 1e6, lastState(states), peakRssKb(),
-                view->pageCount());
+    const double open = clock.nsecsElapsed() / 1e6;
+    const double firstBlock = watch.longest();
+    const int countedThen = view->pageCount();
+    // The rest of the count, as the reader serves its events meanwhile.
+    if (wholeCount)
+        serveUntil([&]() { return lastState(states) >= 2 && dptimer::timerProvider()->pending() == 0; });
+    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d\n", open, lastState(states),
+                peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen);
     return 0;
 }
 
@@ -246,16 +330,22 @@ QVector<double> mutoolPageTimes(const QString &out)
 // page drawn, exit; mutool: the same for its drawing to a file), and the
 // page work inside them (ours: from the open request to the first page
 // drawn; mutool: its own time of the page, "-s t").
-void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10)
+void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10,
+               bool wholeCount = false)
 {
-    QVector<double> ours, oursWall, theirs, theirsWork;
+    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (i % 2 == 0)) {
-                const Run r = runProcess(self, {QStringLiteral("--open"), file});
+                QStringList childArgs {QStringLiteral("--open"), file};
+                if (wholeCount)
+                    childArgs << QStringLiteral("count");   // the block and memory of the whole count
+                const Run r = runProcess(self, childArgs);
                 ours << field(r.out, QStringLiteral("open"));
                 oursWall << r.wallMs;
+                blocks << field(r.out, QStringLiteral("block"));
+                rss << field(r.out, QStringLiteral("rss")) / 1024.0;
                 last = r.out.trimmed();
             } else {
                 QStringList args = mutoolPage(file, QStringLiteral("1"), reflowable, scratch);
@@ -276,6 +366,49 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 "", m, tw, tw > 0 ? m / tw : 0.0);
     std::printf("%-40s   (maximum: ours %.1f ms whole, %.1f ms page work; mutool %.1f ms whole, %.1f ms page)\n", "",
                 maximum(oursWall), maximum(ours), maximum(theirs), maximum(theirsWork));
+    std::printf("%-40s   GUI thread's longest block while opening (and counting with \"count\"): median %.1f ms (max %.1f); "
+                "peak resident set: median %.1f MB (max %.1f)\n",
+                "", median(blocks), maximum(blocks), median(rss), maximum(rss));
+    std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
+    std::fflush(stdout);
+}
+
+// A stored place at the end of a long EPUB: ours from the open request to
+// the place's page drawn, in a fresh process; mutool drawing the same page
+// (whole process, and its own time of the page), alternating.
+void storedPlace(const QString &self, const QString &file, const QString &bookmark, int chapter, int runs)
+{
+    QVector<double> ours, oursWall, blocks, theirs, theirsWork;
+    QString last;
+    int page = -1;
+    for (int i = 0; i < runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (i % 2 == 0)) {
+                const Run r = runProcess(self, {QStringLiteral("--place"), file, bookmark, QString::number(chapter)});
+                ours << field(r.out, QStringLiteral("place"));
+                oursWall << r.wallMs;
+                blocks << field(r.out, QStringLiteral("block"));
+                page = int(field(r.out, QStringLiteral("page")));
+                last = r.out.trimmed();
+            } else if (page >= 0) {
+                QStringList args = mutoolPage(file, QString::number(page + 1), true, QStringLiteral("/dev/null"));
+                args[2] = QStringLiteral("pgm");
+                args.insert(1, QStringLiteral("-s"));
+                args.insert(2, QStringLiteral("t"));
+                const Run t = runProcess(mutool(), args);
+                theirs << t.wallMs;
+                const QVector<double> pages = mutoolPageTimes(t.out);
+                if (!pages.isEmpty())
+                    theirsWork << pages.first();
+            }
+        }
+    }
+    std::printf("%-40s place's page drawn: ours %7.1f ms from the open request (max %.1f; whole process %.1f ms)\n",
+                qPrintable(QFileInfo(file).fileName().left(40)), median(ours), maximum(ours), median(oursWall));
+    std::printf("%-40s mutool draw page %d: whole process %7.1f ms, its own time of the page %7.1f ms (n %d)\n", "",
+                page + 1, median(theirs), median(theirsWork), int(theirs.size()));
+    std::printf("%-40s GUI thread's longest block until then: median %.1f ms (max %.1f)\n", "", median(blocks),
+                maximum(blocks));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
@@ -381,9 +514,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--open"))
-        return childOpen(args.at(2));
+        return childOpen(args.at(2), args.value(3) == QLatin1String("count"));
     if (args.size() >= 4 && args.at(1) == QLatin1String("--turns"))
         return childTurns(args.at(2), args.at(3).toInt(), args.value(4) == QLatin1String("plain"));
+    if (args.size() >= 5 && args.at(1) == QLatin1String("--place"))
+        return childPlace(args.at(2), args.at(3), args.at(4).toInt());
     if (mutool().isEmpty()) {
         std::printf("mutool is not installed (package mupdf-tools): no peer to compare with\n");
         return 1;
@@ -407,6 +542,34 @@ int main(int argc, char **argv)
             files = realPdfs(temp);
         std::printf("== PDF page turns not drawn ahead, cold (fresh process), alternating runs\n");
         pdfTurns(self, files, qMax(1, args.value(2, QStringLiteral("7")).toInt()), 30);
+        return 0;
+    }
+    // An EPUB of one 7.5 MiB chapter (under the bound of a chapter).
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--big-chapter")) {
+        const QString book = temp.filePath(QStringLiteral("chapter7mib.epub"));
+        writeFile(book, KitFixtures::epubWithHugeChapter(7 * 1024 * 1024 + 512 * 1024));
+        std::printf("== EPUB of one 7.5 MiB chapter opened to its first page, cold, alternating runs\n");
+        coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
+        return 0;
+    }
+    // An EPUB of thirty chapters of 7.5 MiB each (224 MiB, under the bound
+    // of a package).
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--thirty-chapters")) {
+        const QString book = temp.filePath(QStringLiteral("thirty.epub"));
+        writeFile(book, KitFixtures::epub2(KitFixtures::chapters(30, 1150000)));
+        std::printf("== EPUB of thirty 7.5 MiB chapters (%lld bytes) opened to its first page, cold, alternating runs\n",
+                    QFileInfo(book).size());
+        coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
+        return 0;
+    }
+    // A stored place at the end of a 1,700-page EPUB.
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--stored-place")) {
+        const int chapters = 85;
+        const QString book = temp.filePath(QStringLiteral("long.epub"));
+        writeFile(book, KitFixtures::epub2(KitFixtures::chapters(chapters, 6000)));
+        std::printf("== A stored place at the end of a long EPUB, cold, alternating runs\n");
+        storedPlace(self, book, QStringLiteral("chapter=%1;char=30000").arg(chapters - 1), chapters - 1,
+                    qMax(1, args.value(2, QStringLiteral("7")).toInt()));
         return 0;
     }
 

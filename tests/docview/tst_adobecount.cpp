@@ -17,6 +17,7 @@ using namespace KitFixtures;
 namespace {
 
 const int Chapters = 12;
+const int LongChapters = 40;
 
 QAdobeDocView *kit(const KitTest::Opened &o)
 {
@@ -91,9 +92,12 @@ private slots:
     void relayoutInSteps_data();
     void relayoutInSteps();
     void closedWhileCounting();
+    void placeLaidOutFirst();
+    void eventsServedWhileChapterLaysOut();
 
 private:
     QString book() const { return m_dir.filePath(QStringLiteral("chapters.epub")); }
+    QString longBook() const { return m_dir.filePath(QStringLiteral("long.epub")); }
     // The page count and the screen's page of the book laid out in one go.
     void wholeLayout(double fontSize, QSize size, const QString &bookmark, int *count, int *page);
     // Records the first page numbers with pages while o loads; action runs
@@ -109,6 +113,9 @@ void TestAdobeCount::initTestCase()
     QFile f(book());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(epub2(chapters(Chapters, 300)));
+    QFile g(longBook());
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write(epub2(chapters(LongChapters, 600)));
 }
 
 void TestAdobeCount::init()
@@ -299,6 +306,101 @@ void TestAdobeCount::closedWhileCounting()
     QCOMPARE(first.state, 1);
     QVERIFY(closed);
     QTRY_VERIFY_WITH_TIMEOUT(counted(), 20000);
+}
+
+// A place left near the end of a long book: its chapter is laid out
+// first and its page drawn before the chapters ahead of it are counted;
+// the count numbers it when it gets there, with the number of a layout in
+// one go, and no chapter is laid out twice.
+void TestAdobeCount::placeLaidOutFirst()
+{
+    const int placeChapter = LongChapters - 3;
+    const QString place = QStringLiteral("chapter=%1;char=2000").arg(placeChapter);
+    int wholeCount = 0, wholePage = 0;
+    {
+        mukit::setLayoutStepBudget(100000);
+        const auto restore = qScopeGuard([] { mukit::setLayoutStepBudget(0); });
+        KitTest::Opened w = KitTest::open(longBook());
+        QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(w), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), 20000);
+        w.view->gotoBookmark(place);
+        wholeCount = w.view->pageCount();
+        wholePage = w.view->pageNumberForScreen(nullptr);
+    }
+    QVERIFY(wholeCount > LongChapters);
+
+    mukit::clearChapterLayoutOrder();
+    KitTest::Opened o = KitTest::open(longBook());
+    o.view->gotoBookmark(place);
+    QSignalSpy pages(o.view.get(), &QDocView::pageNumberChanged);
+    // The chapters laid out when the screen first had ink, one step of the
+    // count at a time.
+    QVector<int> atInk;
+    QElapsedTimer limit;
+    limit.start();
+    while (!KitTest::finished(o) && limit.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        if (atInk.isEmpty() && o.states->size() > 0 && darkPixels(o.view->grab().toImage()) > 200)
+            atInk = mukit::chapterLayoutOrder();
+    }
+    QCOMPARE(o.lastState(), 2);
+    QVERIFY(!atInk.isEmpty());
+    QCOMPARE(atInk.first(), placeChapter);
+    QVERIFY2(!atInk.contains(placeChapter - 1), qPrintable(QString::number(atInk.size())));
+    QTRY_VERIFY_WITH_TIMEOUT(counted(), 20000);
+    const QVector<int> order = mukit::chapterLayoutOrder();
+    QCOMPARE(order.size(), LongChapters);
+    QCOMPARE(order.count(placeChapter), 1);
+    QCOMPARE(o.view->pageCount(), wholeCount);
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), wholePage);
+    QVERIFY2(screenBookmark(o).startsWith(QStringLiteral("chapter=%1;").arg(placeChapter)), qPrintable(screenBookmark(o)));
+    // The page number told first is the right one.
+    QVERIFY(!pages.isEmpty());
+    for (const auto &args : pages)
+        if (args.at(2).toInt() > 0) {
+            QCOMPARE(args.at(0).toInt(), wholePage);
+            break;
+        }
+}
+
+// A large chapter is laid out on a worker thread: the GUI thread's events
+// (a timer's ticks) are served after its layout began and before it is
+// counted; the page shown is the one of a layout on the GUI thread.
+void TestAdobeCount::eventsServedWhileChapterLaysOut()
+{
+    const QString big = m_dir.filePath(QStringLiteral("big.epub"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(epubWithHugeChapter(2 * 1024 * 1024));
+    }
+    int wholeCount = 0;
+    {
+        mukit::setThreadedLayout(false);
+        const auto restore = qScopeGuard([] { mukit::setThreadedLayout(true); });
+        KitTest::Opened w = KitTest::open(big);
+        QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(w), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), 60000);
+        wholeCount = w.view->pageCount();
+    }
+    QVERIFY(wholeCount > 100);
+
+    mukit::clearChapterLayoutOrder();
+    KitTest::Opened o = KitTest::open(big);
+    int ticksDuringLayout = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&]() {
+        if (mukit::chapterLayoutOrder().contains(0) && o.view->pageCount() == 0 && !KitTest::finished(o))
+            ++ticksDuringLayout;
+    });
+    tick.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(counted(), 60000);
+    tick.stop();
+    QCOMPARE(o.lastState(), 2);
+    QVERIFY2(ticksDuringLayout > 0, "no event served while the chapter was laid out");
+    QCOMPARE(o.view->pageCount(), wholeCount);
+    QVERIFY(darkPixels(o.view->grab().toImage()) > 200);
 }
 
 QTEST_MAIN(TestAdobeCount)
