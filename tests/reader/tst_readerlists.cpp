@@ -2,6 +2,7 @@
 // the hit and entry models, paging with "More", folding, row look, and the
 // information screen with and without descriptive data.
 #include "readerstack.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 
 #include "docview/qdocview.h"
@@ -134,6 +135,9 @@ private slots:
     void tocRowLook();
     void tocPaging();
     void tocUnfoldOnTheLastPage();
+    void tocFoldOnTheLastPage();
+    void tocEveryPage_data();
+    void tocEveryPage();
     void tocPressArrowAndRow();
     void tocBackAndChoice();
     void tocEmptyAndTinyList();
@@ -612,6 +616,77 @@ void TestReaderLists::tocUnfoldOnTheLastPage()
     QCOMPARE(l.list.topRow(), 10);
     QTRY_COMPARE(topShown(l.list.listView()), 10);
     QCOMPARE(l.list.rowCount(), 22);
+}
+
+// Folding the entry whose sub-entries fill the last page: the list shows
+// its new last page, never rows past its end.
+void TestReaderLists::tocFoldOnTheLastPage()
+{
+    TenRowList l(contents(numbered("e", 12) + QStringList{"f:1:9"} + numbered("f", 9, ":2")));
+    QTRY_COMPARE(l.list.rowsPerPage(), 10);
+    QSignalSpy page(&l.list, &VelaTOCList::setPage);
+    l.list.toggleFolding(12);
+    QVERIFY(page.wait());
+    QCOMPARE(l.list.rowCount(), 22);
+    l.bar.nextPage();
+    l.bar.nextPage();
+    QCOMPARE(l.bar.text(), QStringLiteral("3 of 3"));
+    QTRY_COMPARE(topShown(l.list.listView()), 20);
+    l.list.toggleFolding(12);
+    QVERIFY(page.wait());
+    QCOMPARE(l.list.rowCount(), 13);
+    QCOMPARE(l.bar.text(), QStringLiteral("2 of 2"));
+    QCOMPARE(l.list.topRow(), 10);
+    QVERIFY(l.list.listView()->verticalScrollBar()->value() <= 12);
+    QTRY_COMPARE(topShown(l.list.listView()), 10);
+    QSignalSpy chosen(&l.list, &VelaTOCList::contentSelected);
+    QTest::mousePress(l.list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 2 * 60 + 30));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("at-f"));
+}
+
+// Every page of the contents at counts around the page boundaries, a tap on
+// rows of each page and a resize on each.
+void TestReaderLists::tocEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestReaderLists::tocEveryPage()
+{
+    QFETCH(int, rows);
+    VelaTOCList list;
+    QSignalSpy page(&list, &VelaTOCList::setPage);
+    QSignalSpy chosen(&list, &VelaTOCList::contentSelected);
+    list.setModel(contents(numbered("e", rows)));
+    list.resize(600, 4 * 60 + 20);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    PagedListWalk w;
+    w.list = &list;
+    w.view = list.listView();
+    w.rows = rows;
+    w.rowHeight = 60;
+    w.perPage = [&] { return list.rowsPerPage(); };
+    w.top = [&] { return list.topRow(); };
+    w.next = [&] { list.nextPage(); };
+    w.previous = [&] { list.prePage(); };
+    w.label = [&] {
+        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
+    };
+    w.tap = [&](const QPoint &at) {
+        chosen.clear();
+        QTest::mousePress(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (chosen.isEmpty())
+            return -1;
+        const QString url = chosen.first().at(0).toString();
+        return url.startsWith(QLatin1String("at-e")) ? url.mid(4).toInt() - 1 : -2;
+    };
+    w.walk(4);
 }
 
 void TestReaderLists::tocPressArrowAndRow()
