@@ -29,6 +29,8 @@
 #include <QStandardItemModel>
 #include <QLayout>
 #include <QTextCodec>
+#include <QListView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +135,8 @@ private slots:
     void autoConnect();
     void paging_data();
     void paging();
+    void everyPage_data();
+    void everyPage();
     void disconnect_data();
     void disconnect();
     void refusalThenSuccess();
@@ -646,6 +650,56 @@ void TestWifiPages::paging()
     QTest::keyClick(list, Qt::Key_PageUp);
     QCOMPARE(list->currentPage(), 1);
     QCOMPARE(bar.last(), (QList<QVariant>{ 0, 8, networks }));
+}
+
+// Scans around the page boundaries, and more networks than the page keeps
+// (16): each page in turn, past the last and back, and a tap on the last
+// row of each page chooses that network.
+void TestWifiPages::everyPage_data()
+{
+    QTest::addColumn<int>("networks");
+    for (int n : {1, 7, 8, 9, 15, 16, 17, 23, 40})
+        QTest::addRow("%d", n) << n;
+}
+
+void TestWifiPages::everyPage()
+{
+    QFETCH(int, networks);
+    const int kept = qMin(networks, 16);
+    const int pageCount = kept > 8 ? 2 : 1;
+    QList<AccessPoint> aps;
+    for (int i = 1; i <= networks; ++i)
+        aps << ap("Net" + QByteArray::number(i), i);
+    writeScan(aps);
+    Vela::settings()->remove(QStringLiteral("setting/wifi/connecting"));
+    Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
+    // A tap takes the page off the stack: a page for each tap.
+    for (int page = 1; page <= pageCount; ++page) {
+        QPointer<QSettingWifiList> list = openList();
+        QSignalSpy pages(list.data(), &QSettingWifiList::setPage);
+        QTRY_COMPARE_WITH_TIMEOUT(list->networkCount(), kept, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QCOMPARE(pages.last(), (QList<QVariant>{ 0, pageCount }));
+        // Past the last page and back to the one wanted.
+        for (int i = 0; i < pageCount; ++i)
+            QTest::keyClick(list, Qt::Key_PageDown);
+        QCOMPARE(list->currentPage(), pageCount);
+        QCOMPARE(pages.last(), (QList<QVariant>{ pageCount - 1, pageCount }));
+        for (int i = page; i < pageCount; ++i)
+            QTest::keyClick(list, Qt::Key_PageUp);
+        QCOMPARE(list->currentPage(), page);
+        QCOMPARE(pages.last(), (QList<QVariant>{ page - 1, pageCount }));
+        const int onPage = qMin(8, kept - (page - 1) * 8);
+        QCOMPARE(list->model()->rowCount(), onPage);
+        auto *view = list->findChild<QListView *>(QStringLiteral("wifiList"));
+        QVERIFY(view);
+        QVERIFY(view->isEnabled());
+        const QRect r = view->visualRect(list->model()->index(onPage - 1, 0));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, r.top() + 10));
+        const int chosen = (page - 1) * 8 + onPage;
+        QCOMPARE(list->currentRecord()->essid, identity("Net" + QByteArray::number(chosen), chosen));
+    }
 }
 
 void TestWifiPages::disconnect_data()
