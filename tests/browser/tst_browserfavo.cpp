@@ -470,27 +470,14 @@ void TestBrowserFavo::everyPage()
     QCOMPARE(list->model()->rowCount(), rows);
 
     PagedListWalk w;
-    w.list = list.data();
+    w.follow(list.data(), &VelaWebFavoList::rowsPerPage);
     w.view = list->view();
     w.rows = rows;
     w.rowHeight = 82;
-    w.perPage = [&] { return list->rowsPerPage(); };
-    w.top = [&] { return list->topRow(); };
-    w.next = [&] { list->nextPage(); };
-    w.previous = [&] { list->prePage(); };
-    w.label = [&] {
-        return pageSpy.isEmpty() ? qMakePair(-1, -1)
-                                 : qMakePair(pageSpy.last().at(0).toInt(), pageSpy.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        chosen.clear();
-        QTest::mousePress(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (chosen.isEmpty())
-            return -1;
-        const QString url = chosen.first().at(0).toString();
-        return names.indexOf(url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
-    };
+    w.labelFrom(&pageSpy);
+    w.tapsTold(&chosen, [&](const QList<QVariant> &told) {
+        return names.indexOf(told.at(0).toString().section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
+    });
     w.walk(4);
 }
 

@@ -259,25 +259,15 @@ void TestFilemanagerList::everyPage()
     QCOMPARE(m_list->rowCount(), rows);
 
     PagedListWalk w;
-    w.list = m_list;
+    w.follow(m_list, &QFilemanagerListWidget::showCount);
     w.view = m_list->listView();
     w.rows = rows;
     w.rowHeight = m_list->listView()->gridSize().height();
-    w.perPage = [&] { return m_list->showCount(); };
-    w.top = [&] { return m_list->topRow(); };
-    w.next = [&] { m_list->nextPage(); };
-    w.previous = [&] { m_list->prePage(); };
-    w.label = [&] {
-        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        opened.clear();
-        QTest::mouseClick(m_list->listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (opened.isEmpty())
-            return -1;
-        const QString name = QFileInfo(opened.first().at(1).toString()).completeBaseName();
+    w.labelFrom(&page);
+    w.tapsTold(&opened, [](const QList<QVariant> &told) {
+        const QString name = QFileInfo(told.at(1).toString()).completeBaseName();
         return name.startsWith(QLatin1String("file")) ? name.mid(4).toInt() : -2;
-    };
+    });
     w.walk(4);
 }
 

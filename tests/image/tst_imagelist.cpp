@@ -105,30 +105,17 @@ void TestImageList::everyPage()
     QVERIFY(QTest::qWaitForWindowExposed(list.get()));
 
     PagedListWalk w;
-    w.list = list.get();
+    w.follow(list.get(), &QImageListWidget::rowsPerPage);
     w.view = list->listView();
     w.rows = rows;
     w.rowHeight = 108;
     w.tapX = 560;
-    w.perPage = [&] { return list->rowsPerPage(); };
-    w.top = [&] { return list->topRow(); };
-    w.next = [&] { list->nextPage(); };
-    w.previous = [&] { list->prePage(); };
-    w.label = [&] {
-        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        selected.clear();
-        QTest::mousePress(list->listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(list->listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (selected.isEmpty())
-            return -1;
+    w.labelFrom(&page);
+    w.tapsTold(&selected, [](const QList<QVariant> &told) {
         // The row told and the picture's own name agree.
-        const int row = selected.first().at(1).toInt();
-        if (selected.first().at(0).toString() != QStringLiteral("/x/p%1.png").arg(row, 2, 10, QLatin1Char('0')))
-            return -2;
-        return row;
-    };
+        const int row = told.at(1).toInt();
+        return told.at(0).toString() == QStringLiteral("/x/p%1.png").arg(row, 2, 10, QLatin1Char('0')) ? row : -2;
+    });
     w.walk(4);
 }
 

@@ -426,26 +426,15 @@ void TestImageSettings::pickerEveryPage()
     QCOMPARE(list.rowCount(), rows);
 
     PagedListWalk w;
-    w.list = &list;
+    w.follow(&list, &QImageBGMusicWidget::rowsPerPage);
     w.view = list.listView();
     w.rows = rows;
     w.rowHeight = 75;
-    w.perPage = [&] { return list.rowsPerPage(); };
-    w.top = [&] { return list.topRow(); };
-    w.next = [&] { list.nextPage(); };
-    w.previous = [&] { list.prePage(); };
-    w.label = [&] {
-        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        chosen.clear();
-        QTest::mousePress(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (chosen.isEmpty())
-            return -1;
-        const QString name = chosen.first().at(1).toString();
+    w.labelFrom(&page);
+    w.tapsTold(&chosen, [](const QList<QVariant> &told) {
+        const QString name = told.at(1).toString();
         return name.startsWith(QLatin1Char('s')) ? name.mid(1).toInt() : -2;
-    };
+    });
     w.walk(4);
 }
 

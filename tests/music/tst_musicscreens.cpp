@@ -264,23 +264,12 @@ void TestMusicScreens::listEveryPage()
     list->resetUi();
 
     PagedListWalk w;
-    w.list = list;
+    w.follow(list, &QMusicList::rowsPerPage);
     w.view = list->view();
     w.rows = rows;
     w.rowHeight = 85;
-    w.perPage = [&] { return list->rowsPerPage(); };
-    w.top = [&] { return list->topRow(); };
-    w.next = [&] { list->nextPage(); };
-    w.previous = [&] { list->prePage(); };
-    w.label = [&] {
-        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        selected.clear();
-        QTest::mousePress(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        return selected.isEmpty() ? -1 : selected.first().at(0).toInt();
-    };
+    w.labelFrom(&page);
+    w.tapsTold(&selected, [](const QList<QVariant> &told) { return told.at(0).toInt(); });
     w.walk(4);
 }
 

@@ -733,26 +733,15 @@ void TestReaderLists::tocEveryPage()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
 
     PagedListWalk w;
-    w.list = &list;
+    w.follow(&list, &VelaTOCList::rowsPerPage);
     w.view = list.listView();
     w.rows = rows;
     w.rowHeight = 60;
-    w.perPage = [&] { return list.rowsPerPage(); };
-    w.top = [&] { return list.topRow(); };
-    w.next = [&] { list.nextPage(); };
-    w.previous = [&] { list.prePage(); };
-    w.label = [&] {
-        return page.isEmpty() ? qMakePair(-1, -1) : qMakePair(page.last().at(0).toInt(), page.last().at(1).toInt());
-    };
-    w.tap = [&](const QPoint &at) {
-        chosen.clear();
-        QTest::mousePress(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (chosen.isEmpty())
-            return -1;
-        const QString url = chosen.first().at(0).toString();
+    w.labelFrom(&page);
+    w.tapsTold(&chosen, [](const QList<QVariant> &told) {
+        const QString url = told.at(0).toString();
         return url.startsWith(QLatin1String("at-e")) ? url.mid(4).toInt() - 1 : -2;
-    };
+    });
     w.walk(4);
 }
 
