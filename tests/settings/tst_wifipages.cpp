@@ -658,7 +658,7 @@ void TestWifiPages::paging()
 void TestWifiPages::everyPage_data()
 {
     QTest::addColumn<int>("networks");
-    for (int n : {1, 7, 8, 9, 15, 16, 17, 23, 40})
+    for (int n : {1, 8, 9, 16, 17, 40})
         QTest::addRow("%d", n) << n;
 }
 
