@@ -202,8 +202,12 @@ void VelaWebFavoList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int rowHeight = m_gridSize.height();
+    const int before = m_rowsPerPage;
     m_rowsPerPage = rowHeight > 0 ? qMax(1, event->size().height() / rowHeight) : 1;
+    // The same page, from its first row, or the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
     updateScroll();
+    showTopRow();
     emit setPage(m_topRow / m_rowsPerPage, pageCount());
 }
 

@@ -275,9 +275,14 @@ void QFilemanagerListWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int rowHeight = m_gridSize.height();
+    const int before = m_showCount;
     // Never fewer than one row a page, so the page arithmetic holds.
     m_showCount = rowHeight > 0 ? qMax(1, event->size().height() / rowHeight) : 1;
     qDebug("[File Manager] resizeEvent occur! new m_showCount = %d", m_showCount);
+    // The same page, from its first row, or the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_showCount, m_rowCount);
+    updateScrollRange();
+    scrollToTopRow();
     emit setPage(m_topRow / m_showCount, pageCount());
 }
 

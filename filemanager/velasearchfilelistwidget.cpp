@@ -153,8 +153,14 @@ void VelaSearchFileListWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int rowHeight = m_gridSize.height();
+    const int before = m_showCount;
     m_showCount = rowHeight > 0 ? qMax(1, event->size().height() / rowHeight) : 1;
+    // The same page, from its first row, or the last page there is now,
+    // and the page bar told.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_showCount, m_rowCount);
     updateScrollRange();
+    scrollToTop();
+    emit setPage(m_topRow / m_showCount, pageCount());
 }
 
 void VelaSearchFileListWidget::resetUi()

@@ -136,8 +136,14 @@ void QImageBGMusicWidget::loadModel()
 void QImageBGMusicWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const int before = m_rowsPerPage;
     m_rowsPerPage = qMax(1, height() / qMax(1, m_rowSize.height()));
+    // The same page, from its first row, or the last page there is now; the
+    // indicator's stretch ends at the last row as a page turn leaves it.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
+    m_indicator = qMin(m_topRow, qMax(0, m_rowCount - m_rowsPerPage));
     static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    scrollToTop(m_topRow);
     report();
 }
 

@@ -228,10 +228,16 @@ void QImageListWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // At least one row a page, however low the widget.
+    const int before = m_rowsPerPage;
+    const int top = m_topRow;
     m_rowsPerPage = qMax(1, height() / qMax(1, m_gridSize.height()));
+    // The same page, from its first row, or the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
     updateScrollRange();
-    scrollToTop(m_topRow / m_rowsPerPage * m_rowsPerPage);
+    scrollToTop(m_topRow);
     emit setPage(pageIndex(), pageCount());
+    if (m_topRow != top)
+        emit setTopIndex(m_topRow);
 }
 
 void QImageListWidget::detachModel()

@@ -69,8 +69,13 @@ void QMusicList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // A list lower than one row still counts one row a page.
+    const int before = m_rowsPerPage;
     m_rowsPerPage = m_rowSize.height() > 0 ? qMax(1, event->size().height() / m_rowSize.height()) : 1;
+    // The same page, from its first row, or the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
     updateScrollBar();
+    if (m_view->model())
+        scrollToTop(m_topRow);
     reportPage();
 }
 
@@ -144,7 +149,8 @@ void QMusicList::prePage()
 
 void QMusicList::gotoPage(int p)
 {
-    m_topRow = p * m_rowsPerPage;
+    // Never past the last page there is.
+    m_topRow = VelaListView::keptPageTop(qMax(0, p) * m_rowsPerPage, m_rowsPerPage, m_rowsPerPage, m_rowCount);
     scrollToTop(m_topRow);
     reportPage();
 }

@@ -4,6 +4,7 @@
 #include "ui_velareadersearch.h"
 
 #include "widgets/velaformmanager.h"
+#include "widgets/velalistview.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionViewItem>
@@ -147,6 +148,22 @@ void VelaReaderSearch::popSelf()
 {
     if (VelaFormManager *manager = formManager())
         manager->popForm(this);
+}
+
+void VelaReaderSearch::resizeEvent(QResizeEvent *event)
+{
+    VelaForm::resizeEvent(event);
+    // Five rows a page upright; as many whole rows as the list holds when
+    // it is lower (the panel turned), so that every hit can be seen. The
+    // same page is kept, or the last one there is.
+    const int rowHeight = m_gridSize.height();
+    const int perPage = rowHeight > 0 ? qBound(1, ui->list->height() / rowHeight, 5) : 5;
+    if (perPage == m_rowsPerPage)
+        return;
+    m_topRow = VelaListView::keptPageTop(m_topRow, m_rowsPerPage, perPage, m_rowCount);
+    m_rowsPerPage = perPage;
+    scrollToTop();
+    showPage();
 }
 
 void VelaReaderSearch::keyPressEvent(QKeyEvent *event)

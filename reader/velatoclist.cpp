@@ -91,10 +91,13 @@ void VelaTOCList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int rowHeight = m_gridSize.height();
+    const int before = m_rowsPerPage;
     m_rowsPerPage = rowHeight > 0 ? qMax(1, event->size().height() / rowHeight) : 1;
+    // The same page, from its first row, or the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
     updateScrollRange();
     if (m_model)
-        scrollToTop(m_rowsPerPage * (m_topRow / m_rowsPerPage));
+        scrollToTop(m_topRow);
     emitPage();
 }
 
@@ -111,6 +114,8 @@ void VelaTOCList::processFolding()
     // The view lays its rows out again for the new set of rows first; that
     // also puts its own scroll range back, so the pages' range follows.
     m_listView->doItemsLayout();
+    // Fewer rows after a fold: the last page there is now.
+    m_topRow = VelaListView::keptPageTop(m_topRow, m_rowsPerPage, m_rowsPerPage, m_rowCount);
     updateScrollRange();
     scrollToTop(m_topRow);
     emitPage();

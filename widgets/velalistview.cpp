@@ -27,6 +27,14 @@ void VelaListView::resizeEvent(QResizeEvent *event)
     m_rowsPerScreen = rowHeight > 0 ? qMax(1, event->size().height() / rowHeight) : 1;
 }
 
+int VelaListView::keptPageTop(int top, int oldPerPage, int perPage, int rows)
+{
+    const int per = qMax(1, perPage);
+    const int page = qMax(0, top) / qMax(1, oldPerPage);
+    const int lastPage = qMax(0, (rows + per - 1) / per - 1);
+    return qMin(page, lastPage) * per;
+}
+
 void VelaListView::scrollToRow(int pos)
 {
     const int n = model() ? model()->rowCount(QModelIndex()) : 0;

@@ -13,6 +13,11 @@ public:
     explicit VelaListView(QWidget *parent = nullptr);
 
     int topRow() const { return m_topRow; }
+
+    // The first row of the page a paged list shows once its rows a page
+    // changed from oldPerPage to perPage (a resize, a turn of the panel) or
+    // its rows changed to rows: the same page, or the last one there is.
+    static int keptPageTop(int top, int oldPerPage, int perPage, int rows);
     int rowsPerScreen() const { return m_rowsPerScreen; }
 
 signals:

@@ -13,8 +13,10 @@
 #include "widgets/qsettingdialoginfo.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velainfodialog.h"
+#include "widgets/velalistview.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -29,7 +31,8 @@ namespace {
 const char kWifiOn[] = "setting/wifi/wifion";
 const char kPowerOn[] = "setting/wifi/power_on";
 const char kConnecting[] = "setting/wifi/connecting";
-const int rowsPerPage = 8;
+// Rows a page at most, where the list is tall enough for them.
+const int maxRowsPerPage = 8;
 const unsigned long batteryRead = 0x80045315;
 const int batteryLow = 3649;
 
@@ -69,6 +72,7 @@ QSettingWifiList::QSettingWifiList(QWidget *parent)
     ui->wifiList->setItemDelegate(m_delegate);
     ui->wifiList->setModel(m_model);
     ui->wifiList->setGridSize(QSize(600, 66));
+    ui->wifiList->installEventFilter(this);
     m_controlsPending = false;
     m_wifi = new QSettingWifi;
 
@@ -131,8 +135,8 @@ void QSettingWifiList::setRows(const QList<Row> &rows, int first, int status)
 {
     Q_UNUSED(first);
     m_model->clear();
-    const int start = (m_page - 1) * rowsPerPage;
-    for (int i = start; i < rows.size() && i < start + rowsPerPage; ++i) {
+    const int start = (m_page - 1) * m_rowsPerPage;
+    for (int i = start; i < rows.size() && i < start + m_rowsPerPage; ++i) {
         const Row &r = rows.at(i);
         int rowStatus = 0;
         if (status >= 0 && !m_current.essid.isEmpty() && velaWifiSameIdentity(r.identity, m_current.essid))
@@ -331,14 +335,49 @@ void QSettingWifiList::refresh()
         connectWaiting();
     }
     m_autoConnect = false;
-    if (m_count <= rowsPerPage) {
+    showPosition();
+}
+
+int QSettingWifiList::pageCount() const
+{
+    return qMax(1, (m_count + m_rowsPerPage - 1) / m_rowsPerPage);
+}
+
+// The scroll bar and the page bar for the page shown.
+void QSettingWifiList::showPosition()
+{
+    if (pageCount() <= 1) {
         ui->scroll_base->hide();
         emit setPage(0, 1);
     } else {
         ui->scroll_base->show();
-        emit setScrollBar(0, rowsPerPage, m_count);
-        emit setPage(0, 2);
+        emit setScrollBar((m_page - 1) * m_rowsPerPage, m_rowsPerPage, m_count);
+        emit setPage(m_page - 1, pageCount());
     }
+}
+
+// A page holds as many whole rows as the list shows (eight at most), so
+// that every row on it can be seen and tapped, upright and turned; when the
+// list's height changes the same page is shown, or the last one there is.
+bool QSettingWifiList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->wifiList && event->type() == QEvent::Resize) {
+        const int rowHeight = ui->wifiList->gridSize().height();
+        const int height = static_cast<QResizeEvent *>(event)->size().height();
+        const int perPage = rowHeight > 0 ? qBound(1, height / rowHeight, maxRowsPerPage) : maxRowsPerPage;
+        if (perPage != m_rowsPerPage) {
+            const int top = VelaListView::keptPageTop((m_page - 1) * m_rowsPerPage, m_rowsPerPage, perPage, m_count);
+            m_rowsPerPage = perPage;
+            m_page = top / perPage + 1;
+            // Only a list of networks is paged (not the radio-off or
+            // nothing-found message).
+            if (m_delegate->mode() == 1 && m_count > 0 && !m_rows.isEmpty()) {
+                showPage(m_status, QStringLiteral("auto"));
+                showPosition();
+            }
+        }
+    }
+    return VelaForm::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- selection
@@ -347,7 +386,7 @@ void QSettingWifiList::settingItemSelect(const QModelIndex &index, bool setup)
 {
     if (m_delegate->mode() != 1 || !index.isValid() || !ui->wifiList->isEnabled())
         return;
-    const WifiAPInfo scanned = m_wifi->apAt(index.row() + (m_page - 1) * rowsPerPage);
+    const WifiAPInfo scanned = m_wifi->apAt(index.row() + (m_page - 1) * m_rowsPerPage);
     if (scanned.essid.isEmpty())
         return;
     m_current = m_store->load(scanned.essid);
@@ -584,17 +623,11 @@ void QSettingWifiList::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         event->accept();
-        if (m_count <= rowsPerPage)
+        if (pageCount() <= 1)
             return;
-        m_page = event->key() == Qt::Key_PageUp ? 1 : 2;
+        m_page = event->key() == Qt::Key_PageUp ? qMax(1, m_page - 1) : qMin(pageCount(), m_page + 1);
         showPage(m_status, QStringLiteral("auto"));
-        if (m_page == 1) {
-            emit setScrollBar(0, rowsPerPage, m_count);
-            emit setPage(0, 2);
-        } else {
-            emit setScrollBar(rowsPerPage, rowsPerPage, m_count);
-            emit setPage(1, 2);
-        }
+        showPosition();
         return;
     case Qt::Key_Back:
         event->accept();

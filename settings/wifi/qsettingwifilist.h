@@ -20,7 +20,7 @@ class QSettingWifiList;
 }
 
 // The Wi-Fi page: switches the radio, lists the networks a scan finds
-// (eight rows a page, two pages), joins one by a tap (asking for the
+// (as many whole rows a page as the list shows, eight at most), joins one by a tap (asking for the
 // password of a secured one), drops the joined one by a tap on its row,
 // opens a network's own page and the hidden-network page, and rejoins a
 // remembered network by itself when switched on while none is joined.
@@ -44,6 +44,8 @@ public:
     };
     const QList<Row> &rows() const { return m_rows; }
     int currentPage() const { return m_page; }
+    int rowsPerPage() const { return m_rowsPerPage; }
+    int pageCount() const;
     int networkCount() const { return m_count; }
     WifiAPInfo *currentRecord() { return &m_current; }
     QStandardItemModel *model() const { return m_model; }
@@ -96,12 +98,14 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
     void startConnect();
     void showPasswordKb();
     void showPage(int status, const QString &selector);
+    void showPosition();
     void setRows(const QList<Row> &rows, int firstStatusFor, int status);
     void setMessageRow(const QString &text);
     void showMessage(const QString &text, int kind);
@@ -125,6 +129,7 @@ private:
     bool m_controlsPending = false;
     QBasicTimer m_powerSwitchTimer;
     int m_page = 1;
+    int m_rowsPerPage = 8;
     int m_status = 0;
     QList<Row> m_rows;
     bool m_autoConnect = false;

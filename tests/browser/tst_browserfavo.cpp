@@ -6,6 +6,7 @@
 #include "browser/velawebfavomodel.h"
 #include "device/vela.h"
 #include "browser/velawebview.h"
+#include "pagedlistwalk.h"
 #include "showcatcher.h"
 #include "testroot.h"
 #include "ui_velawebview.h"
@@ -129,6 +130,8 @@ private slots:
     void paging_data();
     void paging();
     void reloadShowsFirstPage();
+    void everyPage_data();
+    void everyPage();
     void plainTextRows();
     void rowPresses();
 
@@ -441,6 +444,41 @@ void TestBrowserFavo::paging()
     list->nextPage();
     QCOMPARE(list->topRow(), lastTop);
     QCOMPARE(pageSpy.last(), (QVariantList{pages - 1, pages}));
+}
+
+// Every page at counts around the page boundaries, a tap on rows of each
+// page and a resize on each.
+void TestBrowserFavo::everyPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestBrowserFavo::everyPage()
+{
+    QFETCH(int, rows);
+    QStringList names;
+    for (int i = 0; i < rows; ++i)
+        names << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+    store(names);
+    QScopedPointer<VelaWebFavoList> list(shownList(4 * 82 + 27));
+    QSignalSpy pageSpy(list.data(), &VelaWebFavoList::setPage);
+    QSignalSpy chosen(list.data(), &VelaWebFavoList::myfavoclick);
+    list->resetUi();
+    QVERIFY(QTest::qWaitForWindowExposed(list.data()));
+    QCOMPARE(list->model()->rowCount(), rows);
+
+    PagedListWalk w;
+    w.follow(list.data(), &VelaWebFavoList::rowsPerPage);
+    w.view = list->view();
+    w.rows = rows;
+    w.rowHeight = 82;
+    w.labelFrom(&pageSpy);
+    w.tapsTold(&chosen, [&](const QList<QVariant> &told) {
+        return names.indexOf(told.at(0).toString().section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0));
+    });
+    w.walk(4);
 }
 
 void TestBrowserFavo::reloadShowsFirstPage()

@@ -1,6 +1,7 @@
 // The file manager's list and rows: paging, folders, opening by suffix,
 // roots and the memory card, and what a row shows in each mode.
 #include "fmfixture.h"
+#include "pagedlistwalk.h"
 
 #include "device/vela.h"
 #include "filemanager/qfilemanager.h"
@@ -38,6 +39,8 @@ private slots:
     void resizeRounding();
     void emptiedLastPage();
     void lowList();
+    void everyPage_data();
+    void everyPage();
     void opening_data();
     void opening();
     void backAtRoot();
@@ -198,10 +201,11 @@ void TestFilemanagerList::resizeRounding()
     QSignalSpy page(m_list, &QFilemanagerListWidget::setPage);
     m_list->resize(580, 400);   // five rows a page
     QTRY_VERIFY(!page.isEmpty());
-    QCOMPARE(pages(page).last(), (QVariantList{3, 4}));   // 16 / 5 rounded down
-    QCOMPARE(m_list->topRow(), 16);
+    // The same page, shown from its first row.
+    QCOMPARE(pages(page).last(), (QVariantList{2, 4}));
+    QCOMPARE(m_list->topRow(), 10);
     QMetaObject::invokeMethod(m_list, "refreshPageNumber");
-    QCOMPARE(pages(page).last(), (QVariantList{4, 4}));   // rounded up
+    QCOMPARE(pages(page).last(), (QVariantList{2, 4}));
 }
 
 void TestFilemanagerList::emptiedLastPage()
@@ -231,6 +235,40 @@ void TestFilemanagerList::lowList()
     m_list->changeLevel(m_list->model()->index(m_storage->internal() + "/many"));
     m_list->nextPage();
     QCOMPARE(pages(page).last(), (QVariantList{1, 3}));
+}
+
+// Every page of a folder at counts around the page boundaries, a tap on
+// rows of each page and a resize on each.
+void TestFilemanagerList::everyPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestFilemanagerList::everyPage()
+{
+    QFETCH(int, rows);
+    QVERIFY(m_storage->putDir("mmc0p2/many"));
+    fillFolder(m_storage, "mmc0p2/many", rows);
+    makeList(650);
+    QVERIFY(QTest::qWaitForWindowExposed(m_list));
+    QSignalSpy page(m_list, &QFilemanagerListWidget::setPage);
+    QSignalSpy opened(m_list, &QFilemanagerListWidget::executeFile);
+    m_list->changeLevel(m_list->model()->index(m_storage->internal() + "/many"));
+    QCOMPARE(m_list->rowCount(), rows);
+
+    PagedListWalk w;
+    w.follow(m_list, &QFilemanagerListWidget::showCount);
+    w.view = m_list->listView();
+    w.rows = rows;
+    w.rowHeight = m_list->listView()->gridSize().height();
+    w.labelFrom(&page);
+    w.tapsTold(&opened, [](const QList<QVariant> &told) {
+        const QString name = QFileInfo(told.at(1).toString()).completeBaseName();
+        return name.startsWith(QLatin1String("file")) ? name.mid(4).toInt() : -2;
+    });
+    w.walk(4);
 }
 
 void TestFilemanagerList::opening_data()

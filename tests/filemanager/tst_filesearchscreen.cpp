@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "pagedlistwalk.h"
+
 class TestFileSearchScreen : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ private slots:
     void opening_data();
     void opening();
     void paging_data();
+    void everyPage_data();
+    void everyPage();
     void paging();
     void nothingFound();
     void findListsEveryFile();
@@ -196,6 +200,43 @@ void TestFileSearchScreen::opening()
         QCOMPARE(open.size(), 1);
         QCOMPARE(open.first(), (QVariantList{code, path}));
     }
+}
+
+// Every page of the results at counts around the page boundaries, a tap on
+// rows of each page and a resize on each.
+void TestFileSearchScreen::everyPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestFileSearchScreen::everyPage()
+{
+    QFETCH(int, rows);
+    m_list = new VelaSearchFileListWidget;
+    m_list->resize(587, 650);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list));
+    fill(rows);
+    QSignalSpy page(m_list, &VelaSearchFileListWidget::setPage);
+    QSignalSpy opened(m_list, &VelaSearchFileListWidget::executeFile);
+    {
+        ModalWatcher close([](QWidget *w) { w->close(); });
+        m_list->resetUi();
+    }
+
+    PagedListWalk w;
+    w.follow(m_list, &VelaSearchFileListWidget::showCount);
+    w.view = m_list->listView();
+    w.rows = rows;
+    w.rowHeight = m_list->listView()->gridSize().height();
+    w.labelFrom(&page);
+    w.tapsTold(&opened, [](const QList<QVariant> &told) {
+        const QString path = told.at(1).toString();
+        return path.startsWith(QLatin1String("/x/f")) ? path.mid(4).section(QLatin1Char('.'), 0, 0).toInt() : -2;
+    });
+    w.walk(4);
 }
 
 void TestFileSearchScreen::paging_data()

@@ -4,6 +4,7 @@
 #include "device/vela.h"
 #include "widgets/velalabel.h"
 #include "widgets/velalistview.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ private slots:
     void initTestCase();
     void init();
 
+    void everyPage_data();
+    void everyPage();
     void rows_data();
     void rows();
     void rowsOnOneGrid();
@@ -80,6 +83,40 @@ std::unique_ptr<QImageListWidget> TestImageList::makeList(int rows)
     list->resize(600, rows * 108 + 50);
     list->show();
     return list;
+}
+
+// Every page at counts around the page boundaries, a tap on rows of each
+// page and a resize on each.
+void TestImageList::everyPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestImageList::everyPage()
+{
+    QFETCH(int, rows);
+    fillLibrary(rows);
+    auto list = makeList(4);
+    QSignalSpy page(list.get(), &QImageListWidget::setPage);
+    QSignalSpy selected(list.get(), &QImageListWidget::imageSelected);
+    list->resetUi();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+
+    PagedListWalk w;
+    w.follow(list.get(), &QImageListWidget::rowsPerPage);
+    w.view = list->listView();
+    w.rows = rows;
+    w.rowHeight = 108;
+    w.tapX = 560;
+    w.labelFrom(&page);
+    w.tapsTold(&selected, [](const QList<QVariant> &told) {
+        // The row told and the picture's own name agree.
+        const int row = told.at(1).toInt();
+        return told.at(0).toString() == QStringLiteral("/x/p%1.png").arg(row, 2, 10, QLatin1Char('0')) ? row : -2;
+    });
+    w.walk(4);
 }
 
 void TestImageList::rows_data()

@@ -17,6 +17,7 @@
 #include "widgets/velapageslider.h"
 #include "widgets/velatimeouts.h"
 #include "imagestack.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ private slots:
     void storageChanges();
     void relayEndsWithBack();
     void pickerPages();
+    void pickerEveryPage_data();
+    void pickerEveryPage();
     void pickerChoice();
     void pickerBack();
     void pickerReloads_data();
@@ -397,6 +400,42 @@ void TestImageSettings::pickerPages()
     QCOMPARE(bar.last(), QVariantList({2, 9, 20}));
     QCOMPARE(list->topRow(), 9);
     QCOMPARE(list->listView()->indexAt(QPoint(5, 5)).row(), 9);
+}
+
+// Every page of the picker's list at counts around the page boundaries, a
+// tap on rows of each page and a resize on each.
+void TestImageSettings::pickerEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestImageSettings::pickerEveryPage()
+{
+    QFETCH(int, rows);
+    for (int i = 0; i < rows; ++i)
+        writeSong(song(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'))));
+    QImageBGMusicWidget list;
+    list.resize(600, 4 * 75 + 25);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy page(&list, &QImageBGMusicWidget::setPage);
+    QSignalSpy chosen(&list, &QImageBGMusicWidget::musicSelected);
+    list.loadModel();
+    QCOMPARE(list.rowCount(), rows);
+
+    PagedListWalk w;
+    w.follow(&list, &QImageBGMusicWidget::rowsPerPage);
+    w.view = list.listView();
+    w.rows = rows;
+    w.rowHeight = 75;
+    w.labelFrom(&page);
+    w.tapsTold(&chosen, [](const QList<QVariant> &told) {
+        const QString name = told.at(1).toString();
+        return name.startsWith(QLatin1Char('s')) ? name.mid(1).toInt() : -2;
+    });
+    w.walk(4);
 }
 
 void TestImageSettings::pickerChoice()

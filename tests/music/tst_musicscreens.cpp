@@ -13,6 +13,7 @@
 #include "services/qmusicutil.h"
 #include "device/vela.h"
 #include "mp3fixtures.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velalabel.h"
@@ -101,6 +102,8 @@ private slots:
     void init();
     void cleanup();
     void listPaging();
+    void listEveryPage_data();
+    void listEveryPage();
     void listMarks();
     void pressOnRow();
     void player_data();
@@ -218,10 +221,13 @@ void TestMusicScreens::listPaging()
     list->setMinimumHeight(0);
     list->resize(600, 3 * 85);
     QCOMPARE(list->rowsPerPage(), 3);
+    // The same page, shown from its first row.
     QCOMPARE(page.last(), QVariantList({1, 4}));
-    QCOMPARE(list->topRow(), 4);
+    QCOMPARE(list->topRow(), 3);
+    // No page past the last.
     list->gotoPage(9);
-    QCOMPARE(page.last(), QVariantList({9, 4}));
+    QCOMPARE(page.last(), QVariantList({3, 4}));
+    QCOMPARE(list->topRow(), 9);
     // Sorting by time stores 0 and keeps the page.
     list->gotoPage(1);
     list->sortSelected(0);
@@ -232,6 +238,39 @@ void TestMusicScreens::listPaging()
     QCOMPARE(list->rowsPerPage(), 1);
     list->nextPage();
     QCOMPARE(page.last().at(1).toInt(), 10);
+}
+
+// Every page of the song list at counts around the page boundaries, a tap
+// on rows of each page and a resize on each.
+void TestMusicScreens::listEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestMusicScreens::listEveryPage()
+{
+    QFETCH(int, rows);
+    makeLibrary(numbered(rows));
+    QMusicList *list = m_browser->list();
+    QTRY_COMPARE(QMusicList::songCount(), rows);
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager));
+    // The rows' taps are told, not played.
+    disconnect(list, &QMusicList::selectedSignal, nullptr, nullptr);
+    QSignalSpy page(list, &QMusicList::setPage);
+    QSignalSpy selected(list, &QMusicList::selectedSignal);
+    list->setMinimumHeight(0);
+    list->resetUi();
+
+    PagedListWalk w;
+    w.follow(list, &QMusicList::rowsPerPage);
+    w.view = list->view();
+    w.rows = rows;
+    w.rowHeight = 85;
+    w.labelFrom(&page);
+    w.tapsTold(&selected, [](const QList<QVariant> &told) { return told.at(0).toInt(); });
+    w.walk(4);
 }
 
 void TestMusicScreens::listMarks()

@@ -2,6 +2,7 @@
 // the hit and entry models, paging with "More", folding, row look, and the
 // information screen with and without descriptive data.
 #include "readerstack.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 
 #include "docview/qdocview.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QtTest>
@@ -119,6 +121,8 @@ private slots:
     void searchRowWrapsWithinTheRow();
     void searchPaging_data();
     void searchPaging();
+    void searchEveryRow_data();
+    void searchEveryRow();
     void moreOnTheLastPage();
     void noMatch();
     void chosenRowAndBack();
@@ -134,6 +138,9 @@ private slots:
     void tocRowLook();
     void tocPaging();
     void tocUnfoldOnTheLastPage();
+    void tocFoldOnTheLastPage();
+    void tocEveryPage_data();
+    void tocEveryPage();
     void tocPressArrowAndRow();
     void tocBackAndChoice();
     void tocEmptyAndTinyList();
@@ -325,6 +332,70 @@ void TestReaderLists::searchPaging()
     QTRY_COMPARE(form->list()->viewport()->height() / 140, 5);
     QCOMPARE(m_stack->titles.last(), QStringLiteral("Search Result"));
     QVERIFY(m_stack->menuBar()->isHidden());
+}
+
+// Every hit can be seen and tapped, page by page, upright and with the
+// panel turned (the form lower and wider), also when turned on the last
+// page.
+void TestReaderLists::searchEveryRow_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {1, 3, 4, 5, 6, 7, 10, 11, 16, 23})
+        QTest::addRow("%d", count) << count;
+}
+
+void TestReaderLists::searchEveryRow()
+{
+    QFETCH(int, count);
+    VelaReaderSearch *form = pushSearch(hits(1, count), false);
+    // A tap would take the form off the stack: it stays to be tapped again.
+    form->setFormManager(nullptr);
+    QSignalSpy chosen(form, &VelaReaderSearch::itemSelected);
+    QListView *list = form->list();
+    // Walks the pages from the one shown to the last, then back to the
+    // first, tapping every row shown; every hit must have been tapped.
+    auto walk = [&](const char *where) {
+        QSet<int> tapped;
+        for (int turn = 0; turn < 2 * count + 2; ++turn) {
+            const int top = form->topRow();
+            const int per = form->rowsPerPage();
+            QVERIFY2(per >= 1, where);
+            QCOMPARE(form->pageBar()->text(), QString::number(top / per + 1));
+            QTRY_VERIFY2(topShown(list) >= 0, where);
+            for (int row = top; row < qMin(count, top + per); ++row) {
+                const QRect r = list->visualRect(list->model()->index(row, 0));
+                QVERIFY2(r.top() >= 0 && r.bottom() < list->viewport()->height(),
+                         qPrintable(QStringLiteral("%1: row %2 at %3 of a list %4 high")
+                                        .arg(where).arg(row).arg(r.y()).arg(list->viewport()->height())));
+                chosen.clear();
+                QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                QCOMPARE(chosen.count(), 1);
+                QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("hit%1").arg(row + 1));
+                tapped << row;
+            }
+            if (turn < count + 1)
+                key(form, Qt::Key_PageDown);
+            else
+                key(form, Qt::Key_PageUp);
+        }
+        QCOMPARE(tapped.size(), count);
+        QCOMPARE(form->topRow(), 0);
+    };
+    walk("upright");
+    if (QTest::currentTestFailed())
+        return;
+    // Turned on the last page.
+    for (int i = 0; i < count; ++i)
+        key(form, Qt::Key_PageDown);
+    const int lastPage = form->topRow() / form->rowsPerPage();
+    form->resize(800, 560);
+    // The same page, or the last one there is.
+    QCOMPARE(form->topRow() / form->rowsPerPage(), qMin(lastPage, form->pageCount() - 1));
+    walk("turned");
+    if (QTest::currentTestFailed())
+        return;
+    form->resize(600, 760);
+    walk("upright again");
 }
 
 void TestReaderLists::moreOnTheLastPage()
@@ -612,6 +683,66 @@ void TestReaderLists::tocUnfoldOnTheLastPage()
     QCOMPARE(l.list.topRow(), 10);
     QTRY_COMPARE(topShown(l.list.listView()), 10);
     QCOMPARE(l.list.rowCount(), 22);
+}
+
+// Folding the entry whose sub-entries fill the last page: the list shows
+// its new last page, never rows past its end.
+void TestReaderLists::tocFoldOnTheLastPage()
+{
+    TenRowList l(contents(numbered("e", 12) + QStringList{"f:1:9"} + numbered("f", 9, ":2")));
+    QTRY_COMPARE(l.list.rowsPerPage(), 10);
+    QSignalSpy page(&l.list, &VelaTOCList::setPage);
+    l.list.toggleFolding(12);
+    QVERIFY(page.wait());
+    QCOMPARE(l.list.rowCount(), 22);
+    l.bar.nextPage();
+    l.bar.nextPage();
+    QCOMPARE(l.bar.text(), QStringLiteral("3 of 3"));
+    QTRY_COMPARE(topShown(l.list.listView()), 20);
+    l.list.toggleFolding(12);
+    QVERIFY(page.wait());
+    QCOMPARE(l.list.rowCount(), 13);
+    QCOMPARE(l.bar.text(), QStringLiteral("2 of 2"));
+    QCOMPARE(l.list.topRow(), 10);
+    QVERIFY(l.list.listView()->verticalScrollBar()->value() <= 12);
+    QTRY_COMPARE(topShown(l.list.listView()), 10);
+    QSignalSpy chosen(&l.list, &VelaTOCList::contentSelected);
+    QTest::mousePress(l.list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 2 * 60 + 30));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("at-f"));
+}
+
+// Every page of the contents at counts around the page boundaries, a tap on
+// rows of each page and a resize on each.
+void TestReaderLists::tocEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : pagedListCounts(4))
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestReaderLists::tocEveryPage()
+{
+    QFETCH(int, rows);
+    VelaTOCList list;
+    QSignalSpy page(&list, &VelaTOCList::setPage);
+    QSignalSpy chosen(&list, &VelaTOCList::contentSelected);
+    list.setModel(contents(numbered("e", rows)));
+    list.resize(600, 4 * 60 + 20);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    PagedListWalk w;
+    w.follow(&list, &VelaTOCList::rowsPerPage);
+    w.view = list.listView();
+    w.rows = rows;
+    w.rowHeight = 60;
+    w.labelFrom(&page);
+    w.tapsTold(&chosen, [](const QList<QVariant> &told) {
+        const QString url = told.at(0).toString();
+        return url.startsWith(QLatin1String("at-e")) ? url.mid(4).toInt() - 1 : -2;
+    });
+    w.walk(4);
 }
 
 void TestReaderLists::tocPressArrowAndRow()

@@ -30,6 +30,8 @@
 #include <QStandardItemModel>
 #include <QLayout>
 #include <QTextCodec>
+#include <QListView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -136,6 +138,8 @@ private slots:
     void joinsAfterCutSettingsFile();
     void paging_data();
     void paging();
+    void everyPage_data();
+    void everyPage();
     void disconnect_data();
     void disconnect();
     void refusalThenSuccess();
@@ -731,6 +735,122 @@ void TestWifiPages::paging()
     QTest::keyClick(list, Qt::Key_PageUp);
     QCOMPARE(list->currentPage(), 1);
     QCOMPARE(bar.last(), (QList<QVariant>{ 0, 8, networks }));
+}
+
+// Scans around the page boundaries, and more networks than the page keeps
+// (16), upright (600 x 668) and turned (800 x 532): a page holds only the
+// rows the list shows whole, every row of every page lies wholly inside the
+// list, each page in turn, past the last and back, and a tap on the last row
+// of each page chooses that network. Turned on the last page, the list
+// shows the same page or the last one there is.
+void TestWifiPages::everyPage_data()
+{
+    QTest::addColumn<int>("networks");
+    QTest::addColumn<QSize>("size");
+    for (int n : {1, 4, 5, 8, 9, 16, 17, 40}) {
+        QTest::addRow("%d upright", n) << n << QSize(600, 668);
+        QTest::addRow("%d turned", n) << n << QSize(800, 532);
+    }
+}
+
+void TestWifiPages::everyPage()
+{
+    QFETCH(int, networks);
+    QFETCH(QSize, size);
+    const int kept = qMin(networks, 16);
+    const int rowHeight = 66;
+    QList<AccessPoint> aps;
+    for (int i = 1; i <= networks; ++i)
+        aps << ap("Net" + QByteArray::number(i), i);
+    writeScan(aps);
+    Vela::settings()->remove(QStringLiteral("setting/wifi/connecting"));
+    Vela::settings()->setValue(QStringLiteral("setting/wifi/wifion"), true);
+    // Every row of the page shown lies wholly inside the list.
+    auto checkPage = [&](QSettingWifiList *list, QListView *view, int perPage, const QByteArray &where) {
+        const int page = list->currentPage();
+        const int onPage = qMin(perPage, kept - (page - 1) * perPage);
+        QVERIFY2(onPage >= 1, where.constData());
+        QCOMPARE(list->model()->rowCount(), onPage);
+        for (int row = 0; row < onPage; ++row) {
+            const QRect r = view->visualRect(list->model()->index(row, 0));
+            QVERIFY2(r.height() >= rowHeight && r.top() >= 0 && r.bottom() < view->viewport()->height(),
+                     qPrintable(QStringLiteral("%1: page %2 row %3 from %4 to %5 in a list %6 high")
+                                    .arg(QString::fromLatin1(where)).arg(page).arg(row)
+                                    .arg(r.top()).arg(r.bottom()).arg(view->viewport()->height())));
+        }
+    };
+    int pageCount = 1;
+    // A tap takes the page off the stack: a page for each tap.
+    QPointer<QSettingWifiList> tapped;
+    for (int page = 1; page <= pageCount; ++page) {
+        // Each page opens as the first did: the list tapped last is closed
+        // and the network it joined neither joined nor remembered.
+        if (tapped)
+            m_manager->popForm(tapped);
+        Vela::settings()->remove(QStringLiteral("setting/wifi/connecting"));
+        QFile::remove(QSettingWifiAPStorage::keyStorePath());
+        QPointer<QSettingWifiList> list = openList();
+        tapped = list;
+        QSignalSpy pages(list.data(), &QSettingWifiList::setPage);
+        list->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(list->networkCount(), kept, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        auto *view = list->findChild<QListView *>(QStringLiteral("wifiList"));
+        QVERIFY(view);
+        QVERIFY(view->isEnabled());
+        // As many whole rows as the list shows, never more than eight.
+        const int whole = qBound(1, view->viewport()->height() / rowHeight, 8);
+        pageCount = (kept + whole - 1) / whole;
+        QTRY_COMPARE(list->model()->rowCount(), qMin(kept, whole));
+        QCOMPARE(pages.last(), (QList<QVariant>{ 0, pageCount }));
+        // Every page, past the last and back to the one wanted.
+        for (int p = 1; p <= pageCount; ++p) {
+            QCOMPARE(list->currentPage(), p);
+            checkPage(list, view, whole, "forward");
+            if (QTest::currentTestFailed())
+                return;
+            QTest::keyClick(list, Qt::Key_PageDown);
+        }
+        QCOMPARE(list->currentPage(), pageCount);
+        QCOMPARE(pages.last(), (QList<QVariant>{ pageCount - 1, pageCount }));
+        for (int i = page; i < pageCount; ++i)
+            QTest::keyClick(list, Qt::Key_PageUp);
+        QCOMPARE(list->currentPage(), page);
+        QCOMPARE(pages.last(), (QList<QVariant>{ page - 1, pageCount }));
+        checkPage(list, view, whole, "back");
+        if (QTest::currentTestFailed())
+            return;
+        const int onPage = list->model()->rowCount();
+        const QRect r = view->visualRect(list->model()->index(onPage - 1, 0));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, r.center().y()));
+        const int chosen = (page - 1) * whole + onPage;
+        QCOMPARE(list->currentRecord()->essid, identity("Net" + QByteArray::number(chosen), chosen));
+    }
+    // Turned and back while the last page is shown.
+    if (tapped)
+        m_manager->popForm(tapped);
+    Vela::settings()->remove(QStringLiteral("setting/wifi/connecting"));
+    QFile::remove(QSettingWifiAPStorage::keyStorePath());
+    QPointer<QSettingWifiList> list = openList();
+    list->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(list->delegate()->mode(), 1, 10000);
+    auto *view = list->findChild<QListView *>(QStringLiteral("wifiList"));
+    QVERIFY(view);
+    for (int i = 0; i < pageCount; ++i)
+        QTest::keyClick(list, Qt::Key_PageDown);
+    const QSize other = size.width() > size.height() ? QSize(600, 668) : QSize(800, 532);
+    for (const QSize &s : {other, size}) {
+        const int lastPage = list->currentPage();
+        list->resize(s);
+        const int whole = qBound(1, view->viewport()->height() / rowHeight, 8);
+        const int count = (kept + whole - 1) / whole;
+        QTRY_COMPARE(list->model()->rowCount(), qMin(whole, kept - (qMin(lastPage, count) - 1) * whole));
+        QCOMPARE(list->currentPage(), qMin(lastPage, count));
+        checkPage(list, view, whole, s == size ? "turned back" : "turned");
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TestWifiPages::disconnect_data()
