@@ -20,6 +20,16 @@ VelaSearch::VelaSearch(QWidget *parent)
     , ui(new Ui::VelaSearch)
 {
     ui->setupUi(this);
+    // The frame's picture is stretched to the frame, its lines to 8 to 10
+    // pixels: the title, the buttons and the field stand below its top line
+    // and clear of its side lines, with white between.
+    const int down = 12;
+    for (QWidget *w : {static_cast<QWidget *>(ui->title), static_cast<QWidget *>(ui->okButton),
+                       static_cast<QWidget *>(ui->cancelButton), static_cast<QWidget *>(ui->text),
+                       static_cast<QWidget *>(ui->leftArrow), static_cast<QWidget *>(ui->rightArrow),
+                       static_cast<QWidget *>(ui->wordsContainer)})
+        w->move(w->x(), w->y() + down);
+    ui->text->setGeometry(down, ui->text->y(), width() - 2 * down, ui->text->height());
     connect(ui->okButton, &QPushButton::clicked, this, &VelaSearch::handleOk);
     connect(ui->cancelButton, &QPushButton::clicked, this, &VelaSearch::handleCancel);
 
