@@ -73,63 +73,66 @@ void TestEveryDialog::insideFrame_data()
     // A framed dialog has its frame checked; a pop-up list or a panel of
     // keys, which has none, only its place on the panel.
     QTest::addColumn<bool>("framed");
+    // The panel's width and height (800 x 600 turned).
+    QTest::addColumn<QSize>("panel");
+    const QSize portrait(600, 800);
 
     QTest::newRow("note editor, new note") << Run([](QWidget *screen) {
         VelaNote d(screen);
         d.setNewNote(3);
         d.exec();
-    }) << true;
+    }) << true << portrait;
     QTest::newRow("note editor, a note shown") << Run([](QWidget *screen) {
         VelaNote d(screen);
         d.setNote(3, QStringLiteral("The keeper lit the lamp at dusk."));
         d.exec();
-    }) << true;
+    }) << true << portrait;
     QTest::newRow("keyword entry") << Run([](QWidget *screen) {
         VelaSearch d(screen);
         d.setTitle(QStringLiteral("Keyword"));
         d.exec();
-    }) << true;
+    }) << true << portrait;
     QTest::newRow("keyword entry, as tall as its field") << Run([](QWidget *screen) {
         VelaSearch d(screen);
         d.setFitToContent(true);
         d.setText(QStringLiteral("lamp"));
         d.exec();
-    }) << true;
+    }) << true << portrait;
     QTest::newRow("prompt with a hint (page's field, password)") << Run([](QWidget *screen) {
         VelaInputDialog d(screen, Qt::WindowFlags(), QString());
         d.setHint(QStringLiteral("Password"));
         d.exec();
-    }) << true;
+    }) << true << portrait;
     QTest::newRow("reader menu") << Run([](QWidget *screen) {
         VelaSubMenu d(screen);
         d.setTocEnabled(true);
         d.setLayoutEnabled(true);
         d.exec();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("page mode") << Run([](QWidget *screen) {
         VelaDocLayout d(0, screen);
         d.setSupportedModes(true, true, true);
         // The reading screen gives it its own width.
         d.setFixedWidth(screen->width());
         d.exec();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("file manager's modes") << Run([](QWidget *screen) {
         QFilemanagerMenu d(screen);
         d.exec();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("library's sort") << Run([](QWidget *screen) {
         VelaSortWidget d(0, screen);
         d.exec();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("pictures' sort") << Run([](QWidget *screen) {
         (new QImageSortWidget(screen))->open();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("music's sort") << Run([](QWidget *screen) {
         (new QMusicSortWidget(screen))->open();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("PC link") << Run([](QWidget *screen) {
         (new QSettingDialogSync(screen, true))->open();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("menu of pictures") << Run([](QWidget *screen) {
         auto *d = new VelaMenuDialog(screen);
         d->setTitle(QStringLiteral("Menu"));
@@ -137,18 +140,19 @@ void TestEveryDialog::insideFrame_data()
         for (int i = 0; i < 4; ++i)
             d->addItem(QStringLiteral(":/reader/menu-note"));
         d->show();
-    }) << false;
+    }) << false << portrait;
     QTest::newRow("handwriting panel") << Run([](QWidget *screen) {
         (new VelaHWRPanel(screen))->show();
-    }) << false;
+    }) << false << portrait;
 }
 
 void TestEveryDialog::insideFrame()
 {
     QFETCH(Run, run);
     QFETCH(bool, framed);
+    QFETCH(QSize, panel);
     QWidget screen;
-    screen.setFixedSize(600, 800);
+    screen.setFixedSize(panel);
     screen.show();
     bool shown = false;
     QString fault;
