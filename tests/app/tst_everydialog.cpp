@@ -5,6 +5,7 @@
 // widgets' test of the same check; here are the others.
 #include "appfixture.h"
 #include "dialogframe.h"
+#include "panelshot.h"
 #include "showcatcher.h"
 
 #include "device/vela.h"
@@ -23,7 +24,6 @@
 #include "widgets/velatimeouts.h"
 
 #include <QDialog>
-#include <QPainter>
 #include <QtTest>
 
 #include <functional>
@@ -32,16 +32,6 @@ namespace {
 
 // Shows a dialog as its screen does; the test looks at it while it is up.
 typedef std::function<void(QWidget *screen)> Run;
-
-// The dialog's picture on a white panel, 40 pixels of room around it.
-QImage onPanel(QWidget *dialog)
-{
-    const QImage shot = dialog->grab().toImage();
-    QImage panel(shot.width() + 80, shot.height() + 80, QImage::Format_RGB32);
-    panel.fill(Qt::white);
-    QPainter(&panel).drawImage(40, 40, shot);
-    return panel;
-}
 
 } // namespace
 
@@ -161,7 +151,7 @@ void TestEveryDialog::insideFrame()
         shown = true;
         placed = d->geometry();
         if (framed)
-            fault = dialogFrameFault(onPanel(d), nullptr, 0);
+            fault = dialogFrameFault(onWhitePanel(d), nullptr, 0);
         d->close();
     });
     run(&screen);
