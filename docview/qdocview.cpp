@@ -8,9 +8,7 @@
 
 namespace {
 
-// How far the white backing of a note indicator and the halo around a
-// marker's strokes reach.
-const int NoteBacking = 3;
+// How far the halo around a marker's strokes reaches.
 const int MarkerHalo = 3;
 
 } // namespace
@@ -102,12 +100,14 @@ void QDocView::paintOverlay(QPainter *painter, const QRect &viewRect, const QRec
     painter->save();
     painter->setFont(m_noteFont);
     painter->setPen(Qt::black);
+    // The indicators stand where the page's first lines begin (the text
+    // views keep a margin of a few pixels only), so they only add ink:
+    // each pixel keeps the darker of the page and the indicator. The
+    // picture's white and the room around its strokes leave the letters
+    // under it as they are, and no word is cut short by the mark.
+    painter->setCompositionMode(QPainter::CompositionMode_Darken);
     for (int id : qAsConst(m_noteIds)) {
         if (r.intersects(exposedRect)) {
-            // A white backing a little larger than the indicator: the
-            // words it stands on end clear of its frame, which reads as
-            // the indicator's own edge, not as part of a letter.
-            painter->fillRect(r.adjusted(-NoteBacking, -NoteBacking, NoteBacking, NoteBacking), Qt::white);
             painter->drawPixmap(r, *m_noteIndicator);
             const int bandTop = r.top() + h / 2;
             const int bandBottom = bandTop + (r.bottom() - bandTop + 1) / 2 - 1;

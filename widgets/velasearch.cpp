@@ -15,11 +15,25 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 
+namespace {
+// How far the contents stand from the frame's outer edge.
+const int FrameInset = 12;
+}
+
 VelaSearch::VelaSearch(QWidget *parent)
     : QDialog(parent, Qt::SplashScreen)
     , ui(new Ui::VelaSearch)
 {
     ui->setupUi(this);
+    // The frame's picture is stretched to the frame, its lines to 8 to 10
+    // pixels: the title, the buttons and the field stand below its top line
+    // and clear of its side lines, with white between.
+    for (QWidget *w : {static_cast<QWidget *>(ui->title), static_cast<QWidget *>(ui->okButton),
+                       static_cast<QWidget *>(ui->cancelButton), static_cast<QWidget *>(ui->text),
+                       static_cast<QWidget *>(ui->leftArrow), static_cast<QWidget *>(ui->rightArrow),
+                       static_cast<QWidget *>(ui->wordsContainer)})
+        w->move(w->x(), w->y() + FrameInset);
+    placeInFrame();
     connect(ui->okButton, &QPushButton::clicked, this, &VelaSearch::handleOk);
     connect(ui->cancelButton, &QPushButton::clicked, this, &VelaSearch::handleCancel);
 
@@ -42,6 +56,27 @@ VelaSearch::~VelaSearch()
     // reports a mode switch: nothing of this dialog may hear it any more.
     m_entry->detach();
     delete ui;
+}
+
+void VelaSearch::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeInFrame();
+}
+
+void VelaSearch::placeInFrame()
+{
+    // As the form has them at 600 pixels: Cancel 21 pixels from the right
+    // edge with OK beside it, the field and the candidate row between the
+    // frame's side lines.
+    const int w = width();
+    // The side lines are 8 pixels of the picture's 600, stretched with it.
+    const int side = qMax(FrameInset, (8 * w + 599) / 600 + 6);
+    ui->cancelButton->move(w - 21 - ui->cancelButton->width(), ui->cancelButton->y());
+    ui->okButton->move(ui->cancelButton->x() - ui->okButton->width(), ui->okButton->y());
+    ui->text->setGeometry(side, ui->text->y(), w - 2 * side, ui->text->height());
+    ui->rightArrow->move(w - side - ui->rightArrow->width(), ui->rightArrow->y());
+    ui->wordsContainer->resize(ui->rightArrow->x() - ui->wordsContainer->x(), ui->wordsContainer->height());
 }
 
 int VelaSearch::exec()

@@ -65,9 +65,13 @@ protected slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyHeights();
+    // The buttons, the field and the candidate row follow the width (the
+    // screen turned makes it 800 pixels).
+    void placeInFrame();
     // The file-name rules; false after showing the prompt that applies.
     bool checkFileName(const QString &name);
 

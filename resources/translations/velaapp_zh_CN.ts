@@ -2014,10 +2014,6 @@ soon...</source>
         <translation>Form</translation>
     </message>
     <message>
-        <source>border-image: url(:/reader/bg-note-edit);border-width: -3px;</source>
-        <translation>border-image: url(:/reader/bg-note-edit);border-width: -3px;</translation>
-    </message>
-    <message>
         <source>border-image: none;</source>
         <translation>border-image: none;</translation>
     </message>

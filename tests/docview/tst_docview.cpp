@@ -56,7 +56,9 @@ private slots:
     void noteIndicatorsFillColumns();
     void paintingStopsWhenNoColumnFits();
     void hitBandAroundIndicator();
-    void indicatorStandsClearOfTheText();
+    void indicatorKeepsTheTextUnderIt_data();
+    void indicatorKeepsTheTextUnderIt();
+    void indicatorShowsOnWhite();
     void defaultsOfOptionalOperations();
     void errorWithMessageOnlyIsFatal();
 
@@ -169,28 +171,108 @@ void TestDocView::hitBandAroundIndicator()
     QCOMPARE(view.noteAt(QPoint(m + w / 2, m + h + band)), 0);
 }
 
-// Over a page of ink the indicator keeps a white band around its frame, so
-// that the words it stands on end before its edge.
-void TestDocView::indicatorStandsClearOfTheText()
+// The indicator stands where a page's first lines begin (the plain-text
+// view's margin is 5 pixels): the letters under it keep every pixel of
+// their ink, so "Chapter 1" still reads "Chapter 1", and the mark shows in
+// the white around them. Lines from the view's corner down through the
+// first indicators and on beside them.
+void TestDocView::indicatorKeepsTheTextUnderIt_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("plain-text margin, first line") << 5 << 4 << 28;
+    QTest::newRow("through the number's band") << 5 << 36 << 28;
+    QTest::newRow("small print") << 5 << 14 << 12;
+    QTest::newRow("beside the second indicator") << 20 << 70 << 40;
+}
+
+void TestDocView::indicatorKeepsTheTextUnderIt()
+{
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, pixelSize);
+    PlainView view;
+    view.resize(400, 600);
+    QImage page(view.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const int spacing = QFontMetrics(font).lineSpacing();
+        for (int line = 0; line < 4; ++line)
+            p.drawText(QRect(left, top + line * spacing, 390 - left, spacing), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Chapter %1 MMWW").arg(line + 1));
+    }
+    // The text lies under the indicators, the first one and the one below.
+    const QRect marks(margin, margin, indicator.width(), 2 * indicator.height() + margin);
+    int under = 0;
+    for (int y = marks.top(); y <= marks.bottom(); ++y)
+        for (int x = marks.left(); x <= marks.right(); ++x)
+            under += qGray(page.pixel(x, y)) < 128;
+    QVERIFY2(under > 20, "no letter under the indicators");
+
+    view.setNotes({7, 12});
+    QImage noted = page;
+    QPainter p(&noted);
+    view.paintOverlay(&p, view.rect(), view.rect());
+    p.end();
+    // The marks alone, on a white page.
+    QImage marksOnly(view.size(), QImage::Format_RGB32);
+    marksOnly.fill(Qt::white);
+    QPainter m(&marksOnly);
+    view.paintOverlay(&m, view.rect(), view.rect());
+    m.end();
+    // The indicators are drawn...
+    QVERIFY(noted != page);
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            // ... the page is as it was wherever no stroke of a mark is...
+            if (marksOnly.pixel(x, y) == qRgb(255, 255, 255))
+                QVERIFY2(noted.pixel(x, y) == page.pixel(x, y),
+                         qPrintable(QStringLiteral("changed at %1, %2 beside the mark's strokes").arg(x).arg(y)));
+            // ... and no pixel of the page is lighter for them: every
+            // pixel of a letter keeps at least its ink (the mark's strokes
+            // only add theirs where they cross it).
+            QVERIFY2(qGray(noted.pixel(x, y)) <= qGray(page.pixel(x, y)),
+                     qPrintable(QStringLiteral("lighter at %1, %2: %3 -> %4")
+                                    .arg(x).arg(y).arg(page.pixel(x, y), 0, 16).arg(noted.pixel(x, y), 0, 16)));
+        }
+    }
+}
+
+// On a white page the indicator shows its frame and its number, and nothing
+// beyond the indicators' own rectangles changes.
+void TestDocView::indicatorShowsOnWhite()
 {
     PlainView view;
     view.resize(400, 600);
     view.setNotes({7});
     QImage image(view.size(), QImage::Format_RGB32);
-    image.fill(Qt::black);
+    image.fill(Qt::white);
     QPainter p(&image);
     view.paintOverlay(&p, view.rect(), view.rect());
     p.end();
     const QRect r(margin, margin, indicator.width(), indicator.height());
-    const QRect band = r.adjusted(-2, -2, 2, 2);
-    for (int y = band.top(); y <= band.bottom(); ++y) {
-        for (int x = band.left(); x <= band.right(); ++x) {
-            if (!r.contains(x, y))
+    int frame = 0, number = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool dark = qGray(image.pixel(x, y)) < 192;
+            if (!r.contains(x, y)) {
                 QVERIFY2(image.pixel(x, y) == qRgb(255, 255, 255), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+                continue;
+            }
+            if (x < r.left() + 3 || x > r.right() - 3)
+                frame += dark;
+            else if (y > r.top() + r.height() / 2 && y < r.bottom() - 2)
+                number += dark;
         }
     }
-    // Further out the page is untouched.
-    QCOMPARE(image.pixel(band.right() + 6, band.center().y()), qRgb(0, 0, 0));
+    QVERIFY2(frame > r.height(), qPrintable(QString::number(frame)));
+    QVERIFY2(number > 10, qPrintable(QString::number(number)));
 }
 
 void TestDocView::defaultsOfOptionalOperations()

@@ -3,6 +3,7 @@
 #include "kitfixture.h"
 
 #include "dialogframe.h"
+#include "panelshot.h"
 
 #include "widgets/qsettingdialogconfirm.h"
 #include "widgets/qsettingdialoginfo.h"
@@ -13,7 +14,6 @@
 #include "widgets/velaprogressdialog.h"
 #include "widgets/velarefreshdialog.h"
 
-#include <QPainter>
 #include <QtTest>
 
 #include <functional>
@@ -22,16 +22,6 @@ namespace {
 
 // Runs a dialog modally; the test looks at it while it is up.
 typedef std::function<void()> Run;
-
-// The dialog's picture on a white panel, 40 pixels of room around it.
-QImage onPanel(QWidget *dialog)
-{
-    const QImage shot = dialog->grab().toImage();
-    QImage panel(shot.width() + 80, shot.height() + 80, QImage::Format_RGB32);
-    panel.fill(Qt::white);
-    QPainter(&panel).drawImage(40, 40, shot);
-    return panel;
-}
 
 } // namespace
 
@@ -127,7 +117,7 @@ void TestDialogFrames::insideFrame()
     QString fault = QStringLiteral("not shown");
     QSize size;
     whenShown<QDialog>([&fault, &size](QDialog *d) {
-        const QImage panel = onPanel(d);
+        const QImage panel = onWhitePanel(d);
         size = d->size();
         fault = dialogFrameFault(panel, nullptr, 0);
         d->close();

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(QVector<QString>)
 
 namespace {
 // How far the prompt's text row stands from the frame's outer edge.
-const int promptRowInset = 7;
+const int promptRowInset = 10;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
@@ -434,7 +434,9 @@ void TestInputDialog::promptForm()
     QCOMPARE(dialog->panelHeight(), h);
     QCOMPARE(keyboard()->height(), keyboard()->wholeKeysHeight());
     QCOMPARE(top->maximumHeight(), h - keyboard()->height());
-    const QRect inside = QRect(QPoint(0, 0), QSize(600, top->maximumHeight())).adjusted(5, 5, -5, -5);
+    // The frame's side lines are 8 pixels wide, its top and bottom ones 5
+    // at most at this height.
+    const QRect inside = QRect(QPoint(0, 0), QSize(600, top->maximumHeight())).adjusted(8, 5, -8, -5);
     for (const char *name : {"okButton", "cancelButton", "hint", "text"}) {
         const QRect r = dialog->findChild<QWidget *>(QLatin1String(name))->geometry();
         QVERIFY2(inside.contains(r.adjusted(-2, -2, 2, 2)), name);
