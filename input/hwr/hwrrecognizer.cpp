@@ -1347,3 +1347,49 @@ WORD hwr_recognize_strokes(uint8_t *work, WORD *strokes, WORD *result, WORD filt
         return 0;
     return WORD(hwr_recognize(strokes, filter, 10, result));
 }
+
+int hwr_prepare(uint8_t *work)
+{
+    if (!rec.model || !work || !hwr_set_workspace(work))
+        return 0;
+    // The model (the built-in one lies in the program's read-only pages)
+    // is mapped in at the first read of each page: read them all now, to
+    // the end of its last block.
+    int blocks = rec.model[H_LASTBLOCK] + 1;
+    if (blocks > 206)
+        blocks = 206;
+    const uint8_t *lens = rec.model + rd32(rec.model + H_BLOCKLEN) + 2;
+    uint32_t size = 0;
+    for (int k = 1; k <= blocks; ++k)
+        size += rd16(lens + 2 * (k - 1));
+    volatile uint8_t sum = 0;
+    for (uint32_t at = 0; at < size; at += 1024)
+        sum = uint8_t(sum + rec.model[at]);
+    (void)sum;
+    rec.command = HWR_CMD_SELFTEST;
+    return hwr_command();
+}
+
+void hwr_rank_by_use(WORD *result, int within, HwrUseWeight weight, HwrStrokeCount strokes)
+{
+    if (!result || !weight || !strokes)
+        return;
+    const int n = result[0];
+    // Insertion by weight, stable.
+    for (int k = 1; k < n; ++k) {
+        const WORD code = result[1 + 2 * k], d = result[2 + 2 * k];
+        const uint32_t w = weight(code);
+        const int count = strokes(code);
+        int at = k;
+        while (at > 0 && w > 0 && count > 0) {
+            const WORD before = result[1 + 2 * (at - 1)];
+            if (d > result[2 + 2 * (at - 1)] + within || strokes(before) != count || weight(before) >= w)
+                break;
+            result[1 + 2 * at] = before;
+            result[2 + 2 * at] = result[2 + 2 * (at - 1)];
+            --at;
+        }
+        result[1 + 2 * at] = code;
+        result[2 + 2 * at] = d;
+    }
+}

@@ -64,6 +64,27 @@ int hwr_check_strokes(WORD *strokes);
 WORD hwr_recognize_strokes(uint8_t *work, WORD *strokes, WORD *result, WORD filter);
 int hwr_command(void);
 
+// Makes the installed model ready for a first recognition as quick as the
+// ones after it: binds the work area, reads every page of the model once
+// and runs the model's self test. 0 when the self test passed (also when
+// no model is installed: nothing to make ready); its failing value else.
+int hwr_prepare(uint8_t *work);
+
+// How much a character is used (larger: more used) and how many strokes
+// it is written with; 0 for a character not known.
+typedef uint32_t (*HwrUseWeight)(WORD code);
+typedef int (*HwrStrokeCount)(WORD code);
+// The distance within which two candidates of as many strokes count as
+// alike enough for the more used one to go first.
+enum { HWR_USE_TIE = 600 };
+// Reorders a result record so that the more used of two look-alikes comes
+// first: characters of as many strokes whose distances lie within
+// `within` of each other, which differ in their proportions only, which
+// the features leave out (日 and 曰). A candidate moves up past the ones
+// before it while they are less used, of its stroke count and within
+// reach; anything else stops it.
+void hwr_rank_by_use(WORD *result, int within, HwrUseWeight weight, HwrStrokeCount strokes);
+
 // The model compiled into the program and its size in bytes.
 extern "C" {
 extern const uint8_t hwr_builtin_model[];

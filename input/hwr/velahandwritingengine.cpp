@@ -1,6 +1,7 @@
 #include "input/hwr/velahandwritingengine.h"
 
 #include "device/vela.h"
+#include "input/xt9/xt9stroketable.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -22,6 +23,17 @@ VelaHandWritingEngine::VelaHandWritingEngine()
     m_candidates = 0;
     clearStrokes();
     hwr_init_builtin();
+    m_prepared = hwr_ready() && hwr_prepare(m_work) == 0;
+    // The use weights that order look-alikes are read in now too.
+    xt9StrokeWeightOf(0);
+    xt9StrokeCountOf(0);
+}
+
+WORD VelaHandWritingEngine::recognize(uint8_t *work, WORD *strokes, WORD *result, WORD filter)
+{
+    const WORD n = hwr_recognize_strokes(work, strokes, result, filter);
+    hwr_rank_by_use(result, HWR_USE_TIE, xt9StrokeWeightOf, xt9StrokeCountOf);
+    return n;
 }
 
 void VelaHandWritingEngine::clearStrokes()
@@ -39,7 +51,7 @@ int VelaHandWritingEngine::reserved()
 void VelaHandWritingEngine::setStrokes(WORD *strokes)
 {
     QVector<QString> words;
-    m_candidates = hwr_recognize_strokes(m_work, strokes, m_result, WORD(m_filter));
+    m_candidates = recognize(m_work, strokes, m_result, WORD(m_filter));
     qDebug("%d candidates.", int(m_candidates));
     for (int i = 0; i < m_candidates && i < MaxCandidates; ++i)
         words.append(QString(QChar(ushort(m_result[1 + 2 * i]))));

@@ -26,6 +26,13 @@ public:
 
     HWRFilterCode filter() const { return m_filter; }
     int candidateCount() const { return m_candidates; }
+    // The model was made ready when the engine was made (its work area
+    // bound, its pages read, its self test passed): the first character
+    // written is recognized as quickly as the next.
+    bool prepared() const { return m_prepared; }
+    // Recognizes strokes (changed in place) into a result record: the
+    // recognizer's candidates, the more used of two look-alikes first.
+    static WORD recognize(uint8_t *work, WORD *strokes, WORD *result, WORD filter);
 
 signals:
     void HWRPredict(const QVector<QString> &words);
@@ -46,6 +53,7 @@ private:
     HWRFilterCode m_filter = 755;
     int m_strokeCount = 0;
     int m_writeIndex = 1;
+    bool m_prepared = false;
 };
 
 #endif

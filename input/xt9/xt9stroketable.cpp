@@ -35,6 +35,33 @@ int xt9StrokeScriptOf(quint16 character)
     return scripts.value(character, XT9StrokeShared);
 }
 
+quint32 xt9StrokeWeightOf(quint16 character)
+{
+    static const QHash<quint16, quint32> weights = [] {
+        QHash<quint16, quint32> h;
+        h.reserve(xt9StrokeTableSize);
+        for (int i = 0; i < xt9StrokeTableSize; ++i) {
+            quint32 &w = h[xt9StrokeTable[i].character];
+            w = qMax(w, xt9StrokeTable[i].weight);
+        }
+        return h;
+    }();
+    return weights.value(character, 0);
+}
+
+int xt9StrokeCountOf(quint16 character)
+{
+    static const QHash<quint16, int> counts = [] {
+        QHash<quint16, int> h;
+        h.reserve(xt9StrokeTableSize);
+        for (int i = 0; i < xt9StrokeTableSize; ++i)
+            if (!h.contains(xt9StrokeTable[i].character))
+                h.insert(xt9StrokeTable[i].character, int(std::strlen(xt9StrokeTable[i].strokes)));
+        return h;
+    }();
+    return counts.value(character, 0);
+}
+
 int xt9StrokeMatchCount(const char *pattern, int limit)
 {
     if (!pattern || !*pattern)

@@ -28,6 +28,13 @@ extern const int xt9StrokeTableSize;
 // the table does not hold.
 int xt9StrokeScriptOf(quint16 character);
 
+// How much a character is used: the highest weight of its entries, 0 for
+// a character the table does not hold.
+quint32 xt9StrokeWeightOf(quint16 character);
+// How many strokes a character is written with (its first entry's
+// sequence), 0 for a character the table does not hold.
+int xt9StrokeCountOf(quint16 character);
+
 // How many entries (up to limit) begin with pattern; "6" matches any stroke.
 int xt9StrokeMatchCount(const char *pattern, int limit);
 

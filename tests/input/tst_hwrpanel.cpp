@@ -108,6 +108,7 @@ private slots:
     void panelRequests();
     void engineNoCandidates();
     void engineCandidates();
+    void modelReadyWithPanel();
 
 private:
     VelaPowerHooks m_saved;
@@ -444,11 +445,11 @@ void TestHWRPanel::engineCandidates()
     QCOMPARE(e.filter(), 755);
     QSignalSpy predict(&e, &VelaHandWritingEngine::HWRPredict);
     QSignalSpy refresh(&e, &VelaHandWritingEngine::sendHWRRefresh);
-    // The recognizer's own order for the same strokes.
+    // The recognizer's order for the same strokes, look-alikes by use.
     QVector<WORD> copy = scribble;
     static uint8_t work[VelaHandWritingEngine::WorkBytes];
     WORD result[21];
-    const int n = hwr_recognize_strokes(work, copy.data(), result, 515);
+    const int n = VelaHandWritingEngine::recognize(work, copy.data(), result, 515);
     QCOMPARE(n, 10);
     QVector<QString> expected;
     for (int k = 0; k < n; ++k)
@@ -479,6 +480,20 @@ void TestHWRPanel::engineCandidates()
     for (const QString &w : digits)
         QVERIFY2(w.at(0).isDigit(), qPrintable(w));
     QCOMPARE(digits.value(0), QStringLiteral("1"));
+}
+
+void TestHWRPanel::modelReadyWithPanel()
+{
+    if (hwr_builtin_model_size < 512)
+        QSKIP("a build without its handwriting model");
+    // As in a fresh process: the model installed, no work area bound.
+    QVERIFY(hwr_init(hwr_builtin_model) > 0);
+    QVERIFY(!hwr_record()->work);
+    VelaHWRPanel p;
+    // Made ready with the panel, before any stroke: the work area bound,
+    // the model read and its self test passed.
+    QVERIFY(hwr_record()->work != nullptr);
+    QVERIFY(p.engine()->prepared());
 }
 
 QTEST_MAIN(TestHWRPanel)

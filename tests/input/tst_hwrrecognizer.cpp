@@ -3,6 +3,7 @@
 // in the first group, 口人大中 in the second, digits 1 and 7, letters L, T, O,
 // symbols + and -), the commands, the low-memory mode and the built-in model.
 #include "input/hwr/hwrrecognizer.h"
+#include "input/hwr/velahandwritingengine.h"
 
 #include <QFile>
 #include <QHash>
@@ -156,6 +157,8 @@ private slots:
     void builtinSimpleForms_data();
     void builtinSimpleForms();
     void lowMemoryRanksLikeNormal();
+    void rankByUse_data();
+    void rankByUse();
 };
 
 void TestHWRRecognizer::initTestCase()
@@ -620,16 +623,15 @@ void TestHWRRecognizer::builtinSimpleForms()
         strokes.append(pen(c));
     QVector<WORD> s = buffer(strokes);
     WORD result[1 + 2 * 10];
-    const int n = hwr_recognize_strokes(work, s.data(), result, 515);
+    // As the engine recognizes: 日 and its wide look-alike 曰 differ mostly
+    // in their proportions, which the features leave out (each axis is
+    // spread over the grid unless one side is three times the other); the
+    // more used 日 goes first.
+    const int n = VelaHandWritingEngine::recognize(work, s.data(), result, 515);
     QString codes;
     for (int k = 0; k < n; ++k)
         codes += QChar(result[1 + 2 * k]);
     QVERIFY2(codes.contains(name.at(0)), qPrintable(name + QStringLiteral(": ") + codes));
-    // 日 and its wide look-alike 曰 differ mostly in their proportions, which
-    // the features leave out (each axis is spread over the grid unless one
-    // side is three times the other): 日 comes second.
-    if (name == QString::fromUtf8("日"))
-        QEXPECT_FAIL("", "日 comes after its look-alike 曰", Continue);
     QVERIFY2(n >= 1 && codes.at(0) == name.at(0), qPrintable(name + QStringLiteral(": ") + codes));
 }
 
@@ -645,6 +647,51 @@ void TestHWRRecognizer::lowMemoryRanksLikeNormal()
         const QString low = codesOf(buffer(character(QString::fromUtf8(name))), 755, HWR_FLAG_SMALL);
         QCOMPARE(low, normal);
     }
+}
+
+// Letters for characters: a to e used more and more, all of four strokes;
+// x much used but of three; z not known.
+static uint32_t letterWeight(WORD code)
+{
+    return code >= 'a' && code <= 'e' ? uint32_t(code - 'a' + 1) : code == 'x' ? 100 : 0;
+}
+
+static int letterStrokes(WORD code)
+{
+    return code >= 'a' && code <= 'e' ? 4 : code == 'x' ? 3 : 0;
+}
+
+void TestHWRRecognizer::rankByUse_data()
+{
+    QTest::addColumn<QString>("candidates");   // code and distance, best first
+    QTest::addColumn<QString>("ranked");
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("one") << "a100" << "a";
+    QTest::newRow("alike: the more used first") << "a100 b300" << "ba";
+    QTest::newRow("at the edge of reach") << "a100 b700" << "ba";
+    QTest::newRow("out of reach") << "a100 b701" << "ab";
+    QTest::newRow("other stroke count") << "a100 x200" << "ax";
+    QTest::newRow("not known: stays, stops") << "a100 z150 b200" << "azb";
+    QTest::newRow("three alike") << "a100 b200 c300" << "cba";
+    QTest::newRow("past the less used only") << "c100 a200 b300" << "cba";
+    QTest::newRow("reach from the one passed") << "a100 b600 c1100" << "bac";
+}
+
+void TestHWRRecognizer::rankByUse()
+{
+    QFETCH(QString, candidates);
+    QFETCH(QString, ranked);
+    WORD result[1 + 2 * 10] = {};
+    for (const QString &c : candidates.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int k = result[0]++;
+        result[1 + 2 * k] = c.at(0).unicode();
+        result[2 + 2 * k] = WORD(c.mid(1).toInt());
+    }
+    hwr_rank_by_use(result, 600, letterWeight, letterStrokes);
+    QString codes;
+    for (int k = 0; k < result[0]; ++k)
+        codes += QChar(result[1 + 2 * k]);
+    QCOMPARE(codes, ranked);
 }
 
 QTEST_MAIN(TestHWRRecognizer)

@@ -1,20 +1,34 @@
-// Evaluates a handwriting model on two sets of samples the model tool does
+// Evaluates a handwriting model as the program uses it (the recognizer, then
+// the more used of two look-alikes first) on samples the model tool does
 // not train on:
 // - held out: the tool's own sample maker with other distortion settings
 //   and seeds;
 // - loose hand: a writer of its own (hwrhand), with loose proportions, each
 //   stroke sized and placed on its own, neighbouring strokes swapped or
-//   joined, and curves written straight.
+//   joined (30 %), and curves written straight;
+// - joined strokes: the same writer joining two neighbouring strokes in one
+//   pen-down in every character of two strokes or more.
 //
-//   hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES]
+//   hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep]
 //
 // Recognises SAMPLES (default 1) samples of each of the 3,500 most used
 // characters (Chinese filter 515) per set, and five of each letter (filter
 // 32) and digit (filter 16), and prints top-1 and top-10 accuracy and the
-// time per recognition.
+// time per recognition. The model file is mapped, not read, as the
+// program's built-in model is: the first recognition pays for the pages it
+// reads unless the model was made ready first, as the program does when
+// its handwriting panel is made (--unprepared leaves that out, as the
+// program did before). Run it in a fresh process for the cold figures.
+//
+// --sweep first chooses, on hand-written sets of their own seed (a tuning
+// set, never the reported one), the distance a template pays per stroke
+// beyond the written ones and the distance within which the more used
+// character goes first, and prints each setting's accuracy.
 #include "hwrhand.h"
 #include "hwrmodelfile.h"
 #include "hwrsynth.h"
+
+#include "input/xt9/xt9stroketable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +36,10 @@
 #include <QHash>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -31,20 +48,43 @@ alignas(16) uint8_t work[36864];
 struct Score
 {
     int n = 0, top1 = 0, top10 = 0;
-    qint64 ns = 0;
+    qint64 ns = 0, worst = 0;       // wall time
+    qint64 cpu = 0, worstCpu = 0;   // the thread's processor time (a busy machine's waits left out)
 };
 
+qint64 cpuNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Sample
+{
+    QVector<WORD> strokes;
+    ushort code;
+};
+
+int g_within = HWR_USE_TIE;
+
+// As the engine does: prepare, recognize with at most 10 candidates, then
+// the more used of two look-alikes first.
 void run(QVector<WORD> s, ushort code, int filter, Score &score)
 {
     WORD result[1 + 2 * 10];
     QElapsedTimer t;
     t.start();
-    // As the engine does: prepare, then recognize with at most 10 candidates.
+    const qint64 c0 = cpuNow();
     int n = 0;
     result[0] = 0;
     if (hwr_set_workspace(work) && hwr_check_strokes(s.data()) == 0)
         n = hwr_recognize(s.data(), filter, 10, result);
-    score.ns += t.nsecsElapsed();
+    hwr_rank_by_use(result, g_within, xt9StrokeWeightOf, xt9StrokeCountOf);
+    const qint64 ns = t.nsecsElapsed(), cpu = cpuNow() - c0;
+    score.ns += ns;
+    score.worst = qMax(score.worst, ns);
+    score.cpu += cpu;
+    score.worstCpu = qMax(score.worstCpu, cpu);
     ++score.n;
     for (int k = 0; k < n; ++k)
         if (result[1 + 2 * k] == code) {
@@ -55,11 +95,38 @@ void run(QVector<WORD> s, ushort code, int filter, Score &score)
         }
 }
 
+Score runSet(const QVector<Sample> &set)
+{
+    Score s;
+    for (const Sample &x : set)
+        run(x.strokes, x.code, 515, s);
+    return s;
+}
+
 void report(const char *what, const Score &s)
 {
-    std::printf("%-28s %6d samples  top-1 %5.1f %%  top-10 %5.1f %%  %.2f ms per recognition\n", what, s.n,
-                s.n ? 100.0 * s.top1 / s.n : 0.0, s.n ? 100.0 * s.top10 / s.n : 0.0,
-                s.n ? s.ns / 1e6 / s.n : 0.0);
+    std::printf("%-28s %6d samples  top-1 %5.1f %%  top-10 %5.1f %%  per recognition %.2f ms (worst %.2f), "
+                "processor %.2f ms (worst %.2f)\n",
+                what, s.n, s.n ? 100.0 * s.top1 / s.n : 0.0, s.n ? 100.0 * s.top10 / s.n : 0.0,
+                s.n ? s.ns / 1e6 / s.n : 0.0, s.worst / 1e6, s.n ? s.cpu / 1e6 / s.n : 0.0, s.worstCpu / 1e6);
+}
+
+// The hand-written samples of the most used characters: loose (the
+// writer's own join rate) and joined (a join in every character it can
+// have one).
+void handSets(const QVector<const Glyph *> &chars, unsigned seed, int samples, QVector<Sample> &loose,
+              QVector<Sample> &joined)
+{
+    HandStyle hand;
+    HandStyle join = hand;
+    join.joinChance = 1.0;
+    std::mt19937 rng(seed), joinRng(seed + 1);
+    for (const Glyph *g : chars)
+        for (int s = 0; s < samples; ++s) {
+            loose.append({handwrite(*g, rng, hand), g->code});
+            if (g->strokes.size() >= 2)
+                joined.append({handwrite(*g, joinRng, join), g->code});
+        }
 }
 
 } // namespace
@@ -67,27 +134,107 @@ void report(const char *what, const Score &s)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES]\n");
+    QStringList args;
+    bool unprepared = false, sweep = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--unprepared"))
+            unprepared = true;
+        else if (a == QLatin1String("--sweep"))
+            sweep = true;
+        else
+            args.append(a);
+    }
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep]\n");
         return 2;
     }
+    // The model first, mapped, before anything else touches it.
+    QFile f(args[3]);
+    const uchar *model = f.open(QIODevice::ReadOnly) ? f.map(0, f.size()) : nullptr;
+    if (!model || hwr_init(model) == 0) {
+        std::fprintf(stderr, "hwreval: %s: not a model\n", qPrintable(args[3]));
+        return 1;
+    }
     QString error;
-    const QVector<Glyph> glyphs = loadMedians(QString::fromLocal8Bit(argv[1]), &error);
-    const Ranking ranking = rankCharacters(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), &error);
-    QFile f(QString::fromLocal8Bit(argv[4]));
-    if (glyphs.isEmpty() || ranking.simplified.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "hwreval: %s\n", qPrintable(error.isEmpty() ? f.errorString() : error));
+    const QVector<Glyph> glyphs = loadMedians(args[0], &error);
+    const Ranking ranking = rankCharacters(args[1], args[2], &error);
+    if (glyphs.isEmpty() || ranking.simplified.isEmpty()) {
+        std::fprintf(stderr, "hwreval: %s\n", qPrintable(error));
         return 1;
     }
-    const QByteArray modelBytes = f.readAll();
-    std::vector<uint8_t> model(modelBytes.begin(), modelBytes.end());
-    const int samples = argc > 5 ? QByteArray(argv[5]).toInt() : 1;
-    if (hwr_init(model.data()) == 0 || !hwr_set_workspace(work)) {
-        std::fprintf(stderr, "hwreval: not a model\n");
-        return 1;
+    const int samples = args.size() > 4 ? args[4].toInt() : 1;
+    QHash<ushort, const Glyph *> byCode;
+    for (const Glyph &g : glyphs)
+        byCode.insert(g.code, &g);
+    QVector<const Glyph *> chars;
+    for (ushort c : ranking.simplified) {
+        if (chars.size() == 3500)
+            break;
+        if (const Glyph *g = byCode.value(c))
+            chars.append(g);
     }
-    hwr_record()->command = HWR_CMD_SELFTEST;
-    std::printf("self test: %d\n", hwr_command());
+    QVector<Sample> loose, joined;
+    handSets(chars, 8675309, samples, loose, joined);
+
+    // Cold: the program makes the model ready when its panel is made (the
+    // work area bound, the model's pages read, the self test, the use
+    // weights read); the first recognition comes after.
+    QElapsedTimer t;
+    if (!unprepared) {
+        t.start();
+        const qint64 c0 = cpuNow();
+        const int selfTest = hwr_prepare(work);
+        xt9StrokeWeightOf(0);
+        xt9StrokeCountOf(0);
+        std::printf("made ready in %.2f ms (processor %.2f ms), self test %d\n", t.nsecsElapsed() / 1e6,
+                    (cpuNow() - c0) / 1e6, selfTest);
+    }
+    {
+        Score first;
+        run(loose.first().strokes, loose.first().code, 515, first);
+        std::printf("first recognition (%s): %.2f ms (processor %.2f ms)\n",
+                    unprepared ? "model not made ready" : "model made ready", first.ns / 1e6, first.cpu / 1e6);
+    }
+    if (unprepared) {
+        hwr_record()->command = HWR_CMD_SELFTEST;
+        std::printf("self test: %d\n", hwr_command());
+    }
+
+    if (sweep) {
+        // Tuned on sets of their own seed, never on the reported ones.
+        QVector<Sample> tuneLoose, tuneJoined;
+        handSets(chars, 1234567, samples, tuneLoose, tuneJoined);
+        std::vector<uint8_t> copy(model, model + f.size());
+        uint8_t *m = copy.data();
+        const int modelExtra = model[228];
+        std::printf("tuning sets (seed 1234567): distance per extra template stroke, in 16ths (model: %d)\n",
+                    modelExtra);
+        for (int extra : {0, 10, 15, 20, 25, 30, 40, 60}) {
+            m[228] = uint8_t(extra);
+            hwr_init(m);
+            hwr_prepare(work);
+            const Score a = runSet(tuneLoose), b = runSet(tuneJoined);
+            std::printf("  extra %3d: loose top-1 %5.1f %% top-10 %5.1f %%   joined top-1 %5.1f %% top-10 %5.1f %%\n",
+                        extra, 100.0 * a.top1 / a.n, 100.0 * a.top10 / a.n, 100.0 * b.top1 / b.n,
+                        100.0 * b.top10 / b.n);
+        }
+        m[228] = uint8_t(modelExtra);
+        hwr_init(m);
+        hwr_prepare(work);
+        std::printf("tuning sets: distance within which the more used character goes first (program: %d)\n",
+                    int(HWR_USE_TIE));
+        for (int within : {0, 200, 400, 600, 800, 1000, 1500, 2000}) {
+            g_within = within;
+            const Score a = runSet(tuneLoose), b = runSet(tuneJoined);
+            std::printf("  within %3d: loose top-1 %5.1f %% top-10 %5.1f %%   joined top-1 %5.1f %% top-10 %5.1f %%\n",
+                        within, 100.0 * a.top1 / a.n, 100.0 * a.top10 / a.n, 100.0 * b.top1 / b.n,
+                        100.0 * b.top10 / b.n);
+        }
+        g_within = HWR_USE_TIE;
+        hwr_init(model);
+        hwr_prepare(work);
+    }
 
     // Held out: other seeds, other distortion settings.
     Distortion held;
@@ -105,26 +252,10 @@ int main(int argc, char **argv)
     held.spacingMax = 11;
     std::mt19937 rng(424242);
 
-    QHash<ushort, const Glyph *> byCode;
-    for (const Glyph &g : glyphs)
-        byCode.insert(g.code, &g);
-    HandStyle hand;
-    std::mt19937 handRng(8675309);
-
-    Score chars, loose;
-    int taken = 0;
-    for (ushort c : ranking.simplified) {
-        if (taken == 3500)
-            break;
-        const Glyph *g = byCode.value(c);
-        if (!g)
-            continue;
-        ++taken;
-        for (int s = 0; s < samples; ++s) {
-            run(synthesise(*g, rng, held), c, 515, chars);
-            run(handwrite(*g, handRng, hand), c, 515, loose);
-        }
-    }
+    Score chars1;
+    for (const Glyph *g : chars)
+        for (int s = 0; s < samples; ++s)
+            run(synthesise(*g, rng, held), g->code, 515, chars1);
     Score letters, digits;
     for (const Outline &o : outlines()) {
         if (o.mask != 0x20 && o.mask != 0x10)
@@ -132,8 +263,9 @@ int main(int argc, char **argv)
         for (int s = 0; s < 5; ++s)
             run(synthesise(o.glyph, rng, held), o.code, o.mask, o.mask == 0x20 ? letters : digits);
     }
-    report("3,500 chars, held out", chars);
-    report("3,500 chars, loose hand", loose);
+    report("3,500 chars, held out", chars1);
+    report("3,500 chars, loose hand", runSet(loose));
+    report("3,500 chars, joined strokes", runSet(joined));
     report("letters", letters);
     report("digits", digits);
     return 0;

@@ -50,8 +50,10 @@ const int NeatSamples = 80;
 const int NeatTemplates = 5;
 const int NeatRank = 2500;   // of the most used that many
 // The distance (in 16ths) a Chinese template pays per stroke it has beyond
-// the written ones.
-const int ExtraStroke = 40;
+// the written ones. Chosen with hwreval --sweep on hand-written sets of
+// their own seed: it helps neat writing of few strokes (十 before 斗), but
+// every stroke joined in writing makes the right template pay it too.
+const int ExtraStroke = 20;
 
 struct Class
 {
