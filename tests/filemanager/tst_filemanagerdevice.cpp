@@ -47,7 +47,7 @@ const QRect FindButton(470, 658, 118, 38);
 QRect searchName(int row) { return QRect(15, 99 + 80 * row + 20, 300, 40); }
 QRect searchSize(int row) { return QRect(450, 99 + 80 * row + 20, 130, 40); }
 const QRect NameDialogOk(404, 262, 80, 40);
-const QRect NameDialogEdit(12, 312, 570, 30);
+const QRect NameDialogEdit(18, 324, 564, 28);
 const QPoint NameKeyT(272, 547);
 const QPoint NameKeyX(163, 639);
 
