@@ -25,6 +25,9 @@ VelaNote::VelaNote(QWidget *parent)
     , ui(new Ui::VelaNote)
 {
     ui->setupUi(this);
+    // The title, OK and Cancel, the text and the candidate row stand inside
+    // the frame's border, clear of its lines.
+    ui->frame->layout()->setContentsMargins(VelaTextEntry::contentMargins());
 
     mEditable = true;
     ui->pushButton->setStyleSheet(QLatin1String(OkPicture));

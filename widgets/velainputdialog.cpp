@@ -67,16 +67,18 @@ void VelaInputDialog::setHint(const QString &prompt)
 
     ui->hint->setText(prompt);
     ui->hint->show();
-    // The text row stands inside the frame's border, clear of its lines,
-    // and the keyboard keeps every key whole.
+    // The text row stands inside the frame's border, three pixels clear of
+    // its lines (the border picture spreads its side lines beyond the
+    // border, its top line a pixel on a frame this low), and the keyboard
+    // keeps every key whole.
     const QMargins frame = VelaTextEntry::frameInsets();
-    const int inset = frame.top() + 2;
-    const int right = 600 - frame.right() - 2;
+    const int inset = frame.top() + 4;
+    const int right = 600 - VelaTextEntry::contentMargins().right();
     const int shift = qMax(0, ui->cancelButton->geometry().right() + 1 - right);
     for (QWidget *w : {static_cast<QWidget *>(ui->okButton), static_cast<QWidget *>(ui->cancelButton)})
         w->move(w->x() - shift, inset);
     for (QWidget *w : {static_cast<QWidget *>(ui->hint), static_cast<QWidget *>(edit)})
-        w->move(qMax(w->x(), frame.left() + 2), inset);
+        w->move(qMax(w->x(), frame.left() + 4), inset);
     qDebug() << "nSpace=" << ui->okButton->height() / 2;
     const int h = m_entry->keyboardHeight(VelaInput::English) + ui->okButton->height() + 2 * inset;
     qDebug() << "nHeight=" << h;

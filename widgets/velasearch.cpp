@@ -20,6 +20,11 @@ VelaSearch::VelaSearch(QWidget *parent)
     , ui(new Ui::VelaSearch)
 {
     ui->setupUi(this);
+    // The title, OK and Cancel, the field and the candidate row stand inside
+    // the frame's border, clear of its top line.
+    const int top = VelaTextEntry::contentMargins().top();
+    for (QWidget *w : ui->textInputWidget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        w->move(w->x(), w->y() + top);
     connect(ui->okButton, &QPushButton::clicked, this, &VelaSearch::handleOk);
     connect(ui->cancelButton, &QPushButton::clicked, this, &VelaSearch::handleCancel);
 
@@ -85,10 +90,10 @@ void VelaSearch::applyHeights()
     const int k = ui->keyboardWidget->wholeKeysHeight();
     int a = maximumHeight() - k;
     if (m_fitToContent) {
-        // Below the lowest thing shown, the frame's border and as much
-        // room again.
+        // Below the lowest thing shown, the frame's border and room clear
+        // of it.
         const QWidget *lowest = VelaInput::hasCandidateRow(mode) ? static_cast<QWidget *>(ui->wordsContainer) : ui->text;
-        a = lowest->geometry().bottom() + 1 + 2 * VelaTextEntry::frameInsets().bottom();
+        a = lowest->geometry().bottom() + 1 + VelaTextEntry::contentMargins().bottom();
         // The handwriting panel stands on the keyboard's bottom edge and
         // is taller than the keyboard: the field and the row stay above it.
         if (VelaInput::isHandwriting(mode))

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(QVector<QString>)
 
 namespace {
 // How far the prompt's text row stands from the frame's outer edge.
-const int promptRowInset = 7;
+const int promptRowInset = 9;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
