@@ -109,6 +109,22 @@ void VelaSearch::applyHeights()
     }
 }
 
+void VelaSearch::riseOverPanel(int mode)
+{
+    // The handwriting panel stands on the keyboard's bottom edge and is
+    // taller than the keyboard. A dialog of fixed height rises by as much
+    // while the panel is up, so its frame and the candidate row stand whole
+    // above the panel, and comes down again with the keys: each mode keeps
+    // the place the owner gave the dialog.
+    int rise = 0;
+    if (!m_fitToContent && isVisible() && VelaInput::isHandwriting(mode))
+        rise = qMax(0, m_entry->keyboardHeight(mode) - ui->keyboardWidget->height());
+    if (rise == m_rise)
+        return;
+    move(x(), y() + m_rise - rise);
+    m_rise = rise;
+}
+
 void VelaSearch::setText(const QString &text)
 {
     ui->text->setBookTextString(text);
@@ -120,6 +136,7 @@ void VelaSearch::modeSwitched(int mode)
         m_entry->setMode(mode);
     if (!VelaInput::isHandwriting(mode) || m_fitToContent)
         applyHeights();
+    riseOverPanel(mode);
 }
 
 void VelaSearch::handleKey(int key, const QString &label)

@@ -133,15 +133,15 @@ private slots:
 
 private:
     // Walks the steps on the screen up now, whose frame is the first below
-    // `top`: after each key, waits for the panel to show the screen whole.
-    // Names the first step that never does, with what is wrong in its
-    // picture.
-    // panelOverFrame: the handwriting panel is known to stand over the
-    // frame's lower line and the candidate row in this screen.
-    void walk(const QString &screen, int top, const Step *steps, int count, bool panelOverFrame = false);
-    // The first row of what was put over `under`.
+    // `top`, or, given the screen `under` it, the first below the top of
+    // what covers that screen in each picture (a dialog may stand higher
+    // in one mode than in another): after each key, waits for the panel to
+    // show the screen whole. Names the first step that never does, with
+    // what is wrong in its picture.
+    void walk(const QString &screen, int top, const Step *steps, int count, const QImage &under = QImage());
+    // The first row of what was put over `under` in `now`
     // (past a rule of the screen below that it covers in part).
-    int topOver(const QImage &under) { return firstChangedRow(under, m_device.panel()) + 3; }
+    static int topOver(const QImage &under, const QImage &now) { return firstChangedRow(under, now) + 3; }
     QString fault(const QImage &p, int top, bool keys) const;
 
     ReaderDevice m_device;
@@ -167,8 +167,29 @@ QString TestTextEntryDevice::fault(const QImage &p, int top, bool keys) const
     return keys ? keysCut(p, inside.bottom() + 4) : QString();
 }
 
-void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps, int count, bool panelOverFrame)
+void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps, int count, const QImage &under)
 {
+    const auto topIn = [&](const QImage &p) { return under.isNull() ? top : topOver(under, p); };
+    // Where the frame and the bottom edge of the keys stand in the mode
+    // the screen opens in: the English keys bring the frame back there and
+    // every mode with keys the keys, whatever modes came before.
+    int opened = -1;
+    int keysBottom = -1;
+    const auto lowestKeyEdge = [](const QImage &p, const QRect &inside) {
+        const QVector<QPair<int, int>> e = keyEdges(p, inside.bottom() + 4);
+        return e.isEmpty() ? -1 : e.last().second;
+    };
+    const auto faultIn = [&](const QImage &p, const Step &s) {
+        QRect inside;
+        if (!dialogFrameFault(p, &inside, topIn(p)).isEmpty() || !s.keys)
+            return fault(p, topIn(p), s.keys);
+        if (opened >= 0 && qstrncmp(s.mode, "English", 7) == 0 && inside.top() != opened)
+            return QStringLiteral("the frame stands at %1, not at %2 where it opened").arg(inside.top()).arg(opened);
+        const int bottom = lowestKeyEdge(p, inside);
+        if (keysBottom >= 0 && bottom != keysBottom)
+            return QStringLiteral("the keys end at %1, not at %2 where they opened").arg(bottom).arg(keysBottom);
+        return fault(p, topIn(p), s.keys);
+    };
     for (int i = 0; i < count; ++i) {
         const Step &s = steps[i];
         const QImage before = m_device.panel();
@@ -176,15 +197,19 @@ void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps
             QVERIFY(m_device.tap(s.key));
         const QRect keyboard(0, 520, 600, 280);
         const bool ok = m_device.waitForPanel([&](const QImage &p) {
-            return (s.key.isNull() || !same(p, before, keyboard)) && fault(p, top, s.keys).isEmpty();
+            return (s.key.isNull() || !same(p, before, keyboard)) && faultIn(p, s).isEmpty();
         });
         const QImage now = m_device.panel();
-        if (panelOverFrame && !s.keys)
-            QEXPECT_FAIL("", "the handwriting panel stands over the keyword dialog's lower frame line", Continue);
         QVERIFY2(ok, qPrintable(QStringLiteral("%1, %2: %3").arg(screen, QLatin1String(s.mode),
                                                                   same(now, before, keyboard) && !s.key.isNull()
                                                                       ? QStringLiteral("the keyboard did not change")
-                                                                      : fault(now, top, s.keys))));
+                                                                      : faultIn(now, s))));
+        if (ok && i == 0) {
+            QRect inside;
+            dialogFrameFault(now, &inside, topIn(now));
+            opened = inside.top();
+            keysBottom = lowestKeyEdge(now, inside);
+        }
     }
 }
 
@@ -198,7 +223,7 @@ void TestTextEntryDevice::libraryKeyword()
     m_library = library;
     QVERIFY(m_device.key(KEY_SEARCH));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) { return !same(p, library, QRect(0, 560, 600, 240)); }));
-    walk(QStringLiteral("library keyword"), topOver(library), AllModes, int(sizeof AllModes / sizeof *AllModes), true);
+    walk(QStringLiteral("library keyword"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), library);
     QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, library, QRect(0, 40, 600, 700)); }));
 }
@@ -237,7 +262,7 @@ void TestTextEntryDevice::noteEditor()
     QVERIFY(m_device.waitForPanel([&](const QImage &p) {
         return ink(p, menuStrip) < 1000 && !same(p, page, QRect(0, 620, 600, 180));
     }));
-    walk(QStringLiteral("note editor"), topOver(page), AllModes, int(sizeof AllModes / sizeof *AllModes));
+    walk(QStringLiteral("note editor"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), page);
     QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, page, QRect(0, 45, 600, 670)); }));
 }
