@@ -44,6 +44,11 @@ public:
     // The space a text-entry frame's border picture takes along each edge;
     // what the frame holds stays inside it.
     static QMargins frameInsets() { return QMargins(5, 5, 5, 5); }
+    // How far what a tall frame holds (buttons, text, the candidate row)
+    // stands from the frame's outer edge: the border picture stretches its
+    // lines to up to 11 pixels on a frame of the keyword dialog's or the
+    // note editor's size, and nothing comes nearer to them than 3 pixels.
+    static QMargins contentMargins() { return QMargins(15, 15, 15, 15); }
 
     // screen is the pop-up the entry belongs to (moved for the repaint).
     VelaTextEntry(QWidget *screen, VelaKeyboard *keyboard, VelaTextEdit *edit, VelaWordsDisplayer *words,

@@ -120,10 +120,10 @@ void VelaSearch::applyHeights()
     const int k = ui->keyboardWidget->wholeKeysHeight();
     int a = maximumHeight() - k;
     if (m_fitToContent) {
-        // Below the lowest thing shown, the frame's border and as much
-        // room again.
+        // Below the lowest thing shown, the frame's border and room clear
+        // of it.
         const QWidget *lowest = VelaInput::hasCandidateRow(mode) ? static_cast<QWidget *>(ui->wordsContainer) : ui->text;
-        a = lowest->geometry().bottom() + 1 + 2 * VelaTextEntry::frameInsets().bottom();
+        a = lowest->geometry().bottom() + 1 + VelaTextEntry::contentMargins().bottom();
         // The handwriting panel stands on the keyboard's bottom edge and
         // is taller than the keyboard: the field and the row stay above it.
         if (VelaInput::isHandwriting(mode))
@@ -139,6 +139,22 @@ void VelaSearch::applyHeights()
     }
 }
 
+void VelaSearch::riseOverPanel(int mode)
+{
+    // The handwriting panel stands on the keyboard's bottom edge and is
+    // taller than the keyboard. A dialog of fixed height rises by as much
+    // while the panel is up, so its frame and the candidate row stand whole
+    // above the panel, and comes down again with the keys: each mode keeps
+    // the place the owner gave the dialog.
+    int rise = 0;
+    if (!m_fitToContent && isVisible() && VelaInput::isHandwriting(mode))
+        rise = qMax(0, m_entry->keyboardHeight(mode) - ui->keyboardWidget->height());
+    if (rise == m_rise)
+        return;
+    move(x(), y() + m_rise - rise);
+    m_rise = rise;
+}
+
 void VelaSearch::setText(const QString &text)
 {
     ui->text->setBookTextString(text);
@@ -150,6 +166,7 @@ void VelaSearch::modeSwitched(int mode)
         m_entry->setMode(mode);
     if (!VelaInput::isHandwriting(mode) || m_fitToContent)
         applyHeights();
+    riseOverPanel(mode);
 }
 
 void VelaSearch::handleKey(int key, const QString &label)

@@ -72,12 +72,17 @@ private:
     // The buttons, the field and the candidate row follow the width (the
     // screen turned makes it 800 pixels).
     void placeInFrame();
+    // Lifts the dialog clear of the handwriting panel in the handwriting
+    // modes (when its height does not grow for the panel), lowers it back
+    // in the others.
+    void riseOverPanel(int mode);
     // The file-name rules; false after showing the prompt that applies.
     bool checkFileName(const QString &name);
 
     Ui::VelaSearch *ui;
     VelaTextEntry *m_entry = nullptr;
     bool m_fitToContent = false;
+    int m_rise = 0;     // how far the dialog stands above its place
     int m_inputMode = Keyword;
 };
 

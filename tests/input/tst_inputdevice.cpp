@@ -5,6 +5,7 @@
 // the pen node), and the document password typed on the prompt's keyboard,
 // never logged.
 #include "devicetest.h"
+#include "dialogframe.h"
 #include "kitfixtures.h"
 
 #include <QDir>
@@ -152,8 +153,20 @@ void TestInputDevice::keywordDialogPinyin()
     QVERIFY(shows([this](const QImage &p) { return ink(p, spaceKey().adjusted(20, 8, -20, -8)) > 10; }));
 
     // "ni": composed in the edit, candidates on the bar; the first one chosen.
-    const QRect edit(12, 404, 570, 30);
-    const QRect bar(60, 440, 480, 60);
+    // The dialog's frame: its top line, the first long dark row below the
+    // list's rows; the edit and the bar stand under it.
+    int frameTop = 350;
+    for (int y = 300; y < 500; ++y) {
+        bool line = false;
+        for (const auto &run : panelDarkRuns(m_device.shown(), y))
+            line = line || run.second - run.first >= 400;
+        if (line) {
+            frameTop = y;
+            break;
+        }
+    }
+    const QRect edit(12, frameTop + 65, 570, 30);
+    const QRect bar(60, frameTop + 105, 480, 60);
     const int emptyBar = ink(m_keyboard, bar);
     const int emptyEdit = ink(m_keyboard, edit);
     QVERIFY(tap(letter('n')));
@@ -162,7 +175,7 @@ void TestInputDevice::keywordDialogPinyin()
     QVERIFY(tap(letter('i')));
     QVERIFY(shows([&](const QImage &p) { return ink(p, edit) > composedN + 10 && ink(p, bar) > emptyBar + 20; }));
     const QImage withCandidates = m_device.shown();
-    QVERIFY(tap(90, 470));
+    QVERIFY(tap(90, frameTop + 135));
     // The bar changed to the phrases that follow the word.
     QVERIFY(shows([&](const QImage &p) { return !same(p, withCandidates, bar) && ink(p, bar) > emptyBar + 20; }));
     // The hint ends: the space key is blank again.

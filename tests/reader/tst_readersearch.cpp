@@ -366,9 +366,11 @@ void TestReaderSearch::keywordEntry()
     });
     QTest::keyClick(m_reader, Qt::Key_Search);
     // As tall as its field and its keyboard, with no empty room under the
-    // field (English keys: no candidate row), on the bottom edge, centred.
+    // field (English keys: no candidate row) beyond the frame's border and
+    // the white that keeps the field clear of it, on the bottom edge,
+    // centred.
     QCOMPARE(placed.height(), parts);
-    QVERIFY2(roomUnderField <= 12, qPrintable(QString::number(roomUnderField)));
+    QVERIFY2(roomUnderField <= 15, qPrintable(QString::number(roomUnderField)));
     QCOMPARE(placed.bottom(), m_reader->height() - 1);
     QCOMPARE(placed.left(), (m_reader->width() - placed.width()) / 2);
     QTRY_VERIFY(qobject_cast<VelaReaderSearch *>(m_stack->top()));

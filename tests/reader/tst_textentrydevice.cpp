@@ -1,0 +1,271 @@
+// The text-entry screens on the simulated device in each input mode of
+// their keyboard, read from the panel's picture: the library's keyword
+// dialog, the reading screen's note editor and the password prompt of a
+// locked book. In each mode the dialog's frame lines are whole
+// with nothing inside touching them (its OK and Cancel, the text row, the
+// candidate row), and every row of keys below is whole: each row's top
+// and bottom edges both on the panel, the top row not cut by the frame or
+// the keyboard's own edge.
+#include "readerdevice.h"
+
+#include "dialogframe.h"
+#include "kitfixtures.h"
+
+#include <QtTest>
+
+namespace {
+
+const char secret[] = "vqzkj";
+
+// The keyboard along the bottom of the panel: the mode key, the digits key
+// and shift (left of "z"); the handwriting panel's keyboard key.
+const QPoint ModeKey(495, 777);
+const QPoint DigitsKey(40, 777);
+const QPoint ShiftKey(47, 731);
+const QPoint PanelKeyboard(499, 744);
+
+// A step of the walk through the input modes: the key that leads to the
+// mode (none: the mode the screen opens in) and whether the keyboard's keys
+// show in it (not under the handwriting panel).
+struct Step
+{
+    const char *mode;
+    QPoint key;
+    bool keys;
+};
+
+// The keyboard's layers and the predictive and handwriting modes, in the
+// order the keys lead through them.
+const Step AllModes[] = {
+    {"English", QPoint(), true},
+    {"digits", DigitsKey, true},
+    {"symbols", ShiftKey, true},
+    {"English again", DigitsKey, true},
+    {"shift", ShiftKey, true},
+    {"English after shift", ShiftKey, true},
+    {"handwriting, simplified", ModeKey, false},
+    {"Pinyin", PanelKeyboard, true},
+    {"strokes", ModeKey, true},
+    {"handwriting, traditional", ModeKey, false},
+    {"Zhuyin", PanelKeyboard, true},
+    {"English after Zhuyin", ModeKey, true},
+};
+// The password prompt's keyboard has no mode key.
+const Step PasswordModes[] = {
+    {"English", QPoint(), true},
+    {"digits", DigitsKey, true},
+    {"symbols", ShiftKey, true},
+    {"English again", DigitsKey, true},
+    {"shift", ShiftKey, true},
+    {"English after shift", ShiftKey, true},
+};
+
+// The first row where two pictures differ: the top of what was put over
+// the screen.
+int firstChangedRow(const QImage &before, const QImage &after)
+{
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (y >= before.height() || x >= before.width() || before.pixel(x, y) != after.pixel(x, y))
+                return y;
+    return after.height();
+}
+
+// The bands of rows that hold the top or bottom edges of a row of keys: at
+// least five runs of a key cap's width darker than the keyboard's grey (a
+// key's edge is a thin grey line), as (first, last) rows. One row of keys
+// standing on another makes one band of the lower edge and the upper one.
+QVector<QPair<int, int>> keyEdges(const QImage &p, int from)
+{
+    QVector<QPair<int, int>> bands;
+    for (int y = qMax(0, from); y < p.height(); ++y) {
+        int caps = 0;
+        for (int x = 0; x < p.width(); ++x) {
+            if (qGray(p.pixel(x, y)) >= 180)
+                continue;
+            const int first = x;
+            while (x + 1 < p.width() && qGray(p.pixel(x + 1, y)) < 180)
+                ++x;
+            if (x - first >= 30 && x - first <= 90)
+                ++caps;
+        }
+        if (caps < 5)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+// Every row of keys below `from` whole: the first band of edges is a top
+// edge alone, the last a bottom edge alone, and the bands lie a key's
+// height apart.
+QString keysCut(const QImage &p, int from)
+{
+    const QVector<QPair<int, int>> e = keyEdges(p, from);
+    if (e.size() < 2)
+        return QStringLiteral("no row of keys below %1").arg(from);
+    if (e.first().second - e.first().first > 3)
+        return QStringLiteral("the top row of keys is cut: key edges at %1 to %2").arg(e.first().first).arg(e.first().second);
+    if (e.last().second - e.last().first > 3)
+        return QStringLiteral("the bottom row of keys is cut: key edges at %1 to %2").arg(e.last().first).arg(e.last().second);
+    for (int i = 1; i < e.size(); ++i) {
+        const int h = e[i].first - e[i - 1].first;
+        if (h < 36 || h > 52)
+            return QStringLiteral("a row of keys is cut: key edges at %1 and %2").arg(e[i - 1].first).arg(e[i].first);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestTextEntryDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void libraryKeyword();
+    void noteEditor();
+    void passwordPrompt();
+
+private:
+    // Walks the steps on the screen up now, whose frame is the first below
+    // `top`, or, given the screen `under` it, the first below the top of
+    // what covers that screen in each picture (a dialog may stand higher
+    // in one mode than in another): after each key, waits for the panel to
+    // show the screen whole. Names the first step that never does, with
+    // what is wrong in its picture.
+    void walk(const QString &screen, int top, const Step *steps, int count, const QImage &under = QImage());
+    // The first row of what was put over `under` in `now`
+    // (past a rule of the screen below that it covers in part).
+    static int topOver(const QImage &under, const QImage &now) { return firstChangedRow(under, now) + 3; }
+    QString fault(const QImage &p, int top, bool keys) const;
+
+    ReaderDevice m_device;
+    QImage m_library;   // the library as first shown
+};
+
+void TestTextEntryDevice::initTestCase()
+{
+    QVERIFY(registerPictureBundle());
+    using namespace KitFixtures;
+    const QMap<QString, QByteArray> books{
+        {QStringLiteral("/home/books/Zebra.pdf"), encryptedPdf(pdf(pdfPages(2)), secret, "owner")}};
+    QVERIFY2(m_device.start(QStringLiteral("setting/inputmethod/stroke=true;setting/inputmethod/bopomofo=true"), books),
+             qPrintable(m_device.output().right(3000)));
+}
+
+QString TestTextEntryDevice::fault(const QImage &p, int top, bool keys) const
+{
+    QRect inside;
+    const QString frame = dialogFrameFault(p, &inside, top);
+    if (!frame.isEmpty())
+        return frame;
+    return keys ? keysCut(p, inside.bottom() + 4) : QString();
+}
+
+void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps, int count, const QImage &under)
+{
+    const auto topIn = [&](const QImage &p) { return under.isNull() ? top : topOver(under, p); };
+    // Where the frame and the bottom edge of the keys stand in the mode
+    // the screen opens in: the English keys bring the frame back there and
+    // every mode with keys the keys, whatever modes came before.
+    int opened = -1;
+    int keysBottom = -1;
+    const auto lowestKeyEdge = [](const QImage &p, const QRect &inside) {
+        const QVector<QPair<int, int>> e = keyEdges(p, inside.bottom() + 4);
+        return e.isEmpty() ? -1 : e.last().second;
+    };
+    const auto faultIn = [&](const QImage &p, const Step &s) {
+        QRect inside;
+        if (!dialogFrameFault(p, &inside, topIn(p)).isEmpty() || !s.keys)
+            return fault(p, topIn(p), s.keys);
+        if (opened >= 0 && qstrncmp(s.mode, "English", 7) == 0 && inside.top() != opened)
+            return QStringLiteral("the frame stands at %1, not at %2 where it opened").arg(inside.top()).arg(opened);
+        const int bottom = lowestKeyEdge(p, inside);
+        if (keysBottom >= 0 && bottom != keysBottom)
+            return QStringLiteral("the keys end at %1, not at %2 where they opened").arg(bottom).arg(keysBottom);
+        return fault(p, topIn(p), s.keys);
+    };
+    for (int i = 0; i < count; ++i) {
+        const Step &s = steps[i];
+        const QImage before = m_device.panel();
+        if (!s.key.isNull())
+            QVERIFY(m_device.tap(s.key));
+        const QRect keyboard(0, 520, 600, 280);
+        const bool ok = m_device.waitForPanel([&](const QImage &p) {
+            return (s.key.isNull() || !same(p, before, keyboard)) && faultIn(p, s).isEmpty();
+        });
+        const QImage now = m_device.panel();
+        QVERIFY2(ok, qPrintable(QStringLiteral("%1, %2: %3").arg(screen, QLatin1String(s.mode),
+                                                                  same(now, before, keyboard) && !s.key.isNull()
+                                                                      ? QStringLiteral("the keyboard did not change")
+                                                                      : faultIn(now, s))));
+        if (ok && i == 0) {
+            QRect inside;
+            dialogFrameFault(now, &inside, topIn(now));
+            opened = inside.top();
+            keysBottom = lowestKeyEdge(now, inside);
+        }
+    }
+}
+
+void TestTextEntryDevice::libraryKeyword()
+{
+    QVERIFY(m_device.tap(160, 120));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return !same(p, m_device.home(), ReaderDevice::libraryRows()) && ink(p, QRect(110, 130, 400, 160)) > 50;
+    }));
+    const QImage library = m_device.shown();
+    m_library = library;
+    QVERIFY(m_device.key(KEY_SEARCH));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return !same(p, library, QRect(0, 560, 600, 240)); }));
+    walk(QStringLiteral("library keyword"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), library);
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, library, QRect(0, 40, 600, 700)); }));
+}
+
+void TestTextEntryDevice::passwordPrompt()
+{
+    // Back from the reading screen to the library, which now has the book
+    // to go on reading above its rows.
+    const QRect title(0, 0, 600, 40);
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return same(p, m_library, title) && ink(p, QRect(110, 130, 400, 160)) > 50;
+    }));
+    const QImage library = m_device.shown();
+    const int from = m_device.mark();
+    QVERIFY(m_device.tap(300, ReaderDevice::FirstRowY
+                                  + (1 + ReaderDevice::rowOf(QStringLiteral("Zebra.pdf"))) * ReaderDevice::RowHeight));
+    QVERIFY(m_device.waitForOutput("nHeight=", from));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return !same(p, library, QRect(0, 560, 600, 240)); }));
+    // Over the book's "Opening..." notice, along the bottom.
+    walk(QStringLiteral("password prompt"), 480, PasswordModes, int(sizeof PasswordModes / sizeof *PasswordModes));
+    // Cancel gives the password up: the prompt and its keyboard go.
+    QVERIFY(m_device.tap(543, 574));
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(0, 540, 600, 260)) == 0; }));
+    QVERIFY(m_device.running());
+}
+
+void TestTextEntryDevice::noteEditor()
+{
+    QVERIFY(m_device.openRow(ReaderDevice::rowOf(QStringLiteral("Welcome.txt"))));
+    const QImage page = m_device.shown();
+    QVERIFY(m_device.key(KEY_MENU));
+    const QRect menuStrip(131, 442, 338, 34);
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return ink(p, menuStrip) > 1500; }));
+    QVERIFY(m_device.tap(187, 518));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return ink(p, menuStrip) < 1000 && !same(p, page, QRect(0, 620, 600, 180));
+    }));
+    walk(QStringLiteral("note editor"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), page);
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, page, QRect(0, 45, 600, 670)); }));
+}
+
+QTEST_GUILESS_MAIN(TestTextEntryDevice)
+#include "tst_textentrydevice.moc"
