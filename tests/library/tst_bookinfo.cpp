@@ -118,6 +118,23 @@ int saveLoop(const QString &book)
     }
 }
 
+// The kill trials of a test: VELA_KILL_TRIALS of them (200 by default), or
+// where they take longer than the time set aside for them (a busy
+// machine), those that fit, at least a tenth of them.
+struct KillTrials
+{
+    KillTrials() { spent.start(); }
+    bool more(int trial) const
+    {
+        return trial < planned && (trial < qMax(1, planned / 10) || spent.elapsed() < VelaTestTime::scaled(40000));
+    }
+
+    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
+                                                                       : 200;
+    int done = 0;
+    QElapsedTimer spent;
+};
+
 // The child's side of the first-save trials: the reader opens the book,
 // whose annotations are in its fallback file, says so, and adds a bookmark
 // (the first save into the book's own folder); then it waits to be killed.
@@ -629,13 +646,7 @@ void TestBookInfo::interruptedSaveLeavesOldOrNew()
 // least a tenth of them.
 void TestBookInfo::killedFirstSaveKeepsEveryMark()
 {
-    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
-                                                                       : 200;
-    const int least = qMax(1, planned / 10);
-    const qint64 budget = VelaTestTime::scaled(40000);
-    QElapsedTimer spent;
-    spent.start();
-    int trials = 0;
+    KillTrials trials;
     const int count = 1500;
     const QString book = bookFile(QStringLiteral("moved.txt"));
     const QString primary = BookInfoFile::primaryPath(QFileInfo(book));
@@ -658,7 +669,7 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
 
     QRandomGenerator random(1848);
     int torn = 0, before = 0, after = 0;
-    for (int trial = 0; trial < planned && (trial < least || spent.elapsed() < budget); ++trial, ++trials) {
+    for (int trial = 0; trials.more(trial); ++trial, ++trials.done) {
         // The book's own folder as it was: writable, without its file (nor
         // what a killed save left of its temporary file).
         QDir(QFileInfo(primary).path()).removeRecursively();
@@ -685,7 +696,7 @@ void TestBookInfo::killedFirstSaveKeepsEveryMark()
         for (int i = 0; i < count; ++i)
             QCOMPARE(back.at(i).bookmark, marks.at(i).bookmark);
     }
-    qInfo("%d of %d trials: killed before the save ended %d, after %d; damaged files found %d", trials, planned, before, after,
+    qInfo("%d of %d trials: killed before the save ended %d, after %d; damaged files found %d", trials.done, trials.planned, before, after,
           torn);
 }
 
@@ -863,13 +874,7 @@ void TestBookInfo::damageCostsOnlyWhatItHits()
 // least a tenth of them.
 void TestBookInfo::killedScanKeepsEveryMark()
 {
-    const int planned = qEnvironmentVariableIsSet("VELA_KILL_TRIALS") ? qEnvironmentVariableIntValue("VELA_KILL_TRIALS")
-                                                                       : 200;
-    const int least = qMax(1, planned / 10);
-    const qint64 budget = VelaTestTime::scaled(40000);
-    QElapsedTimer spent;
-    spent.start();
-    int trials = 0;
+    KillTrials trials;
     const int count = 1500;
     const QString book = bookFile(QStringLiteral("scanned.txt"));
     const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
@@ -884,7 +889,7 @@ void TestBookInfo::killedScanKeepsEveryMark()
     damaged.insert(markStart(damaged, 700), QByteArray("\x01 junk &;<<"));
 
     QRandomGenerator random(2718);
-    for (int trial = 0; trial < planned && (trial < least || spent.elapsed() < budget); ++trial, ++trials) {
+    for (int trial = 0; trials.more(trial); ++trial, ++trials.done) {
         QVERIFY(writeFile(infoPath, damaged));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-loop"), m_books, book});
@@ -903,7 +908,7 @@ void TestBookInfo::killedScanKeepsEveryMark()
         for (int i = 0; i < count; ++i)
             QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
     }
-    qInfo("%d of %d trials", trials, planned);
+    qInfo("%d of %d trials", trials.done, trials.planned);
 }
 
 // A title or note with characters XML has no place for (a stray control
