@@ -19,9 +19,8 @@ namespace {
 const int MenuTop = 40;
 const int MenuRow = 75;
 QPoint menuRow(int row) { return QPoint(300, MenuTop + row * MenuRow + MenuRow / 2); }
-// A question in the middle of the panel and its Yes button.
+// A question in the middle of the panel.
 const QRect Question(110, 288, 380, 224);
-const QPoint Yes(305, 441);
 
 } // namespace
 
@@ -37,6 +36,26 @@ private slots:
 
 private:
     bool openSettings();
+    // Where a widget of that class#name (and text, when given) is on
+    // screen now; empty when it is not shown.
+    QRect shownRect(const QString &name, const QString &text = QString())
+    {
+        for (const DeviceTest::Shown &w : m_device.shownNow())
+            if (w.kind == QLatin1String("widget") && w.name == name && (text.isNull() || w.text == text))
+                return w.rect;
+        return QRect();
+    }
+    // The Yes of the question on screen, once the question is listed (a
+    // point outside the panel when it never shows).
+    QPoint questionYes()
+    {
+        QRect yes;
+        m_device.waitFor([&] {
+            yes = shownRect(QStringLiteral("QPushButton#ok"));
+            return !yes.isEmpty() && !shownRect(QStringLiteral("QSettingDialogConfirm#QSettingDialogConfirm")).isEmpty();
+        });
+        return yes.isEmpty() ? QPoint(-1, -1) : yes.center();
+    }
     bool mounted(const QString &mountPoint) const
     {
         return QString::fromLatin1(m_device.root().readFile("/proc/mounts")).contains(" " + mountPoint + " ");
@@ -72,11 +91,13 @@ void TestSystemPagesDevice::usbLink()
     int from = m_device.mark();
     QVERIFY(m_device.command("<usb.on>"));
     QVERIFY(m_device.waitForOutput("QSettingLinkPc::linkToPc", from));
+    const QPoint yes = questionYes();
+    QVERIFY(Question.contains(yes));
     QVERIFY(m_device.waitForPanel([this](const QImage &p) { return !same(p, m_home, Question); }));
     const QImage question = m_device.shown();
 
     const int logFrom = m_device.logLines("/var/log/programs.log");
-    QVERIFY(m_device.tap(Yes));
+    QVERIFY(m_device.tap(yes));
     QVERIFY(m_device.waitForLogLine("/var/log/programs.log",
                                     "insmod /sbin/g_file_storage.ko file=/dev/mmcblk0p2 removable=1", logFrom));
     const QStringList log = m_device.root().programLog().mid(logFrom);
@@ -141,13 +162,20 @@ void TestSystemPagesDevice::restoreDefaults()
 {
     const QImage menu = m_device.shown();
     QVERIFY(m_device.tap(menuRow(5)));   // "Advanced Setting"
+    // The page and then its question are known by what the program lists
+    // on screen, not by the first change of the picture: on a busy machine
+    // the page may still be drawing when a picture differs from the menu,
+    // and a tap meant for the question would then land on the page.
+    QVERIFY(m_device.waitFor([this] { return !shownRect("VelaLabel#title", "Advanced Setting").isEmpty(); }));
     QVERIFY(m_device.waitForPanel([&menu](const QImage &p) { return !same(p, menu, QRect(0, 40, 600, 600)); }));
     const QImage advanced = m_device.shown();
     QVERIFY(m_device.tap(300, MenuTop + 84 + 42));   // "Restore Defaults"
+    const QPoint yes = questionYes();
+    QVERIFY(Question.contains(yes));
     QVERIFY(m_device.waitForPanel([&advanced](const QImage &p) { return !same(p, advanced, Question); }));
     const QImage question = m_device.shown();
     const int logFrom = m_device.logLines("/var/log/programs.log");
-    QVERIFY(m_device.tap(Yes));
+    QVERIFY(m_device.tap(yes));
     QVERIFY(m_device.waitForLogLine("/var/log/programs.log", "udevice_info fm @@1", logFrom));
     QVERIFY(m_device.waitForFinished(VelaTestTime::scaled(60000)));
     QCOMPARE(m_device.process().exitStatus(), QProcess::NormalExit);
