@@ -39,6 +39,8 @@ private slots:
     void zhuyinTones();
     void zhuyinShownForm_data();
     void zhuyinShownForm();
+    void zhuyinReadingUse_data();
+    void zhuyinReadingUse();
     void zhuyinToneReadings();
     void zhuyinTableAgainstDecoder();
     void zhuyinIrregular_data();
@@ -433,6 +435,39 @@ void TestXT9Kit::zhuyinShownForm()
     QCOMPARE(engine.reset(), 1);
 }
 
+void TestXT9Kit::zhuyinReadingUse_data()
+{
+    QTest::addColumn<QString>("zhuyin");
+    QTest::addColumn<QString>("first");
+    // Tone changes in speech: 一 in 一樣 and 一個, 不 in 不是.
+    QTest::newRow("yi4 一") << QString::fromUtf8("ㄧˋ") << QString::fromUtf8("一");
+    QTest::newRow("yi2 一") << QString::fromUtf8("ㄧˊ") << QString::fromUtf8("一");
+    QTest::newRow("bu2 不") << QString::fromUtf8("ㄅㄨˊ") << QString::fromUtf8("不");
+    // The most used in the reading, not the decoder's toneless order.
+    QTest::newRow("dian4 電") << QString::fromUtf8("ㄉㄧㄢˋ") << QString::fromUtf8("電");
+    QTest::newRow("zi4 自") << QString::fromUtf8("ㄗˋ") << QString::fromUtf8("自");
+    QTest::newRow("ming2 明") << QString::fromUtf8("ㄇㄧㄥˊ") << QString::fromUtf8("明");
+    QTest::newRow("qian2 前") << QString::fromUtf8("ㄑㄧㄢˊ") << QString::fromUtf8("前");
+    QTest::newRow("xin1 心") << QString::fromUtf8("ㄒㄧㄣ ") << QString::fromUtf8("心");
+    QTest::newRow("hua4 化") << QString::fromUtf8("ㄏㄨㄚˋ") << QString::fromUtf8("化");
+}
+
+// One toned syllable brings first the character used most in that reading,
+// counted over the words it is read so in.
+void TestXT9Kit::zhuyinReadingUse()
+{
+    QFETCH(QString, zhuyin);
+    QFETCH(QString, first);
+    QCOMPARE(engine.setLanguage(224), 0);
+    QCOMPARE(engine.setMode(0), 0);
+    for (QChar c : zhuyin)
+        QCOMPARE(engine.addKey(QString(c)), 0);
+    const QVector<QString> w = words();
+    QVERIFY(!w.isEmpty());
+    QCOMPARE(w.first(), first);
+    QCOMPARE(engine.reset(), 1);
+}
+
 // The 118 most used toned syllables, checked against libchewing's readings,
 // which the tone table is not made from: the first candidate is always read
 // in the typed tone, and it is the syllable's most used character (the
@@ -532,7 +567,11 @@ void TestXT9Kit::zhuyinToneReadings()
     // The two lists differ on a few readings (a tone change in speech one
     // gives and the other leaves out).
     QVERIFY2(wrongReading.size() <= 2, qPrintable(wrongReading.join(QLatin1Char(' '))));
-    QVERIFY2(topFirst >= 90, qPrintable(QString::number(topFirst)));
+    // The rest differ between the two: libchewing reads 們 ㄇㄣˊ where the
+    // table has the neutral tone, and a character much written in names
+    // (縣, 斯) counts more over every word of the essay than over
+    // libchewing's words alone.
+    QVERIFY2(topFirst >= 108, qPrintable(QString::number(topFirst)));
 }
 
 // Every syllable the decoder knows has a row, and every row is a syllable.
