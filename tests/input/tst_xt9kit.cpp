@@ -450,6 +450,8 @@ void TestXT9Kit::zhuyinReadingUse_data()
     QTest::newRow("qian2 前") << QString::fromUtf8("ㄑㄧㄢˊ") << QString::fromUtf8("前");
     QTest::newRow("xin1 心") << QString::fromUtf8("ㄒㄧㄣ ") << QString::fromUtf8("心");
     QTest::newRow("hua4 化") << QString::fromUtf8("ㄏㄨㄚˋ") << QString::fromUtf8("化");
+    // 期 is read qi1 and qi2 with no shares given: each has half its use.
+    QTest::newRow("qi2 其") << QString::fromUtf8("ㄑㄧˊ") << QString::fromUtf8("其");
 }
 
 // One toned syllable brings first the character used most in that reading,
@@ -568,10 +570,11 @@ void TestXT9Kit::zhuyinToneReadings()
     // gives and the other leaves out).
     QVERIFY2(wrongReading.size() <= 2, qPrintable(wrongReading.join(QLatin1Char(' '))));
     // The rest differ between the two: libchewing reads 們 ㄇㄣˊ where the
-    // table has the neutral tone, and a character much written in names
-    // (縣, 斯) counts more over every word of the essay than over
-    // libchewing's words alone.
-    QVERIFY2(topFirst >= 108, qPrintable(QString::number(topFirst)));
+    // table has the neutral tone, a character much written in names (縣,
+    // 斯) counts more over every word of the essay than over libchewing's
+    // words alone, and libchewing's Taiwan forms (為) miss the essay's
+    // words written in the standard ones (爲).
+    QVERIFY2(topFirst >= 109, qPrintable(QString::number(topFirst)));
 }
 
 // Every syllable the decoder knows has a row, and every row is a syllable.

@@ -11,12 +11,14 @@
 // The use of a reading: every word of the essay counts its use for each of
 // its characters in the reading the dictionary gives the word (its tone
 // changes in speech included, 一 in 一個 read yi2), or, for a word the
-// dictionary does not list, given to each of the character's readings by
-// its share, as Rime weighs them (一 and 不 changed in tone before the next character as in the
-// words it lists). The dictionary and the essay write the traditional forms of
-// OpenCC's standard; the program shows the Taiwan forms (著 for 着, 裡 for
-// 裏, 為 for 爲), so a character's readings and their use are also given to
-// its Taiwan form (t2tw.json), which is how the program looks them up.
+// dictionary does not list, for each of the character's readings by its
+// share, as Rime weighs them (a reading given none has an equal part of
+// what the given ones leave), 一 and 不 changed in tone before the next
+// character as in the words it lists. The dictionary and the essay write
+// the traditional forms of OpenCC's standard; the program shows the Taiwan
+// forms (著 for 着, 裡 for 裏, 為 for 爲), so a character's readings and
+// their use are also given to its Taiwan form (t2tw.json), which is how
+// the program looks them up.
 // Sorted by character, then reading, without repeats (the larger share
 // kept, the uses added).
 
@@ -120,6 +122,7 @@ struct Reading
 {
     std::string reading;
     int share;
+    bool given;   // the dictionary gives the share
     double use = 0;
 };
 
@@ -169,12 +172,14 @@ int main(int argc, char **argv)
             share = std::max(1, std::min(100, int(percent + 0.5)));
         }
         std::vector<Reading> &rs = chars[c];
+        const bool given = !weight.empty() && weight.back() == '%';
         for (Reading &kept : rs)
             if (kept.reading == r) {
                 kept.share = std::max(kept.share, share);
+                kept.given = kept.given || given;
                 return;
             }
-        rs.push_back({r, share});
+        rs.push_back({r, share, given});
     });
     if (chars.empty()) {
         std::cerr << "xt9tonegen: no readings in " << argv[1] << "\n";
@@ -191,8 +196,16 @@ int main(int argc, char **argv)
         const auto it = chars.find(c);
         if (it == chars.end())
             return;
+        // A reading the dictionary gives no share has an equal part of what
+        // the given shares leave.
+        int given = 0, others = 0;
+        for (const Reading &r : it->second) {
+            given += r.given ? r.share : 0;
+            others += r.given ? 0 : 1;
+        }
+        const double rest = others ? std::max(0, 100 - given) / double(others) : 0;
         for (Reading &r : it->second)
-            r.use += n * r.share / 100;
+            r.use += n * (r.given ? r.share : rest) / 100;
     };
     const auto readingOf = [&](unsigned c, const std::string &wanted) -> Reading * {
         const auto it = chars.find(c);
