@@ -773,6 +773,23 @@ int selectGroups(int strokes, int complexity, int *total)
     return ranges;
 }
 
+// Puts (code, d) into a result record's list of `have` pairs, after those
+// of no larger distance, keeping at most `want`; the list's new length.
+int insertSorted(WORD *list, int have, int want, WORD code, WORD d)
+{
+    int at = 0;
+    while (at < have && list[2 + 2 * at] <= d)
+        ++at;
+    const int last = have < want ? have : want - 1;
+    for (int j = last; j > at; --j) {
+        list[1 + 2 * j] = list[1 + 2 * (j - 1)];
+        list[2 + 2 * j] = list[2 + 2 * (j - 1)];
+    }
+    list[1 + 2 * at] = code;
+    list[2 + 2 * at] = d;
+    return have < want ? have + 1 : want;
+}
+
 // Matching: group selection, the cascade, the fine distance and the top
 // list into the result. Returns the status byte, or 0xFFFC without groups.
 int match(int strokes, int complexity, uint16_t *considered)
@@ -906,18 +923,7 @@ int match(int strokes, int complexity, uint16_t *considered)
         }
         if (have == want && d >= res[2 * have])
             continue;
-        int at = 0;
-        while (at < have && res[2 + 2 * at] <= d)
-            ++at;
-        const int last = have < want ? have : want - 1;
-        for (int j = last; j > at; --j) {
-            res[1 + 2 * j] = res[1 + 2 * (j - 1)];
-            res[2 + 2 * j] = res[2 + 2 * (j - 1)];
-        }
-        res[1 + 2 * at] = idx[k];
-        res[2 + 2 * at] = d;
-        if (have < want)
-            ++have;
+        have = insertSorted(res, have, want, idx[k], d);
     }
     res[0] = WORD(have);
     return status;
@@ -1398,17 +1404,7 @@ void gather(WORD *kept, const WORD *found, int cost, int most)
         } else if (n == most && kept[2 * n] <= d) {
             continue;
         }
-        int at = 0;
-        while (at < n && kept[2 + 2 * at] <= d)
-            ++at;
-        const int last = n < most ? n : most - 1;
-        for (int j = last; j > at; --j) {
-            kept[1 + 2 * j] = kept[1 + 2 * (j - 1)];
-            kept[2 + 2 * j] = kept[2 + 2 * (j - 1)];
-        }
-        kept[1 + 2 * at] = code;
-        kept[2 + 2 * at] = d;
-        kept[0] = WORD(n < most ? n + 1 : most);
+        kept[0] = WORD(insertSorted(kept, n, most, code, d));
     }
 }
 
@@ -1430,7 +1426,9 @@ int hwr_recognize(WORD *strokes, int filter, int most, WORD *result)
         return 0;
     const int join = rec.model ? 16 * rec.model[H_JOIN] : 0;
     const int bytes = bufferBytes(strokes);
-    const bool joins = join > 0 && (filter & 0x83) && filter != 2 && rec.flags == 0 && most <= 32 && bytes < 2050 && 2 * (bytes / 2 + 3) <= 2 * JoinBufferWords;
+    // Prepared strokes (under 2,050 bytes) fit the join buffer with their
+    // one stroke more.
+    const bool joins = join > 0 && (filter & 0x83) && filter != 2 && rec.flags == 0 && most <= 32 && bytes < 2050;
     JoinPiece pieces[MaxJoinReadings];
     const int readings = joins ? joinPieces(strokes, pieces) : 0;
     gathered[0] = 0;

@@ -51,6 +51,9 @@ private:
     // Types the keys one by one; the results joined by ",".
     QString type(const QStringList &keys);
     QVector<QString> words();
+    // Zhuyin keys typed one by one in the Zhuyin mode; false when one is
+    // refused.
+    bool typeZhuyin(const QString &zhuyin);
 
     std::unique_ptr<TestRoot> root;
     QTemporaryDir dir;
@@ -89,6 +92,16 @@ QVector<QString> TestXT9Kit::words()
     QVector<QString> w;
     engine.candidates(w);
     return w;
+}
+
+bool TestXT9Kit::typeZhuyin(const QString &zhuyin)
+{
+    if (engine.setLanguage(224) != 0 || engine.setMode(0) != 0)
+        return false;
+    for (QChar c : zhuyin)
+        if (engine.addKey(QString(c)) != 0)
+            return false;
+    return true;
 }
 
 static QStringList chars(const QString &s)
@@ -392,10 +405,7 @@ void TestXT9Kit::zhuyinTones()
     QFETCH(int, tone);
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QCOMPARE(engine.setLanguage(224), 0);
-    QCOMPARE(engine.setMode(0), 0);
-    for (QChar c : zhuyin)
-        QCOMPARE(engine.addKey(QString(c)), 0);
+    QVERIFY(typeZhuyin(zhuyin));
     const QVector<QString> w = words();
     QVERIFY(w.contains(first));
     QVERIFY(w.contains(second));
@@ -423,10 +433,7 @@ void TestXT9Kit::zhuyinShownForm()
     QFETCH(QString, zhuyin);
     QFETCH(QString, first);
     QFETCH(QString, later);
-    QCOMPARE(engine.setLanguage(224), 0);
-    QCOMPARE(engine.setMode(0), 0);
-    for (QChar c : zhuyin)
-        QCOMPARE(engine.addKey(QString(c)), 0);
+    QVERIFY(typeZhuyin(zhuyin));
     const QVector<QString> w = words();
     const int at = w.indexOf(first);
     QVERIFY(at >= 0);
@@ -460,10 +467,7 @@ void TestXT9Kit::zhuyinReadingUse()
 {
     QFETCH(QString, zhuyin);
     QFETCH(QString, first);
-    QCOMPARE(engine.setLanguage(224), 0);
-    QCOMPARE(engine.setMode(0), 0);
-    for (QChar c : zhuyin)
-        QCOMPARE(engine.addKey(QString(c)), 0);
+    QVERIFY(typeZhuyin(zhuyin));
     const QVector<QString> w = words();
     QVERIFY(!w.isEmpty());
     QCOMPARE(w.first(), first);
