@@ -62,6 +62,7 @@ enum {
     H_COUNTERS = 224,
     H_NGROUPS = 226,
     H_EXTRA_STROKE = 228,   // distance added per stroke a Chinese template has beyond the written ones, in 16ths
+    H_JOIN = 229,           // distance a reading of a written stroke as two joined ones pays, in 16ths; 0 none
     H_FEATURE_REF = 256,
     H_FEATURE_PAGE = 320
 };
@@ -772,6 +773,23 @@ int selectGroups(int strokes, int complexity, int *total)
     return ranges;
 }
 
+// Puts (code, d) into a result record's list of `have` pairs, after those
+// of no larger distance, keeping at most `want`; the list's new length.
+int insertSorted(WORD *list, int have, int want, WORD code, WORD d)
+{
+    int at = 0;
+    while (at < have && list[2 + 2 * at] <= d)
+        ++at;
+    const int last = have < want ? have : want - 1;
+    for (int j = last; j > at; --j) {
+        list[1 + 2 * j] = list[1 + 2 * (j - 1)];
+        list[2 + 2 * j] = list[2 + 2 * (j - 1)];
+    }
+    list[1 + 2 * at] = code;
+    list[2 + 2 * at] = d;
+    return have < want ? have + 1 : want;
+}
+
 // Matching: group selection, the cascade, the fine distance and the top
 // list into the result. Returns the status byte, or 0xFFFC without groups.
 int match(int strokes, int complexity, uint16_t *considered)
@@ -905,18 +923,7 @@ int match(int strokes, int complexity, uint16_t *considered)
         }
         if (have == want && d >= res[2 * have])
             continue;
-        int at = 0;
-        while (at < have && res[2 + 2 * at] <= d)
-            ++at;
-        const int last = have < want ? have : want - 1;
-        for (int j = last; j > at; --j) {
-            res[1 + 2 * j] = res[1 + 2 * (j - 1)];
-            res[2 + 2 * j] = res[2 + 2 * (j - 1)];
-        }
-        res[1 + 2 * at] = idx[k];
-        res[2 + 2 * at] = d;
-        if (have < want)
-            ++have;
+        have = insertSorted(res, have, want, idx[k], d);
     }
     res[0] = WORD(have);
     return status;
@@ -1233,16 +1240,214 @@ int hwr_set_workspace(uint8_t *work)
     return 1;
 }
 
-int hwr_recognize(WORD *strokes, int filter, int most, WORD *result)
+static int bufferBytes(const WORD *s);
+
+namespace {
+
+// ---------------------------------------------------------------- joined strokes
+
+// A hand in a hurry joins two strokes in one pen-down: the pen's way from
+// the end of one to the start of the next is written as a straight piece
+// inside the stroke. Every such reading of the written strokes (a straight
+// piece between two corners, neither the stroke's first nor its last, left
+// out as the pen-up it stands for) is recognized too, the longest pieces
+// first, and a character found so pays the model's distance for the join.
+const int MaxJoinReadings = 4;
+const int MaxCorners = 32;
+const int JoinBufferWords = 1100;   // a prepared buffer (under 2,050 bytes) and one stroke more
+WORD joinBuffer[JoinBufferWords];
+WORD joinResult[1 + 2 * 32];
+WORD gathered[1 + 2 * 32];
+
+struct JoinPiece
 {
-    if (!strokes || strokes[0] == 0 || !result || most <= 0 || filter == 0)
-        return 0;
+    int at;       // word index of the stroke's point count in the buffer
+    int from, to; // the piece's corners, point indexes in the stroke
+    int length;
+};
+
+// The corners of the points [a, b] of a stroke whose pairs start at p: the
+// points standing more than the tolerance off the line between the corners
+// around them, in order, appended to corner[].
+void cornersOf(const WORD *p, int a, int b, int64_t tolerance, int *corner, int &count, int depth)
+{
+    if (b - a < 2 || depth > 24)
+        return;
+    const int64_t ax = p[2 * a], ay = p[2 * a + 1];
+    const int64_t dx = int64_t(p[2 * b]) - ax, dy = int64_t(p[2 * b + 1]) - ay;
+    const int64_t len2 = dx * dx + dy * dy;
+    int64_t worst = -1;
+    int at = -1;
+    for (int i = a + 1; i < b; ++i) {
+        const int64_t px = int64_t(p[2 * i]) - ax, py = int64_t(p[2 * i + 1]) - ay;
+        int64_t d;
+        if (len2 == 0) {
+            d = px * px + py * py;
+        } else {
+            const int64_t cross = dy * px - dx * py;
+            d = (cross * cross) / len2;
+        }
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    if (at < 0 || worst <= tolerance * tolerance)
+        return;
+    cornersOf(p, a, at, tolerance, corner, count, depth + 1);
+    if (count < MaxCorners)
+        corner[count++] = at;
+    cornersOf(p, at, b, tolerance, corner, count, depth + 1);
+}
+
+// The longest inner straight pieces of the strokes, at most MaxJoinReadings,
+// longest first; their number.
+int joinPieces(const WORD *s, JoinPiece *pieces)
+{
+    int minX = 0xFFFF, minY = 0xFFFF, maxX = 0, maxY = 0;
+    int i = 1;
+    for (int k = 0; k < s[0]; ++k) {
+        const int n = s[i++];
+        for (int q = 0; q < n; ++q, i += 2) {
+            if (s[i] >= 1024 || s[i + 1] >= 1024)
+                return 0;   // not prepared: nothing read
+            minX = s[i] < minX ? s[i] : minX;
+            maxX = s[i] > maxX ? s[i] : maxX;
+            minY = s[i + 1] < minY ? s[i + 1] : minY;
+            maxY = s[i + 1] > maxY ? s[i + 1] : maxY;
+        }
+    }
+    const int size = maxX - minX > maxY - minY ? maxX - minX : maxY - minY;
+    const int64_t tolerance = size / 32 > 3 ? size / 32 : 3;
+    const int shortest = size / 16;
+    int count = 0;
+    i = 1;
+    for (int k = 0; k < s[0]; ++k) {
+        const int at = i;
+        const int n = s[i++];
+        const WORD *p = s + i;
+        i += 2 * n;
+        if (n < 4)
+            continue;
+        int corner[MaxCorners + 2];
+        int c = 0;
+        corner[c++] = 0;
+        cornersOf(p, 0, n - 1, tolerance, corner, c, 0);
+        corner[c++] = n - 1;
+        for (int j = 1; j + 2 < c; ++j) {
+            const int from = corner[j], to = corner[j + 1];
+            const int length = iabs(p[2 * to] - p[2 * from]) + iabs(p[2 * to + 1] - p[2 * from + 1]);
+            if (length < shortest)
+                continue;
+            // Kept longest first.
+            int pos = count < MaxJoinReadings ? count : MaxJoinReadings - 1;
+            if (count == MaxJoinReadings && pieces[pos].length >= length)
+                continue;
+            while (pos > 0 && pieces[pos - 1].length < length) {
+                pieces[pos] = pieces[pos - 1];
+                --pos;
+            }
+            pieces[pos] = JoinPiece{at, from, to, length};
+            if (count < MaxJoinReadings)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The strokes with the piece left out: its stroke becomes two.
+void splitAt(const WORD *s, int words, const JoinPiece &piece)
+{
+    int out = 0;
+    joinBuffer[out++] = WORD(s[0] + 1);
+    int i = 1;
+    while (i < piece.at)
+        joinBuffer[out++] = s[i++];
+    const int n = s[i++];
+    const WORD *p = s + i;
+    joinBuffer[out++] = WORD(piece.from + 1);
+    for (int q = 0; q <= piece.from; ++q) {
+        joinBuffer[out++] = p[2 * q];
+        joinBuffer[out++] = p[2 * q + 1];
+    }
+    joinBuffer[out++] = WORD(n - piece.to);
+    for (int q = piece.to; q < n; ++q) {
+        joinBuffer[out++] = p[2 * q];
+        joinBuffer[out++] = p[2 * q + 1];
+    }
+    i += 2 * n;
+    while (i < words)
+        joinBuffer[out++] = s[i++];
+}
+
+// Adds the record's candidates at their distance plus cost to the kept
+// list (each character once, at its least distance, the best `most`).
+void gather(WORD *kept, const WORD *found, int cost, int most)
+{
+    for (int k = 0; k < found[0]; ++k) {
+        const WORD code = found[1 + 2 * k];
+        const int d0 = found[2 + 2 * k] + cost;
+        const WORD d = WORD(d0 < 0x7FFE ? d0 : 0x7FFE);
+        int n = kept[0];
+        int old = -1;
+        for (int j = 0; j < n; ++j)
+            if (kept[1 + 2 * j] == code)
+                old = j;
+        if (old >= 0) {
+            if (kept[2 + 2 * old] <= d)
+                continue;
+            for (int j = old; j + 1 < n; ++j) {   // taken out, put back below
+                kept[1 + 2 * j] = kept[3 + 2 * j];
+                kept[2 + 2 * j] = kept[4 + 2 * j];
+            }
+            --n;
+        } else if (n == most && kept[2 * n] <= d) {
+            continue;
+        }
+        kept[0] = WORD(insertSorted(kept, n, most, code, d));
+    }
+}
+
+void recognizeOnce(WORD *strokes, int filter, int most, WORD *result)
+{
     rec.strokes = strokes;
     rec.count = uint16_t(most);
     rec.filter = uint16_t(filter);
     rec.result = result;
     rec.command = HWR_CMD_RECOGNIZE;
     hwr_command();
+}
+
+} // namespace
+
+int hwr_recognize(WORD *strokes, int filter, int most, WORD *result)
+{
+    if (!strokes || strokes[0] == 0 || !result || most <= 0 || filter == 0)
+        return 0;
+    const int join = rec.model ? 16 * rec.model[H_JOIN] : 0;
+    const int bytes = bufferBytes(strokes);
+    // Prepared strokes (under 2,050 bytes) fit the join buffer with their
+    // one stroke more.
+    const bool joins = join > 0 && (filter & 0x83) && filter != 2 && rec.flags == 0 && most <= 32 && bytes < 2050;
+    JoinPiece pieces[MaxJoinReadings];
+    const int readings = joins ? joinPieces(strokes, pieces) : 0;
+    gathered[0] = 0;
+    const uint16_t check = rec.check;
+    for (int k = 0; k < readings; ++k) {
+        splitAt(strokes, bytes / 2, pieces[k]);
+        joinResult[0] = 0;
+        recognizeOnce(joinBuffer, filter, most, joinResult);
+        gather(gathered, joinResult, join, most);
+    }
+    // The strokes as written last, so that a repeat (filter 2) matches
+    // their features.
+    rec.check = check;
+    recognizeOnce(strokes, filter, most, result);
+    if (readings > 0) {
+        const uint16_t considered = rec.check;
+        gather(result, gathered, 0, most);
+        rec.check = considered;
+    }
     return result[0];
 }
 

@@ -57,6 +57,13 @@ int hwr_ready(void);
 int hwr_init(const uint8_t *model);
 int hwr_init_builtin(void);
 int hwr_set_workspace(uint8_t *work);
+// Recognizes the strokes with at most `most` candidates into the result
+// record. A model with a join distance (header byte 229) also reads each
+// of the longest straight pieces inside a written stroke as the pen's way
+// between two strokes joined in one pen-down, and the characters found so
+// pay that distance (Chinese groups, no flags, most at most 32, prepared
+// strokes); the strokes as written are matched last, so a repeat with the
+// group mask 2 matches their features.
 int hwr_recognize(WORD *strokes, int filter, int most, WORD *result);
 void hwr_normalize(WORD *strokes);
 int hwr_reduce(WORD *strokes);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #ifndef VELA_PINYIN_DICTIONARY
 #define VELA_PINYIN_DICTIONARY "/usr/lib/x86_64-linux-gnu/googlepinyin/data/dict_pinyin.dat"
@@ -989,6 +990,24 @@ void XT9ChineseKit::buildPinyin(const QString &pinyin, bool traditional, const Q
             continue;
         }
         addPhrase(shown);
+    }
+    if (toned && typed.size() == 1) {
+        // One syllable: the characters read in the typed tone by how much
+        // each is used in that reading, whatever share of its use that is
+        // (一 is read yi4 before 億 in a great many words).
+        QVector<QString> read = byFit[2] + byFit[1];
+        const QByteArray syllable = typed.first().toLatin1();
+        const int tone = tones.first();
+        QVector<quint32> use;
+        for (const QString &c : qAsConst(read))
+            use.append(c.size() == 1 ? xt9ReadingUse(c.at(0).unicode(), syllable, tone) : 0);
+        QVector<int> order(read.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return use.at(a) > use.at(b); });
+        byFit[2].clear();
+        byFit[1].clear();
+        for (int k : qAsConst(order))
+            byFit[2].append(read.at(k));
     }
     if (toned) {
         m_phrases = byFit[2] + byFit[1] + byFit[0];

@@ -128,6 +128,8 @@ int rawSum(int from, int count, int stride = 1)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<Stroke>)
+
 class TestHWRRecognizer : public QObject
 {
     Q_OBJECT
@@ -150,6 +152,8 @@ private slots:
     void digitsByStrokeCount();
     void duplicates();
     void extraStrokeDistance();
+    void joinedStrokes_data();
+    void joinedStrokes();
     void repeatWithFilter2();
     void userList();
     void selfTest();
@@ -462,6 +466,59 @@ void TestHWRRecognizer::extraStrokeDistance()
     QCOMPARE(more.value(QString::fromUtf8("三").at(0)), plain.value(QString::fromUtf8("三").at(0)) + 160);
     if (plain.contains(QString::fromUtf8("中").at(0)) && more.contains(QString::fromUtf8("中").at(0)))
         QCOMPARE(more.value(QString::fromUtf8("中").at(0)), plain.value(QString::fromUtf8("中").at(0)) + 320);
+    QVERIFY(hwr_init(miniModel()) > 0);
+}
+
+void TestHWRRecognizer::joinedStrokes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVector<Stroke>>("joined");    // as written, strokes joined in one pen-down
+    QTest::addColumn<QVector<Stroke>>("apart");     // the same strokes written apart
+    const QVector<Stroke> two = character("二"), ten = character("十"), person = character("人"),
+                          middle = character("中");
+    QTest::newRow("二, the pen's way down-left") << QString("二") << QVector<Stroke>{two[0] + two[1]} << two;
+    QTest::newRow("十, the pen's way up-left") << QString("十") << QVector<Stroke>{ten[0] + ten[1]} << ten;
+    QTest::newRow("人, the pen's way up") << QString("人") << QVector<Stroke>{person[0] + person[1]} << person;
+    QTest::newRow("中, back up its first stroke")
+        << QString("中") << QVector<Stroke>{middle[0] + middle[1], middle[2], middle[3]} << middle;
+    QTest::newRow("中, its last two") << QString("中") << QVector<Stroke>{middle[0], middle[1], middle[2] + middle[3]}
+                                    << middle;
+}
+
+// Two strokes joined in one pen-down: with a model that asks for it, the
+// written stroke is also read as the two it joins (the straight piece
+// between them left out as the pen's way up), and the character found so
+// comes first at its distance written apart plus the model's join distance.
+void TestHWRRecognizer::joinedStrokes()
+{
+    QFETCH(QString, name);
+    QFETCH(QVector<Stroke>, joined);
+    QFETCH(QVector<Stroke>, apart);
+    const auto best = [](const QVector<Stroke> &strokes, int *distance) {
+        QVector<WORD> s = buffer(strokes);
+        WORD result[1 + 2 * 10] = {};
+        hwr_record()->flags = 0;
+        if (!hwr_set_workspace(work) || hwr_check_strokes(s.data()) != 0)
+            return QChar();
+        if (hwr_recognize(s.data(), 515, 10, result) == 0)
+            return QChar();
+        *distance = result[2];
+        return QChar(result[1]);
+    };
+    QByteArray model = mini();
+    QCOMPARE(int(uchar(model.at(229))), 0);
+    model[229] = char(5);
+    QVERIFY(hwr_init(reinterpret_cast<const uint8_t *>(model.constData())) > 0);
+    int d = -1, dApart = -1;
+    const QChar first = best(joined, &d);
+    QCOMPARE(best(apart, &dApart), name.at(0));
+    QCOMPARE(first, name.at(0));
+    QCOMPARE(d, dApart + 5 * 16);
+    // Written apart nothing is joined: the same as without the join.
+    model[229] = char(0);
+    int dPlain = -1;
+    QCOMPARE(best(apart, &dPlain), name.at(0));
+    QCOMPARE(dPlain, dApart);
     QVERIFY(hwr_init(miniModel()) > 0);
 }
 

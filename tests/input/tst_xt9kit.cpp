@@ -39,6 +39,8 @@ private slots:
     void zhuyinTones();
     void zhuyinShownForm_data();
     void zhuyinShownForm();
+    void zhuyinReadingUse_data();
+    void zhuyinReadingUse();
     void zhuyinToneReadings();
     void zhuyinTableAgainstDecoder();
     void zhuyinIrregular_data();
@@ -49,6 +51,9 @@ private:
     // Types the keys one by one; the results joined by ",".
     QString type(const QStringList &keys);
     QVector<QString> words();
+    // Zhuyin keys typed one by one in the Zhuyin mode; false when one is
+    // refused.
+    bool typeZhuyin(const QString &zhuyin);
 
     std::unique_ptr<TestRoot> root;
     QTemporaryDir dir;
@@ -87,6 +92,16 @@ QVector<QString> TestXT9Kit::words()
     QVector<QString> w;
     engine.candidates(w);
     return w;
+}
+
+bool TestXT9Kit::typeZhuyin(const QString &zhuyin)
+{
+    if (engine.setLanguage(224) != 0 || engine.setMode(0) != 0)
+        return false;
+    for (QChar c : zhuyin)
+        if (engine.addKey(QString(c)) != 0)
+            return false;
+    return true;
 }
 
 static QStringList chars(const QString &s)
@@ -390,10 +405,7 @@ void TestXT9Kit::zhuyinTones()
     QFETCH(int, tone);
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QCOMPARE(engine.setLanguage(224), 0);
-    QCOMPARE(engine.setMode(0), 0);
-    for (QChar c : zhuyin)
-        QCOMPARE(engine.addKey(QString(c)), 0);
+    QVERIFY(typeZhuyin(zhuyin));
     const QVector<QString> w = words();
     QVERIFY(w.contains(first));
     QVERIFY(w.contains(second));
@@ -421,15 +433,44 @@ void TestXT9Kit::zhuyinShownForm()
     QFETCH(QString, zhuyin);
     QFETCH(QString, first);
     QFETCH(QString, later);
-    QCOMPARE(engine.setLanguage(224), 0);
-    QCOMPARE(engine.setMode(0), 0);
-    for (QChar c : zhuyin)
-        QCOMPARE(engine.addKey(QString(c)), 0);
+    QVERIFY(typeZhuyin(zhuyin));
     const QVector<QString> w = words();
     const int at = w.indexOf(first);
     QVERIFY(at >= 0);
     const int laterAt = w.indexOf(later);
     QVERIFY2(laterAt < 0 || laterAt > at, qPrintable(QString::number(laterAt)));
+    QCOMPARE(engine.reset(), 1);
+}
+
+void TestXT9Kit::zhuyinReadingUse_data()
+{
+    QTest::addColumn<QString>("zhuyin");
+    QTest::addColumn<QString>("first");
+    // Tone changes in speech: 一 in 一樣 and 一個, 不 in 不是.
+    QTest::newRow("yi4 一") << QString::fromUtf8("ㄧˋ") << QString::fromUtf8("一");
+    QTest::newRow("yi2 一") << QString::fromUtf8("ㄧˊ") << QString::fromUtf8("一");
+    QTest::newRow("bu2 不") << QString::fromUtf8("ㄅㄨˊ") << QString::fromUtf8("不");
+    // The most used in the reading, not the decoder's toneless order.
+    QTest::newRow("dian4 電") << QString::fromUtf8("ㄉㄧㄢˋ") << QString::fromUtf8("電");
+    QTest::newRow("zi4 自") << QString::fromUtf8("ㄗˋ") << QString::fromUtf8("自");
+    QTest::newRow("ming2 明") << QString::fromUtf8("ㄇㄧㄥˊ") << QString::fromUtf8("明");
+    QTest::newRow("qian2 前") << QString::fromUtf8("ㄑㄧㄢˊ") << QString::fromUtf8("前");
+    QTest::newRow("xin1 心") << QString::fromUtf8("ㄒㄧㄣ ") << QString::fromUtf8("心");
+    QTest::newRow("hua4 化") << QString::fromUtf8("ㄏㄨㄚˋ") << QString::fromUtf8("化");
+    // 期 is read qi1 and qi2 with no shares given: each has half its use.
+    QTest::newRow("qi2 其") << QString::fromUtf8("ㄑㄧˊ") << QString::fromUtf8("其");
+}
+
+// One toned syllable brings first the character used most in that reading,
+// counted over the words it is read so in.
+void TestXT9Kit::zhuyinReadingUse()
+{
+    QFETCH(QString, zhuyin);
+    QFETCH(QString, first);
+    QVERIFY(typeZhuyin(zhuyin));
+    const QVector<QString> w = words();
+    QVERIFY(!w.isEmpty());
+    QCOMPARE(w.first(), first);
     QCOMPARE(engine.reset(), 1);
 }
 
@@ -532,7 +573,12 @@ void TestXT9Kit::zhuyinToneReadings()
     // The two lists differ on a few readings (a tone change in speech one
     // gives and the other leaves out).
     QVERIFY2(wrongReading.size() <= 2, qPrintable(wrongReading.join(QLatin1Char(' '))));
-    QVERIFY2(topFirst >= 90, qPrintable(QString::number(topFirst)));
+    // The rest differ between the two: libchewing reads 們 ㄇㄣˊ where the
+    // table has the neutral tone, a character much written in names (縣,
+    // 斯) counts more over every word of the essay than over libchewing's
+    // words alone, and libchewing's Taiwan forms (為) miss the essay's
+    // words written in the standard ones (爲).
+    QVERIFY2(topFirst >= 109, qPrintable(QString::number(topFirst)));
 }
 
 // Every syllable the decoder knows has a row, and every row is a syllable.

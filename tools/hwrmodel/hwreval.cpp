@@ -220,6 +220,20 @@ int main(int argc, char **argv)
                         100.0 * b.top10 / b.n);
         }
         m[228] = uint8_t(modelExtra);
+        const int modelJoin = model[229];
+        std::printf("tuning sets: distance a written stroke read as two joined ones pays, in 16ths (model: %d)\n",
+                    modelJoin);
+        for (int join : {0, 5, 10, 15, 20, 30, 40}) {
+            m[229] = uint8_t(join);
+            hwr_init(m);
+            hwr_prepare(work);
+            const Score a = runSet(tuneLoose), b = runSet(tuneJoined);
+            std::printf("  join %3d: loose top-1 %5.1f %% top-10 %5.1f %%   joined top-1 %5.1f %% top-10 %5.1f %%  "
+                        "%.2f ms\n",
+                        join, 100.0 * a.top1 / a.n, 100.0 * a.top10 / a.n, 100.0 * b.top1 / b.n,
+                        100.0 * b.top10 / b.n, (a.ns + b.ns) / 1e6 / (a.n + b.n));
+        }
+        m[229] = uint8_t(modelJoin);
         hwr_init(m);
         hwr_prepare(work);
         std::printf("tuning sets: distance within which the more used character goes first (program: %d)\n",

@@ -119,6 +119,7 @@ std::vector<uint8_t> layoutModel(ModelParts &parts)
     put16(m, 224, 1024);
     put16(m, 226, unsigned(groups.size()));
     m[228] = parts.extraStroke;
+    m[229] = parts.join;
     const int firstTemplateBlock = 3 + codeBlocks;
     for (int i = 0; i < 48; ++i) {
         m[256 + i] = uint8_t(firstTemplateBlock + i + 1);   // references count from 1

@@ -30,6 +30,7 @@ struct ModelParts
     QVector<WORD> selfTestStrokes;         // prepared strokes of the stored sample
     ushort selfTestCode = 0;
     uint8_t extraStroke = 0;               // distance per stroke a template has beyond the written ones, in 16ths
+    uint8_t join = 0;                      // distance a written stroke read as two joined ones pays, in 16ths
     uint8_t selfTestByte = 0;
 };
 

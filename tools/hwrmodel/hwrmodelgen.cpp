@@ -54,6 +54,11 @@ const int NeatRank = 2500;   // of the most used that many
 // their own seed: it helps neat writing of few strokes (十 before 斗), but
 // every stroke joined in writing makes the right template pay it too.
 const int ExtraStroke = 20;
+// The distance (in 16ths) a character pays when found in the written
+// strokes read with one of them as two joined in one pen-down (the straight
+// piece between them taken for the pen's way up). Chosen with hwreval
+// --sweep as above: joined strokes gain most from a small one.
+const int Join = 5;
 
 struct Class
 {
@@ -561,6 +566,7 @@ int main(int argc, char **argv)
     ModelParts full = parts;
     full.templates = all;
     full.extraStroke = uint8_t(ExtraStroke);
+    full.join = uint8_t(Join);
     const Glyph *first = byCode.value(ranking.simplified.value(0));
     finish(full, first ? *first : glyphs.first(), QString::fromLocal8Bit(argv[4]));
 
