@@ -121,6 +121,13 @@ public:
     bool threaded = false;
     bool busy() const { return bool(m_job); }
     std::function<void()> layoutDone;
+    // A page drawn: its chapter is the one shown. The laid-out chapters the
+    // worker counted are let go from memory once a screen has been drawn,
+    // but for the shown chapter and its neighbours (kept pinned) and the
+    // pages the layer keeps; the others are laid out again when drawn.
+    void noteDrawn(int page);
+    int shownUnit() const { return m_shownUnit; }
+    int pinnedUnits() const { return m_pins.size(); }
 
     void invalidate();
     // Text of one page (cached).
@@ -160,6 +167,11 @@ private:
     struct LayoutJob;
     std::unique_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
     mk_context *m_workerContext = nullptr;
+    int m_shownUnit = -1;
+    QMap<int, mk_pin *> m_pins;   // chapters kept laid out, by number
+    bool keeps(int unit) const;
+    void dropFarPins();
+    void dropPins();
     bool startLayout(int chapter, int budgetMs);
     void takeLayout();   // the finished job's chapter counted (after joining it)
     void layoutFinished();
@@ -200,9 +212,12 @@ void clearChapterLayoutOrder();
 // How long one step of a reflowable book's layout may run (milliseconds;
 // 0: one chapter a step).
 void setLayoutStepBudget(int ms);
-// Whether reflowable books lay their chapters out on a worker thread (the
-// default; tests compare with the layout on the GUI thread).
+// Whether reflowable books lay their chapters out on a worker thread and
+// EPUB packages are checked on one before they open (the default; tests
+// compare with both on the GUI thread).
 void setThreadedLayout(bool on);
+// EPUB package checks running on worker threads.
+int packageChecksRunning();
 
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);

@@ -214,11 +214,24 @@ int childOpen(const QString &path, bool wholeCount)
     const double open = clock.nsecsElapsed() / 1e6;
     const double firstBlock = watch.longest();
     const int countedThen = view->pageCount();
+    // What the reader asks the view on Menu (whether it has contents) and
+    // on Search or Contents (whether it still counts: then it waits under
+    // "Please wait..."), asked while the count goes on.
+    double answer = -1;
+    if (wholeCount && view->isCounting()) {
+        QElapsedTimer asked;
+        asked.start();
+        const bool contents = view->hasTableOfContents();
+        const bool counting = view->isCounting();
+        answer = asked.nsecsElapsed() / 1e6;
+        Q_UNUSED(contents);
+        Q_UNUSED(counting);
+    }
     // The rest of the count, as the reader serves its events meanwhile.
     if (wholeCount)
         serveUntil([&]() { return lastState(states) >= 2 && dptimer::timerProvider()->pending() == 0; });
-    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d\n", open, lastState(states),
-                peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen);
+    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f\n", open,
+                lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer);
     return 0;
 }
 
@@ -333,7 +346,7 @@ QVector<double> mutoolPageTimes(const QString &out)
 void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10,
                bool wholeCount = false)
 {
-    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss;
+    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, answers;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -346,6 +359,8 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 oursWall << r.wallMs;
                 blocks << field(r.out, QStringLiteral("block"));
                 rss << field(r.out, QStringLiteral("rss")) / 1024.0;
+                if (field(r.out, QStringLiteral("answer")) >= 0)
+                    answers << field(r.out, QStringLiteral("answer"));
                 last = r.out.trimmed();
             } else {
                 QStringList args = mutoolPage(file, QStringLiteral("1"), reflowable, scratch);
@@ -369,6 +384,10 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
     std::printf("%-40s   GUI thread's longest block while opening (and counting with \"count\"): median %.1f ms (max %.1f); "
                 "peak resident set: median %.1f MB (max %.1f)\n",
                 "", median(blocks), maximum(blocks), median(rss), maximum(rss));
+    if (!answers.isEmpty())
+        std::printf("%-40s   Menu's and Search's questions to the view while counting: median %.3f ms (max %.3f); an "
+                    "event waits at most for the longest block above\n",
+                    "", median(answers), maximum(answers));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
