@@ -47,26 +47,11 @@ struct DocCore::LayoutJob
     int budgetMs = 0;      // it goes on to the next while time is left
     QVector<int> pages;    // the pages of those it laid out
     bool ahead = false;
-    // The chapters it keeps laid out (the shown one and its neighbours):
-    // pinned by the worker, taken on the GUI thread.
-    int keepFrom = 0;
-    int keepTo = -1;
-    QVector<QPair<int, mk_pin *>> pins;
     // A document let go while its chapter was laid out: closed by the job
     // when it ends, on the GUI thread, so letting it go does not wait.
     bool orphaned = false;
     mk_doc *doc = nullptr;
     mk_context *context = nullptr;
-    QVector<mk_pin *> oldPins;   // the document's pins, let go with it
-    void dropPins(mk_doc *d)
-    {
-        for (const auto &p : qAsConst(pins))
-            mk_unpin(d, p.second);
-        pins.clear();
-        for (mk_pin *p : qAsConst(oldPins))
-            mk_unpin(d, p);
-        oldPins.clear();
-    }
 };
 
 namespace {
@@ -82,12 +67,9 @@ DocCore::~DocCore()
         m_job->orphaned = true;
         m_job->doc = doc;
         m_job->context = m_workerContext;
-        m_job->oldPins = m_pins.values().toVector();
-        m_pins.clear();
         g_orphanJobs.insert(m_job.release());
         return;
     }
-    dropPins();
     mk_close(doc);
     mk_drop_context(m_workerContext);
 }
@@ -117,11 +99,6 @@ bool DocCore::startLayout(int chapter, int budgetMs)
     job->chapter = chapter;
     job->ahead = chapter > m_chapterPages.size();
     job->budgetMs = budgetMs;
-    // The chapters to keep: around the one shown, else around the one
-    // waited for or the book's start.
-    const int around = m_shownUnit >= 0 ? m_shownUnit : (wantedUnit >= 0 ? wantedUnit : 0);
-    job->keepFrom = around - 1;
-    job->keepTo = around + 1;
     // Chapters in order while the step's time lasts (past the one waited
     // for too: its screen then comes with the pages after it, as a layout
     // on the GUI thread within a step would), not into those laid out
@@ -143,9 +120,6 @@ bool DocCore::startLayout(int chapter, int budgetMs)
         clock.start();
         for (int c = raw->chapter; c <= raw->last; ++c) {
             raw->pages.append(mk_count_chapter_pages_in(context, d, c));
-            if (c >= raw->keepFrom && c <= raw->keepTo && raw->pages.last() > 0)
-                if (mk_pin *pin = mk_pin_chapter_in(context, d, c))
-                    raw->pins.append({c, pin});
             if (clock.elapsed() >= raw->budgetMs)
                 break;
         }
@@ -160,7 +134,6 @@ bool DocCore::startLayout(int chapter, int budgetMs)
             std::unique_ptr<LayoutJob> job(raw);
             if (job->thread.joinable())
                 job->thread.join();
-            job->dropPins(job->doc);
             mk_close(job->doc);
             mk_drop_context(job->context);
         }, Qt::QueuedConnection);
@@ -177,16 +150,6 @@ void DocCore::takeLayout()
         job->thread.join();
     for (int i = 1; i < job->pages.size(); ++i)
         noteLayout(job->chapter + i);
-    for (const auto &p : qAsConst(job->pins)) {
-        mk_unpin(doc, m_pins.take(p.first));
-        m_pins.insert(p.first, p.second);
-    }
-    job->pins.clear();
-    dropFarPins();
-    // The chapters counted are let go from memory once a screen is drawn
-    // (before, the one about to be shown may be among them).
-    if (m_shownUnit >= 0 && wantedUnit < 0 && !job->ahead)
-        mk_release_unused_layouts(doc);
     if (!counting || job->pages.isEmpty())
         return;
     if (job->ahead) {
@@ -206,42 +169,6 @@ void DocCore::layoutFinished()
     takeLayout();
     if (layoutDone)
         layoutDone();
-}
-
-bool DocCore::keeps(int unit) const
-{
-    return m_shownUnit < 0 || (unit >= m_shownUnit - 1 && unit <= m_shownUnit + 1);
-}
-
-// On the GUI thread while no job runs.
-void DocCore::dropFarPins()
-{
-    for (auto it = m_pins.begin(); it != m_pins.end();) {
-        if (keeps(it.key())) {
-            ++it;
-            continue;
-        }
-        mk_unpin(doc, it.value());
-        it = m_pins.erase(it);
-    }
-}
-
-void DocCore::dropPins()
-{
-    for (mk_pin *pin : qAsConst(m_pins))
-        mk_unpin(doc, pin);
-    m_pins.clear();
-}
-
-void DocCore::noteDrawn(int page)
-{
-    if (!reflowable || m_job)
-        return;
-    const int unit = unitOfPage(page);
-    if (unit == m_shownUnit)
-        return;
-    m_shownUnit = unit;
-    dropFarPins();
 }
 
 void DocCore::invalidate()
@@ -280,7 +207,6 @@ void DocCore::relayout(float w, float h, float em)
     m_chapterPages.clear();
     m_aheadPages.clear();
     m_aheadOffsets.clear();
-    dropPins();   // laid out at the size before
     pageCount = 0;
     counting = true;
     chapterCount = qMax(1, mk_count_chapters(use()));

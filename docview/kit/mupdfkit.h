@@ -121,13 +121,6 @@ public:
     bool threaded = false;
     bool busy() const { return bool(m_job); }
     std::function<void()> layoutDone;
-    // A page drawn: its chapter is the one shown. The laid-out chapters the
-    // worker counted are let go from memory once a screen has been drawn,
-    // but for the shown chapter and its neighbours (kept pinned) and the
-    // pages the layer keeps; the others are laid out again when drawn.
-    void noteDrawn(int page);
-    int shownUnit() const { return m_shownUnit; }
-    int pinnedUnits() const { return m_pins.size(); }
 
     void invalidate();
     // Text of one page (cached).
@@ -167,11 +160,6 @@ private:
     struct LayoutJob;
     std::unique_ptr<LayoutJob> m_job;   // the chapter being laid out on the worker thread
     mk_context *m_workerContext = nullptr;
-    int m_shownUnit = -1;
-    QMap<int, mk_pin *> m_pins;   // chapters kept laid out, by number
-    bool keeps(int unit) const;
-    void dropFarPins();
-    void dropPins();
     bool startLayout(int chapter, int budgetMs);
     void takeLayout();   // the finished job's chapter counted (after joining it)
     void layoutFinished();

@@ -519,8 +519,6 @@ private:
                       sizeof(err))
             != 0)
             m_client->reportRendererError(QByteArray("E_MUPDF_RENDER ") + static_cast<const char *>(err));
-        else
-            m_core->noteDrawn(page);
     }
 
     void fillHighlights(int page, const float m[6], unsigned char *pixels, int left, int top, int right, int bottom,

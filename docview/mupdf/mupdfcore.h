@@ -169,16 +169,6 @@ int mk_count_chapter_pages(mk_doc *doc, int chapter);
 struct mk_context;
 int mk_count_chapter_pages_in(mk_context *context, mk_doc *doc, int chapter);
 void mk_prepare_threaded_layout();
-// A chapter's laid-out tree held in memory (MuPDF's store may otherwise
-// drop it): made on the thread that uses the document (in its context),
-// let go on the thread that uses it then. Null on failure.
-struct mk_pin;
-mk_pin *mk_pin_chapter_in(mk_context *context, mk_doc *doc, int chapter);
-void mk_unpin(mk_doc *doc, mk_pin *pin);
-// Drops from MuPDF's store every laid-out chapter (and any other item) that
-// nothing holds: the pages the layer keeps, pinned chapters and the one
-// laid out last stay; the others are laid out again when they are drawn.
-void mk_release_unused_layouts(mk_doc *doc);
 int mk_page_bounds(mk_doc *doc, int page, float *x0, float *y0, float *x1, float *y1);
 // A page of a reflowable document named by its chapter and its page within
 // the chapter, for the page functions (mk_page_bounds, mk_render,
