@@ -151,6 +151,19 @@ QDocView::TableOfContent *QDocView::tableOfContents()
     return nullptr;
 }
 
+bool QDocView::hasTableOfContents()
+{
+    TableOfContent *contents = tableOfContents();
+    const bool has = contents != nullptr;
+    delete contents;
+    return has;
+}
+
+bool QDocView::isCounting()
+{
+    return false;
+}
+
 bool QDocView::isReflowable()
 {
     return false;

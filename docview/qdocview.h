@@ -147,6 +147,14 @@ public:
 
     virtual QString wordAt(QPoint pos);
     virtual TableOfContent *tableOfContents();
+    // Whether the book has contents, answered at once (the contents
+    // themselves may need the whole book laid out).
+    virtual bool hasTableOfContents();
+    // Whether the view still counts the book's pages in steps while its
+    // first pages are shown: the page count grows meanwhile; what needs the
+    // whole book waits for the end of the count (the view tells it with
+    // pageNumberChanged or stateChanged).
+    virtual bool isCounting();
     virtual SearchResult *search(const QString &text, const QString &markup, bool wholeWord) = 0;
 
     virtual bool isReflowable();

@@ -72,6 +72,9 @@ VelaReader::VelaReader(QWidget *parent)
     m_markModel = new VelaMarkModel(this);
     m_errorTimer = new QTimer(this);
     connect(m_errorTimer, &QTimer::timeout, this, &VelaReader::checkError);
+    m_countTimer = new QTimer(this);
+    m_countTimer->setInterval(250);
+    connect(m_countTimer, &QTimer::timeout, this, &VelaReader::checkCountWait);
     auto *bodyLayout = new QVBoxLayout(ui->body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
@@ -286,6 +289,12 @@ bool VelaReader::eventFilter(QObject *watched, QEvent *event)
     // The pop-up is looked at for key presses only: other events reach the
     // filter while it is being destroyed.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back
+        && m_countDialog && watched == m_countDialog.data()) {
+        event->accept();
+        QTimer::singleShot(0, this, &VelaReader::endCountWait);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back
         && m_busyDialog && watched == m_busyDialog.data()) {
         event->accept();
         QTimer::singleShot(0, this, &VelaReader::abandonOpening);
@@ -330,6 +339,8 @@ void VelaReader::handleLoadState(int state)
     }
     if (state != QDocView::Loaded && state != QDocView::Error)
         return;
+    if (m_countWait != NoCountWait)
+        QTimer::singleShot(0, this, &VelaReader::checkCountWait);
     if (state == QDocView::Loaded) {
         m_loaded = true;
         // After the opening that may still be on its way.
@@ -639,6 +650,7 @@ void VelaReader::closeDoc()
 
     delete m_pendingHits;
     m_pendingHits = nullptr;
+    endCountWait();
     delete m_view;
     m_view = nullptr;
     if (m_busyDialog) {
@@ -693,8 +705,9 @@ void VelaReader::previousScreen()
 
 void VelaReader::nextScreen()
 {
-    if (m_view)
-        m_view->nextScreen();
+    // A turn past the pages counted so far waits for the count.
+    if (m_view && !m_view->nextScreen() && m_view->isCounting())
+        startCountWait(TurnAfterCount);
 }
 
 void VelaReader::runBusy(void (VelaReader::*action)(), int holdOff)
@@ -725,7 +738,7 @@ void VelaReader::nextScreenBusy()
 
 void VelaReader::keyPressEvent(QKeyEvent *event)
 {
-    if (m_loadState == QDocView::Loading || m_fatalError) {
+    if (!showsPages() || m_fatalError) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -777,7 +790,7 @@ void VelaReader::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
-    if (m_loadState == QDocView::Loading) {
+    if (!showsPages()) {
         event->ignore();
         return;
     }
@@ -798,7 +811,7 @@ void VelaReader::wheelEvent(QWheelEvent *event)
 
 void VelaReader::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || m_loadState == QDocView::Loading || m_fatalError || !m_view) {
+    if (event->button() != Qt::LeftButton || !showsPages() || m_fatalError || !m_view) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -888,6 +901,8 @@ void VelaReader::handlePageChange(int start, int end, int count)
     nav->pageWidget->setPage(start, end, count);
     updateTitleIcon();
     refreshNotes();
+    if (m_countWait != NoCountWait)
+        QTimer::singleShot(0, this, &VelaReader::checkCountWait);
 }
 
 void VelaReader::handleGoToPageMenu()
@@ -906,17 +921,15 @@ void VelaReader::handleGoToPageMenu()
 
 void VelaReader::setMenuVisible()
 {
-    if (m_loadState == QDocView::Loading || !m_view)
+    if (!showsPages() || !m_view)
         return;
-    QDocView::TableOfContent *contents = m_view->tableOfContents();
     QPointer<VelaSubMenu> menu = new VelaSubMenu(this);
     m_menu = menu;
-    menu->setTocEnabled(contents != nullptr);
+    menu->setTocEnabled(m_view->hasTableOfContents());
     menu->setBookmarked(hasBookmarkOnScreen());
     menu->setHighlightSupported(m_view->isHighlightSupported());
     menu->setLayoutEnabled(m_view->isPageModeSupported(1) || m_view->isPageModeSupported(2)
                            || m_view->isPageModeSupported(4));
-    delete contents;
     connect(menu, &VelaSubMenu::markPressed, this, &VelaReader::handleMarkMenu);
     connect(menu, &VelaSubMenu::notePressed, this, qOverload<>(&VelaReader::handleNoteMenu));
     connect(menu, &VelaSubMenu::infoPressed, this, &VelaReader::handleInfoMenu);
@@ -1295,6 +1308,11 @@ void VelaReader::showSearchEntry()
 void VelaReader::confirmSearch(const QString &str)
 {
     m_keyword = str;
+    // A search walks the whole book: it waits for the count first.
+    if (m_view && m_view->isCounting()) {
+        startCountWait(SearchAfterCount);
+        return;
+    }
     showSearchDialog(true);
 }
 
@@ -1430,6 +1448,11 @@ void VelaReader::handleExitSearch()
 
 void VelaReader::showWaitDialog()
 {
+    // The contents' pages need the whole book counted.
+    if (m_view && m_view->isCounting()) {
+        startCountWait(ContentsAfterCount);
+        return;
+    }
     // One hold at a time: a wait still open gives its hold back first.
     if (m_busyDialog) {
         delete m_busyDialog.data();
@@ -1440,6 +1463,73 @@ void VelaReader::showWaitDialog()
     m_busyDialog->raise();
     VelaPowerManager::pushPM();
     QTimer::singleShot(100, this, &VelaReader::handleTocMenu);
+}
+
+bool VelaReader::showsPages() const
+{
+    if (m_loadState != QDocView::Loading)
+        return true;
+    return showsPagesWhileLoading() && !m_busyDialog && m_view->pageCount() > 0;
+}
+
+void VelaReader::startCountWait(CountWait what)
+{
+    m_countWait = what;
+    m_countWaitPages = m_view ? m_view->pageCount() : 0;
+    if (!m_countDialog) {
+        m_countDialog = new VelaRefreshDialog(tr("Please wait..."), this);
+        m_countDialog->installEventFilter(this);
+        m_countDialog->open();
+        m_countDialog->raise();
+        VelaPowerManager::pushPM();
+    }
+    m_countTimer->start();
+}
+
+// Looked at as the count grows and when it ends: what waited is done once
+// the view counts no more (a turn: once the pages it waited for are there).
+void VelaReader::checkCountWait()
+{
+    if (m_countWait == NoCountWait)
+        return;
+    if (!m_view || m_fatalError) {
+        endCountWait();
+        return;
+    }
+    const bool counting = m_view->isCounting();
+    if (m_countWait == TurnAfterCount ? counting && m_view->pageCount() <= m_countWaitPages : counting)
+        return;
+    const CountWait what = m_countWait;
+    switch (what) {
+    case ContentsAfterCount:
+        m_countWait = NoCountWait;
+        m_countTimer->stop();
+        handleTocMenu();
+        break;
+    case SearchAfterCount:
+        endCountWait();
+        showSearchDialog(true);
+        break;
+    case TurnAfterCount:
+        endCountWait();
+        nextScreen();
+        break;
+    default:
+        break;
+    }
+    endCountWait();
+}
+
+void VelaReader::endCountWait()
+{
+    m_countWait = NoCountWait;
+    if (m_countTimer)
+        m_countTimer->stop();
+    if (m_countDialog) {
+        delete m_countDialog.data();
+        m_countDialog = nullptr;
+        VelaPowerManager::popPM();
+    }
 }
 
 void VelaReader::addContentsEntry(int level, QDocView::TableOfContent *node, TOCModel *model)

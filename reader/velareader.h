@@ -158,6 +158,9 @@ public slots:
     void checkError();
     void showWaitDialog();
     void readyUnmountAll();
+    // Back on the "Please wait..." pop-up of a wait for the page count.
+    void endCountWait();
+    bool isWaitingForCount() const { return m_countWait != NoCountWait; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -180,6 +183,15 @@ private:
     void abandonOpening();
     void storePosition();
     void startLookup(const QString &word);
+    // Whether the reader answers page keys, Menu and Search: once loaded,
+    // and while a book whose first pages show is still counted.
+    bool showsPages() const;
+    // What waits, under "Please wait...", for the view to end counting the
+    // book's pages (the count runs on; the event loop is served; Back ends
+    // the wait), and what is done then.
+    enum CountWait { NoCountWait, ContentsAfterCount, SearchAfterCount, TurnAfterCount };
+    void startCountWait(CountWait what);
+    void checkCountWait();
 
     Ui::VelaReader *ui;
     Ui::VelaNavigation *nav;
@@ -224,6 +236,10 @@ private:
     bool m_layoutApplied = false;   // the stored page mode and font size given to the view
     QString m_startLocation;
     QTimer *m_errorTimer = nullptr;
+    CountWait m_countWait = NoCountWait;
+    int m_countWaitPages = 0;   // the page count when the wait began
+    QPointer<VelaRefreshDialog> m_countDialog;
+    QTimer *m_countTimer = nullptr;
 };
 
 #endif

@@ -462,18 +462,29 @@ QVector<Fb2Parts::Part> Fb2Parts::split(const QByteArray &xml, int partSize)
         cutter.units << Unit{previous, body.closeStart, -1};
     const QVector<Unit> &units = cutter.units;
 
-    // Stretches joined into parts of about partSize bytes.
+    // Stretches joined into parts of about partSize bytes. A part opens the
+    // sections its first stretch lies in again: deep in nested sections a
+    // part holds at least as many bytes of its own as those tags take, so
+    // the book is not laid out over and over in its parts' wrappers.
+    const auto wrapperBytes = [&](const Unit &unit) {
+        qint64 bytes = 0;
+        for (int w = unit.wrapper; w >= 0; w = s.elements[w].parent)
+            bytes += (s.elements[w].tagEnd - s.elements[w].start) + s.elements[w].qname.size() + 4;
+        return bytes;
+    };
     QVector<QPair<int, int>> groups;    // first unit, unit count
     qint64 weight = 0;
     int first = 0;
+    qint64 wanted = qMax<qint64>(partSize, units.isEmpty() ? 0 : wrapperBytes(units.first()));
     QVector<qint64> weights;
     for (int i = 0; i < units.size(); ++i) {
         weight += units[i].to - units[i].from;
-        if (weight >= partSize && i + 1 < units.size()) {
+        if (weight >= wanted && i + 1 < units.size()) {
             groups << qMakePair(first, i + 1 - first);
             weights << weight;
             first = i + 1;
             weight = 0;
+            wanted = qMax<qint64>(partSize, wrapperBytes(units[first]));
         }
     }
     groups << qMakePair(first, units.size() - first);

@@ -298,6 +298,19 @@ public:
     virtual bool findText(Location *from, Location *to, unsigned int options, const dp::String &text,
                           Location **start, Location **end) = 0;
     virtual TOCItem *getTocRoot() = 0;
+    // Whether the pages are still counted in steps (a reflowable book laid
+    // out a chapter at a time): the page count grows meanwhile, and what
+    // needs the whole book (its end, its contents, a search to its end)
+    // is best asked once the count is done.
+    virtual bool isCounting() { return false; }
+    // Whether the document has contents, answered without counting pages.
+    virtual bool hasContents()
+    {
+        TOCItem *root = getTocRoot();
+        if (root)
+            root->release();
+        return root != nullptr;
+    }
 };
 
 enum SearchOptions { SF_WHOLE_WORD = 4 };

@@ -7,6 +7,7 @@
 #include "docview/kit/epubpackage.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,6 +15,8 @@
 #include <QVector>
 
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace mukit {
 
@@ -223,6 +226,43 @@ int g_layoutStepMs = 30;
 bool g_threadedLayout = true;
 const int kBusyPollMs = 500;
 
+int g_packageChecks = 0;   // checks running on worker threads (GUI thread only)
+
+// The byte check of an EPUB package (every entry inflated within its bound,
+// markup's depth looked at): on a worker thread over a stream of its own,
+// as a large book takes seconds. The result is taken on the GUI thread.
+struct PackageCheck
+{
+    ~PackageCheck()
+    {
+        if (thread.joinable())
+            thread.detach();   // only when the program ends before the check is taken
+    }
+    std::thread thread;
+    StreamReader *reader = nullptr;   // the worker's until the check is taken
+    qint64 length = 0;
+    bool opened = false;
+    bool allowed = true;
+    bool mend = false;
+    bool deep = false;
+    QString refused;
+
+    void run()
+    {
+        ZipReader zip;
+        StreamReader *r = reader;
+        auto readFn = [r](qint64 offset, int length) {
+            QByteArray bytes(qMax(0, length), '\0');
+            const int64_t n = r->read(offset, reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()));
+            bytes.resize(n < 0 ? 0 : int(n));
+            return bytes;
+        };
+        opened = zip.open(readFn, length);
+        if (opened)
+            allowed = zip.sizesAllowed(&refused, &mend, &deep);
+    }
+};
+
 bool isMarkupType(const QByteArray &mimeType)
 {
     return mimeType == "application/xhtml+xml" || mimeType == "image/svg+xml";
@@ -257,6 +297,9 @@ public:
         mk_close(m_peekDoc);
         m_peekDoc = nullptr;
         m_fatal = false;
+        m_packageChecked = false;
+        m_packageMend = false;
+        ++m_checkGeneration;   // a check still running is of the URL before
         m_phase = Start;
         m_core.reset();
         schedule();
@@ -355,6 +398,17 @@ public:
 
     bool findText(dpdoc::Location *from, dpdoc::Location *to, unsigned int options, const dp::String &text,
                   dpdoc::Location **start, dpdoc::Location **end) override;
+
+    bool isCounting() override { return m_core && m_core->counting; }
+
+    bool hasContents() override
+    {
+        // While the pages are counted the contents' pages are not known
+        // yet: a book's package names its navigation anyway.
+        if (m_core && m_core->counting && m_core->threaded)
+            return m_isEpubPackage || !m_packageToc.isEmpty();
+        return dpdoc::Document::hasContents();
+    }
 
     dpdoc::TOCItem *getTocRoot() override
     {
@@ -483,7 +537,7 @@ public:
     }
 
 private:
-    enum Phase { Idle, Start, AwaitPassword, CheckPassword, Finish, Count, Loaded, Recount, Failed };
+    enum Phase { Idle, Start, CheckPackage, AwaitPassword, CheckPassword, Finish, Count, Loaded, Recount, Failed };
 
     bool usable() const { return m_core && m_core->doc && m_core->pageCount > 0; }
 
@@ -595,11 +649,19 @@ private:
                 return bytes;
             };
             EpubPackage package;
+            if (!m_packageChecked && g_threadedLayout && QCoreApplication::instance()) {
+                // The package is checked on a worker first; the open goes on
+                // here when it is found sound.
+                const qint64 length = reader->totalLength;
+                delete reader;
+                startPackageCheck(length);
+                return;
+            }
             const bool opened = zip.open(readFn, reader->totalLength);
             QString refused;
-            bool mend = false;
+            bool mend = m_packageMend;
             bool deep = false;
-            if (opened && !zip.sizesAllowed(&refused, &mend, &deep)) {
+            if (opened && !m_packageChecked && !zip.sizesAllowed(&refused, &mend, &deep)) {
                 delete reader;
                 fatal((deep ? "E_KIT_TOO_DEEP " : "E_KIT_TOO_LARGE ") + refused.toUtf8());
                 return;
@@ -677,6 +739,47 @@ private:
             return;
         }
         m_phase = Finish;
+        schedule();
+    }
+
+    void startPackageCheck(qint64 length)
+    {
+        dpio::Stream *stream = m_client->getResourceStream(m_url, 1);
+        if (!stream) {
+            fatal("E_IO_CANNOT_OPEN " + m_url);
+            return;
+        }
+        auto job = std::make_shared<PackageCheck>();
+        job->reader = new StreamReader(stream);
+        job->length = length;
+        m_phase = CheckPackage;
+        ++g_packageChecks;
+        const std::shared_ptr<bool> alive = m_alive;
+        const int generation = m_checkGeneration;
+        MuDocument *self = this;
+        job->thread = std::thread([job, alive, generation, self]() {
+            job->run();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [job, alive, generation, self]() {
+                if (job->thread.joinable())
+                    job->thread.join();
+                delete job->reader;   // its stream released on the GUI thread
+                job->reader = nullptr;
+                --g_packageChecks;
+                if (*alive && self->m_checkGeneration == generation && self->m_phase == CheckPackage)
+                    self->packageChecked(*job);
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    void packageChecked(const PackageCheck &check)
+    {
+        if (check.opened && !check.allowed) {
+            fatal((check.deep ? "E_KIT_TOO_DEEP " : "E_KIT_TOO_LARGE ") + check.refused.toUtf8());
+            return;
+        }
+        m_packageChecked = true;
+        m_packageMend = check.mend;
+        m_phase = Start;
         schedule();
     }
 
@@ -809,6 +912,11 @@ private:
     QVector<dp::String> m_errors;
     bool m_fatal = false;
     Phase m_phase = Idle;
+    // The EPUB package's byte check: done (with whether its markup must be
+    // mended) for the URL of m_checkGeneration.
+    bool m_packageChecked = false;
+    bool m_packageMend = false;
+    int m_checkGeneration = 0;
     int m_timerId = 0;
     std::shared_ptr<DocCore> m_core;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -982,6 +1090,11 @@ void setLayoutStepBudget(int ms)
 void setThreadedLayout(bool on)
 {
     g_threadedLayout = on;
+}
+
+int packageChecksRunning()
+{
+    return g_packageChecks;
 }
 
 dpdoc::DocumentProvider *newProvider(int kind)

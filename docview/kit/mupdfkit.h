@@ -200,9 +200,12 @@ void clearChapterLayoutOrder();
 // How long one step of a reflowable book's layout may run (milliseconds;
 // 0: one chapter a step).
 void setLayoutStepBudget(int ms);
-// Whether reflowable books lay their chapters out on a worker thread (the
-// default; tests compare with the layout on the GUI thread).
+// Whether reflowable books lay their chapters out on a worker thread and
+// EPUB packages are checked on one before they open (the default; tests
+// compare with both on the GUI thread).
 void setThreadedLayout(bool on);
+// EPUB package checks running on worker threads.
+int packageChecksRunning();
 
 // Makes the kit's documents for the MIME types of one provider.
 dpdoc::DocumentProvider *newProvider(int kind);

@@ -652,10 +652,15 @@ private:
             }
         }
         settle();
-        // The next chapter counted now when the turn leads past the pages
-        // counted so far.
-        if (direction > 0 && m_core->counting && !isReflow())
+        // A turn past the pages counted so far: with the chapters laid out
+        // on the worker it waits for the count (the host turns again once
+        // the count has grown); laid out here, the next chapter is counted
+        // now.
+        if (direction > 0 && m_core->counting && !isReflow()) {
+            if (m_core->threaded && m_page + 1 >= m_core->pageCount)
+                return false;
             m_core->countThroughPage(m_page + 1);
+        }
         if (m_core->pageCount <= 0)
             return false;
         double w0, h0;

@@ -271,6 +271,16 @@ QDocView::TableOfContent *QAdobeDocView::tableOfContents()
     return root ? new QAdobeTOC(m_document, root) : nullptr;
 }
 
+bool QAdobeDocView::hasTableOfContents()
+{
+    return m_document->hasContents();
+}
+
+bool QAdobeDocView::isCounting()
+{
+    return !m_failed && m_document->isCounting();
+}
+
 QDocView::SearchResult *QAdobeDocView::search(const QString &text, const QString &markup, bool wholeWord)
 {
     return new QAdobeSearchResult(m_document, text, markup, wholeWord);

@@ -62,6 +62,8 @@ public:
 
     QString wordAt(QPoint pos) override;
     TableOfContent *tableOfContents() override;
+    bool hasTableOfContents() override;
+    bool isCounting() override;
     SearchResult *search(const QString &text, const QString &markup, bool wholeWord) override;
 
     bool isReflowable() override;

@@ -7,6 +7,7 @@
 //   bench_kitcold --big-chapter [RUNS]  (an EPUB of one 7.5 MiB chapter)
 //   bench_kitcold --stored-place [RUNS] (a 1,700-page EPUB opened at its end)
 //   bench_kitcold --thirty-chapters [RUNS] (thirty 7.5 MiB chapters)
+//   bench_kitcold --back [RUNS]     (Back while hostile and large books open)
 // Every figure that counts comes from a fresh process (cold), and each run
 // of ours alternates with a run of mutool on the same file, which draws the
 // same page at the same size:
@@ -214,11 +215,56 @@ int childOpen(const QString &path, bool wholeCount)
     const double open = clock.nsecsElapsed() / 1e6;
     const double firstBlock = watch.longest();
     const int countedThen = view->pageCount();
+    // What the reader asks the view on Menu (whether it has contents) and
+    // on Search or Contents (whether it still counts: then it waits under
+    // "Please wait..."), asked while the count goes on.
+    double answer = -1;
+    if (wholeCount && view->isCounting()) {
+        QElapsedTimer asked;
+        asked.start();
+        const bool contents = view->hasTableOfContents();
+        const bool counting = view->isCounting();
+        answer = asked.nsecsElapsed() / 1e6;
+        Q_UNUSED(contents);
+        Q_UNUSED(counting);
+    }
     // The rest of the count, as the reader serves its events meanwhile.
     if (wholeCount)
         serveUntil([&]() { return lastState(states) >= 2 && dptimer::timerProvider()->pending() == 0; });
-    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d\n", open, lastState(states),
-                peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen);
+    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f\n", open,
+                lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer);
+    return 0;
+}
+
+// Child: opens the file and, delayMs after the open request, asks what
+// Back asks (an event served, then the view let go); prints how late the
+// event came after it was due plus the time the view took to go, the
+// state then and the peak resident set.
+int childBack(const QString &path, int delayMs)
+{
+    QDocView::init();
+    const QUrl url = QUrl::fromLocalFile(path);
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (!view)
+        return 1;
+    view->resize(600, 800);
+    view->show();
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    QElapsedTimer clock;
+    clock.start();
+    view->setUrl(url);
+    double back = -1;
+    int stateThen = -1;
+    QTimer::singleShot(delayMs, [&]() {
+        const double late = clock.nsecsElapsed() / 1e6 - delayMs;
+        QElapsedTimer closing;
+        closing.start();
+        stateThen = lastState(states);
+        view.reset();
+        back = late + closing.nsecsElapsed() / 1e6;
+    });
+    serveUntil([&]() { return back >= 0; });
+    std::printf("back %.2f state %d rss %ld\n", back, stateThen, peakRssKb());
     return 0;
 }
 
@@ -333,7 +379,7 @@ QVector<double> mutoolPageTimes(const QString &out)
 void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10,
                bool wholeCount = false)
 {
-    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss;
+    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, answers;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -346,6 +392,8 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 oursWall << r.wallMs;
                 blocks << field(r.out, QStringLiteral("block"));
                 rss << field(r.out, QStringLiteral("rss")) / 1024.0;
+                if (field(r.out, QStringLiteral("answer")) >= 0)
+                    answers << field(r.out, QStringLiteral("answer"));
                 last = r.out.trimmed();
             } else {
                 QStringList args = mutoolPage(file, QStringLiteral("1"), reflowable, scratch);
@@ -369,6 +417,10 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
     std::printf("%-40s   GUI thread's longest block while opening (and counting with \"count\"): median %.1f ms (max %.1f); "
                 "peak resident set: median %.1f MB (max %.1f)\n",
                 "", median(blocks), maximum(blocks), median(rss), maximum(rss));
+    if (!answers.isEmpty())
+        std::printf("%-40s   Menu's and Search's questions to the view while counting: median %.3f ms (max %.3f); an "
+                    "event waits at most for the longest block above\n",
+                    "", median(answers), maximum(answers));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
 }
@@ -519,6 +571,8 @@ int main(int argc, char **argv)
         return childTurns(args.at(2), args.at(3).toInt(), args.value(4) == QLatin1String("plain"));
     if (args.size() >= 5 && args.at(1) == QLatin1String("--place"))
         return childPlace(args.at(2), args.at(3), args.at(4).toInt());
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--back-child"))
+        return childBack(args.at(2), args.at(3).toInt());
     if (mutool().isEmpty()) {
         std::printf("mutool is not installed (package mupdf-tools): no peer to compare with\n");
         return 1;
@@ -560,6 +614,59 @@ int main(int argc, char **argv)
         std::printf("== EPUB of thirty 7.5 MiB chapters (%lld bytes) opened to its first page, cold, alternating runs\n",
                     QFileInfo(book).size());
         coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
+        return 0;
+    }
+    // Back while hostile and large books open: bench_kitcold --back [RUNS]
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--back")) {
+        const int runs = qMax(1, args.value(2, QStringLiteral("7")).toInt());
+        struct Book
+        {
+            QString name;
+            QByteArray bytes;
+        };
+        const QList<Book> books {
+            {QStringLiteral("nested10000.epub"), KitFixtures::epubWithNestedChapter(10000)},
+            {QStringLiteral("png60000.epub"),
+             KitFixtures::epubWithPicture(KitFixtures::claimedPicture(KitFixtures::PictureKind::Png, 60000, 60000),
+                                          QStringLiteral("big.png"))},
+            {QStringLiteral("progressive60000.epub"),
+             KitFixtures::epubWithPicture(
+                 KitFixtures::claimedPicture(KitFixtures::PictureKind::ProgressiveJpeg, 60000, 60000),
+                 QStringLiteral("big.jpg"))},
+            {QStringLiteral("treeloop.pdf"), KitFixtures::pdfWithPageTreeLoop(false)},
+            {QStringLiteral("chapter64mib.epub"), KitFixtures::epubWithHugeChapter(64 * 1024 * 1024)},
+            {QStringLiteral("chapter7mib.epub"), KitFixtures::epubWithHugeChapter(7 * 1024 * 1024 + 512 * 1024)},
+            {QStringLiteral("eight7mib.epub"), KitFixtures::epub2(KitFixtures::chapters(8, 1150000))},
+        };
+        std::printf("== Back 300 ms and 1500 ms after the open request (fresh process each), alternating with mutool "
+                    "drawing page 1 of the same file; median of %d\n", runs);
+        for (const Book &b : books) {
+            const QString file = temp.filePath(b.name);
+            writeFile(file, b.bytes);
+            for (int delay : {300, 1500}) {
+                QVector<double> backs, rss, theirs;
+                QString last;
+                for (int i = 0; i < runs; ++i) {
+                    for (int side = 0; side < 2; ++side) {
+                        if ((side == 0) == (i % 2 == 0)) {
+                            const Run r = runProcess(self, {QStringLiteral("--back-child"), file, QString::number(delay)});
+                            backs << field(r.out, QStringLiteral("back"));
+                            rss << field(r.out, QStringLiteral("rss")) / 1024.0;
+                            last = r.out.trimmed();
+                        } else {
+                            const Run t = runProcess(mutool(), mutoolPage(file, QStringLiteral("1"), !file.endsWith(
+                                                                              QLatin1String(".pdf")), scratch));
+                            theirs << t.wallMs;
+                        }
+                    }
+                }
+                std::printf("%-24s at %4d ms: Back answered in median %.1f ms (max %.1f); peak resident set median "
+                            "%.1f MB (max %.1f); mutool draw p.1 whole process median %.1f ms (-1: failed)   (last: %s)\n",
+                            qPrintable(b.name), delay, median(backs), maximum(backs), median(rss), maximum(rss),
+                            median(theirs), qPrintable(last));
+                std::fflush(stdout);
+            }
+        }
         return 0;
     }
     // A stored place at the end of a 1,700-page EPUB.

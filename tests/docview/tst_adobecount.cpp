@@ -94,6 +94,7 @@ private slots:
     void closedWhileCounting();
     void placeLaidOutFirst();
     void eventsServedWhileChapterLaysOut();
+    void packageCheckedOffTheGuiThread();
 
 private:
     QString book() const { return m_dir.filePath(QStringLiteral("chapters.epub")); }
@@ -401,6 +402,34 @@ void TestAdobeCount::eventsServedWhileChapterLaysOut()
     QVERIFY2(ticksDuringLayout > 0, "no event served while the chapter was laid out");
     QCOMPARE(o.view->pageCount(), wholeCount);
     QVERIFY(darkPixels(o.view->grab().toImage()) > 200);
+}
+
+// The byte check of a large EPUB's package (every entry read, its markup's
+// depth looked at) runs on a worker thread: the GUI thread's events (a
+// timer's ticks) are served while it runs, and the book then opens.
+void TestAdobeCount::packageCheckedOffTheGuiThread()
+{
+    const QString big = m_dir.filePath(QStringLiteral("checked.epub"));
+    if (!QFile::exists(big)) {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(epub2(chapters(4, 400000)));   // about 11 MB
+    }
+    int ticksDuringCheck = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&]() {
+        if (mukit::packageChecksRunning() > 0)
+            ++ticksDuringCheck;
+    });
+    tick.start(0);
+    KitTest::Opened o = KitTest::open(big);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(counted(), 120000);
+    tick.stop();
+    QCOMPARE(o.lastState(), 2);
+    QCOMPARE(mukit::packageChecksRunning(), 0);
+    QVERIFY2(ticksDuringCheck > 0, "no event served while the package was checked");
+    QVERIFY(o.view->pageCount() > 100);
 }
 
 QTEST_MAIN(TestAdobeCount)

@@ -137,6 +137,7 @@ private slots:
     void staysWhole();
     void tooDeep_data();
     void tooDeep();
+    void deepPartsWeighTheirWrappers();
 };
 
 void TestFb2Parts::cut_data()
@@ -257,6 +258,21 @@ void TestFb2Parts::tooDeep()
         QVERIFY(cut.isEmpty());
     else
         QVERIFY2(cut.size() >= parts, qPrintable(QString::number(cut.size())));
+}
+
+// Each part opens the sections its text lies in again: deep in nested
+// sections a part holds at least as many bytes of its own as those tags
+// take, so all the parts together stay near the book's size (cut into
+// parts of 1 KB, a book nested 900 deep was laid out nine times over).
+void TestFb2Parts::deepPartsWeighTheirWrappers()
+{
+    const QByteArray xml = nestedSections(900, 40);
+    const QVector<Fb2Parts::Part> parts = Fb2Parts::split(xml, 1024);
+    QVERIFY(parts.size() >= 2);
+    qint64 built = 0;
+    for (const Fb2Parts::Part &part : parts)
+        built += part.build(xml).size();
+    QVERIFY2(built <= 3 * qint64(xml.size()), qPrintable(QStringLiteral("%1 of %2").arg(built).arg(xml.size())));
 }
 
 QTEST_MAIN(TestFb2Parts)

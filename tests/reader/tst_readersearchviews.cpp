@@ -3,8 +3,10 @@
 // whose text holds markup shown literally in its excerpt, and an FB2 book
 // with nested sections: its contents, a jump to an entry, its information
 // screen, and its page held from painting while the first batch is
-// searched.
+// searched; an EPUB of large chapters whose search and contents wait for
+// its page count under "Please wait..." while the event loop is served.
 #include "fb2fixtures.h"
+#include "kitfixtures.h"
 #include "readerstack.h"
 #include "testroot.h"
 
@@ -14,6 +16,7 @@
 #include "reader/velainfobrowser.h"
 #include "reader/velareader.h"
 #include "reader/velareadersearch.h"
+#include "reader/velasubmenu.h"
 #include "reader/velasearchitem.h"
 #include "reader/velatocbrowser.h"
 #include "reader/velatoclist.h"
@@ -87,8 +90,11 @@ private slots:
     void fb2Information();
     void fb2PaintHeldWhileSearching_data();
     void fb2PaintHeldWhileSearching();
+    void kitBookWaitsForItsCount_data();
+    void kitBookWaitsForItsCount();
 
 private:
+    bool pleaseWait() const;
     void open(const QString &devicePath);
     bool searching() const;
     VelaReaderSearch *search(const QString &word);
@@ -130,6 +136,8 @@ void TestReaderSearchViews::initTestCase()
 
     Fb2Fixtures::Book book = Fb2Fixtures::sample();
     QVERIFY(m_root.writeFile("/home/books/sample.fb2", Fb2Fixtures::write(book)));
+    // Six chapters of about 1.4 MB each: each one a long layout.
+    QVERIFY(m_root.writeFile("/home/books/chapters.epub", KitFixtures::epub2(KitFixtures::chapters(6, 200000))));
 
     VelaReader::setViewFactory([this](const QString &type, QWidget *parent) -> QDocView * {
         if (type == QLatin1String("application/fb2+zip")) {
@@ -174,6 +182,14 @@ bool TestReaderSearchViews::searching() const
 {
     for (VelaRefreshDialog *d : m_reader->findChildren<VelaRefreshDialog *>())
         if (d->text() == QLatin1String("Searching..."))
+            return true;
+    return false;
+}
+
+bool TestReaderSearchViews::pleaseWait() const
+{
+    for (VelaRefreshDialog *d : m_reader->findChildren<VelaRefreshDialog *>())
+        if (d->text() == QLatin1String("Please wait..."))
             return true;
     return false;
 }
@@ -322,6 +338,97 @@ void TestReaderSearchViews::fb2PaintHeldWhileSearching()
     }
     // Painting is released on every path.
     QVERIFY(!m_probe->isPaintHeld());
+}
+
+void TestReaderSearchViews::kitBookWaitsForItsCount_data()
+{
+    QTest::addColumn<bool>("contents");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("search") << false << false;
+    QTest::newRow("contents") << true << false;
+    QTest::newRow("search, Back") << false << true;
+    QTest::newRow("contents, Back") << true << true;
+}
+
+// A large book shows its first page while its other chapters are counted
+// on the worker: Menu answers then, and a search or the contents (which
+// need the whole book) wait for the count under "Please wait..." with the
+// event loop served (it sees the count grow); Back ends the wait and the
+// count goes on.
+void TestReaderSearchViews::kitBookWaitsForItsCount()
+{
+    QFETCH(bool, contents);
+    QFETCH(bool, back);
+    m_reader->openUrl(m_root.host("/home/books/chapters.epub"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_reader->view() && m_reader->view()->pageCount() > 0
+                                 && m_reader->findChildren<VelaRefreshDialog *>().isEmpty(),
+                             60000);
+    QPointer<QDocView> view = m_reader->view();
+    QVERIFY2(view->isCounting(), "the whole book was counted before its first page showed");
+
+    if (!contents && !back) {
+        // Menu on the pages counted so far.
+        bool menuShown = false;
+        QTimer::singleShot(0, this, [&]() {
+            if (auto *menu = qobject_cast<VelaSubMenu *>(QApplication::activeModalWidget())) {
+                menuShown = true;
+                menu->reject();
+            }
+        });
+        key(m_reader, Qt::Key_Menu);
+        QTRY_VERIFY(menuShown);
+        QVERIFY(view->isCounting());
+    }
+
+    // The page counts the event loop sees while the request waits.
+    QSet<int> countsSeen;
+    bool asked = false;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&]() {
+        if (asked && view && view->isCounting())
+            countsSeen.insert(view->pageCount());
+    });
+    tick.start(0);
+    asked = true;
+    if (contents)
+        m_reader->showWaitDialog();
+    else
+        m_reader->confirmSearch(QStringLiteral("Chapter 6 paragraph"));
+    QTRY_VERIFY(pleaseWait());
+    if (back) {
+        QVERIFY(view->isCounting());
+        for (VelaRefreshDialog *d : m_reader->findChildren<VelaRefreshDialog *>())
+            if (d->text() == QLatin1String("Please wait..."))
+                key(d, Qt::Key_Back);
+        QTRY_VERIFY(!pleaseWait());
+        QVERIFY2(view->isCounting(), "the wait outlasted the count");
+        // The count goes on to its end; nothing is shown for the request.
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isCounting(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reader->loadState(), int(QDocView::Loaded), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_stack->top(), m_reader);
+        QVERIFY(!pleaseWait());
+        QVERIFY(m_reader->findChildren<VelaRefreshDialog *>().isEmpty());
+        QVERIFY2(countsSeen.size() >= 1, "no event served while the request waited");
+        return;
+    }
+    if (contents) {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VelaTOCBrowser *>(m_stack->top()), 120000);
+        TOCModel *model = static_cast<VelaTOCBrowser *>(m_stack->top())->list()->model();
+        QCOMPARE(model->entryCount(), 6);
+        QVERIFY(model->entry(5).page > model->entry(4).page);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VelaReaderSearch *>(m_stack->top()), 120000);
+        SearchModel *model = static_cast<VelaReaderSearch *>(m_stack->top())->model();
+        QVERIFY(model->rowCount() > 0);
+        const SearchInfo hit = model->index(0, 0).data().value<SearchInfo>();
+        QVERIFY2(plain(hit.text).contains(QLatin1String("Chapter 6 paragraph 1")), qPrintable(hit.text));
+        QVERIFY(hit.page > 0);
+    }
+    QVERIFY(!pleaseWait());
+    QVERIFY(!view->isCounting());
+    // The event loop saw the count grow while the request waited.
+    QVERIFY2(countsSeen.size() >= 3, qPrintable(QString::number(countsSeen.size())));
 }
 
 QTEST_MAIN(TestReaderSearchViews)
