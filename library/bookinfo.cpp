@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 qint64 velaInfoFileLimit = 4 * 1024 * 1024;
+quint64 velaInfoFileReads = 0;
 
 namespace {
 
@@ -312,6 +313,7 @@ enum class FileRead { Missing, Unreadable, Read, TooLarge };
 FileRead readWhole(const QString &path, QByteArray *data)
 {
     int fd;
+    ++velaInfoFileReads;
     do {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
@@ -513,6 +515,7 @@ Salvage salvageFile(const QString &path, BookInfo *info, QList<BookLocation> *ma
 {
     Salvage result;
     int fd;
+    ++velaInfoFileReads;
     do {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
@@ -629,6 +632,11 @@ QList<BookLocation> readStoredMarks(const QString &path)
 // The book's modification time is looked at when needed.
 constexpr qint64 unknownTime = velaBookNotSeen + 1;
 
+bool infoCurrent(const BookInfo &info, bool seen, qint64 modified)
+{
+    return info.downloadTime.isValid() && !(seen && timesDiffer(modified, info.downloadTime));
+}
+
 bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified)
 {
     const QString &bookPath = file.bookPath;
@@ -673,7 +681,7 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
     // counts as unchanged, as an invalid time did.
     qint64 modified = bookModified;
     const bool seen = modified != unknownTime ? modified != velaBookNotSeen : modificationTime(bookPath, &modified);
-    if (!info->downloadTime.isValid() || (seen && timesDiffer(modified, info->downloadTime))) {
+    if (!infoCurrent(*info, seen, modified)) {
         if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
             info->loadInfo(QFileInfo(bookPath));
         if (marks)
@@ -693,6 +701,16 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
 bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified)
 {
     return loadRecord(file, info, nullptr, bookModified);
+}
+
+bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified)
+{
+    return infoCurrent(info, bookModified != velaBookNotSeen, bookModified);
+}
+
+QString velaPrimaryInfoPath(const QString &bookPath)
+{
+    return primaryPathOf(bookPath);
 }
 
 bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
