@@ -61,8 +61,12 @@ public:
     void text(const QString &s)
     {
         number(quint32(s.size()));
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        m_data.append(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
+#else
         for (const QChar c : s)
             number(quint16(c.unicode()));
+#endif
     }
     void date(const QDateTime &dt)
     {
@@ -122,9 +126,14 @@ public:
             return QString();
         }
         QString s(int(units), Qt::Uninitialized);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(s.data(), m_at, size_t(units) * 2);
+        m_at += qint64(units) * 2;
+#else
         QChar *out = s.data();
         for (quint32 i = 0; i < units; ++i)
             out[i] = QChar(number<quint16>());
+#endif
         return s;
     }
     QDateTime date()
@@ -154,10 +163,10 @@ private:
     bool m_ok = true;
 };
 
-bool statFile(const QByteArray &path, qint64 *size, qint64 *modified, int *error)
+bool statFile(int folder, const QByteArray &path, qint64 *size, qint64 *modified, int *error)
 {
     struct stat st;
-    if (::stat(path.constData(), &st) != 0) {
+    if (::fstatat(folder, path.constData(), &st, 0) != 0) {
         *error = errno;
         return false;
     }
@@ -357,6 +366,8 @@ void FolderScan::enter(const QString &folder)
     if (!m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
     m_started = QDateTime::currentMSecsSinceEpoch();
+    m_infoFolder = ::open(QFile::encodeName(m_folder + QLatin1String(".info")).constData(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC);
     readRecord();
 }
 
@@ -387,23 +398,23 @@ bool FolderScan::cached(const QString &name, const VelaWalkFile &file, BookInfo 
     const FolderRecordEntry &e = it.value();
     if (e.bookSize != file.size || e.bookModified != file.modified)
         return false;
-    const QByteArray primary = QFile::encodeName(velaPrimaryInfoPath(file.path));
+    // The info file is looked at from its open folder, not along its path.
     qint64 size = -1, modified = 0;
-    int error = 0;
-    bool seen = statFile(primary, &size, &modified, &error);
+    int error = ENOENT;
+    bool seen = m_infoFolder >= 0
+        && statFile(m_infoFolder, QFile::encodeName(name + QLatin1String(".info")), &size, &modified, &error);
     if (e.place == FolderRecordEntry::Fallback) {
         // The book's own folder's file comes first wherever it appears.
         if (seen || error != ENOENT)
             return false;
-        seen = statFile(QFile::encodeName(BookInfoFile::fallbackPath(QFileInfo(file.path))), &size, &modified,
-                        &error);
+        seen = statFile(AT_FDCWD, QFile::encodeName(BookInfoFile::fallbackPath(QFileInfo(file.path))), &size,
+                        &modified, &error);
     }
     if (!seen || size != e.infoSize || modified != e.infoModified || !velaScannedInfoCurrent(e.info, file.modified))
         return false;
     *info = e.info;
     info->filePath = file.path;
-    m_new.append(qMakePair(name, e));
-    ++m_reused;
+    m_kept.append(name);
     return true;
 }
 
@@ -426,7 +437,7 @@ void FolderScan::book(const VelaWalkFile &file, BookInfo *info)
     const QString primary = velaPrimaryInfoPath(file.path);
     e.place = infoFile.infoPath == primary ? FolderRecordEntry::Primary : FolderRecordEntry::Fallback;
     int error = 0;
-    if (!statFile(QFile::encodeName(infoFile.infoPath), &e.infoSize, &e.infoModified, &error))
+    if (!statFile(AT_FDCWD, QFile::encodeName(infoFile.infoPath), &e.infoSize, &e.infoModified, &error))
         return;
     // A file written during this scan (made, mended, brought up to date) is
     // left to the next one, which reads it as it stands.
@@ -442,7 +453,12 @@ void FolderScan::finish()
 {
     if (m_folder.isEmpty())
         return;
-    if (m_changed || m_reused != m_old.size()) {
+    if (m_infoFolder >= 0)
+        ::close(m_infoFolder);
+    m_infoFolder = -1;
+    if (m_changed || m_kept.size() != m_old.size()) {
+        for (const QString &name : qAsConst(m_kept))
+            m_new.append(qMakePair(name, m_old.value(name)));
         const QByteArray data = FolderRecord::write(m_new);
         const QString name = QLatin1Char('/') + FolderRecord::fileName();
         if (!writeRecordFile(m_folder + QLatin1String(".info") + name, data)
@@ -451,7 +467,7 @@ void FolderScan::finish()
     }
     m_folder.clear();
     m_changed = false;
-    m_reused = 0;
+    m_kept.clear();
     m_old.clear();
     m_new.clear();
 }

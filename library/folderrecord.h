@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 struct VelaWalkFile;
 
@@ -76,11 +77,12 @@ private:
     bool cached(const QString &name, const VelaWalkFile &file, BookInfo *info);
 
     QString m_folder;   // absolute, with a slash at the end; empty: none
+    int m_infoFolder = -1;   // the folder's ".info", open to look into
     qint64 m_started = 0;
     bool m_changed = false;
-    int m_reused = 0;
     QHash<QString, FolderRecordEntry> m_old;
-    FolderRecord::Entries m_new;
+    QVector<QString> m_kept;        // the names of m_old's records still current
+    FolderRecord::Entries m_new;    // records made by this scan
 };
 
 #endif

@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -1209,9 +1211,9 @@ void TestBookInfo::killedRecordWriteLosesNothing()
 {
     KillTrials trials;
     const int count = 1500;
-    // Enough other books that writing the record is a good part of a scan.
+    // Other books, so that the record is more than a few bytes.
     QStringList books;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 300; ++i)
         books << bookFile(QStringLiteral("other%1.txt").arg(i, 4, 10, QLatin1Char('0')));
     const QString book = bookFile(QStringLiteral("marked.txt"));
     books << book;
@@ -1237,13 +1239,38 @@ void TestBookInfo::killedRecordWriteLosesNothing()
 
     QRandomGenerator random(3141);
     int duringWrite = 0, recordsFound = 0;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    auto unwatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_books + QStringLiteral("/.info")).constData(), IN_CREATE) >= 0);
     for (int trial = 0; trials.more(trial); ++trial, ++trials.done) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-loop"), m_books, book});
         QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
         while (!child.canReadLine())
             QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the scanning child stopped");
-        ::usleep(random.bounded(60000));
+        if (trial % 2 && watch >= 0) {
+            // Every other trial aims at a record write: the child is killed
+            // as soon as it makes the record's temporary file, or a moment
+            // later.
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            for (bool made = false; !made;) {
+                pollfd ready{watch, POLLIN, 0};
+                QVERIFY2(::poll(&ready, 1, VelaTestTime::scaled(30000)) > 0, "no record write seen");
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    if (event->len && qstrncmp(event->name, ".folder.info.", 13) == 0)
+                        made = true;
+                    at += qint64(sizeof(inotify_event)) + event->len;
+                }
+            }
+            ::usleep(random.bounded(400));
+        } else {
+            ::usleep(random.bounded(60000));
+        }
         child.kill();
         QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
