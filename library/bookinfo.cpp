@@ -78,8 +78,7 @@ void recount(BookInfo *info, const QList<BookLocation> &marks)
         info->nextNoteId = highestId + 1;
 }
 
-enum class FileRead;
-FileRead readWhole(const QString &path, QByteArray *data);
+VelaFileRead readWhole(const QString &path, QByteArray *data);
 
 QList<BookLocation> readStoredMarks(const QString &path);
 
@@ -304,54 +303,12 @@ QString primaryPathOf(const QString &bookPath)
     return path;
 }
 
-enum class FileRead { Missing, Unreadable, Read, TooLarge };
+using FileRead = VelaFileRead;
 
-// Reads a small file whole. Missing exactly when QFileInfo::exists would
-// have said false; Unreadable for a file that is there but cannot be read
-// (a folder among them); TooLarge for a file above the size an info file
-// can sanely have, of which only that much is read.
 FileRead readWhole(const QString &path, QByteArray *data)
 {
-    int fd;
     ++velaInfoFileReads;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || !QFileInfo::exists(path))
-            return FileRead::Missing;
-        return FileRead::Unreadable;
-    }
-    const qint64 limit = velaInfoFileLimit;
-    data->resize(4096);
-    qint64 got = 0;
-    bool ok = true;
-    for (;;) {
-        if (got == data->size()) {
-            if (got > limit)
-                break;
-            data->resize(int(qMin<qint64>(data->size() * 2, limit + 1)));
-        }
-        const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (!ok) {
-        data->clear();
-        return FileRead::Unreadable;
-    }
-    if (got > limit) {
-        data->resize(int(limit));
-        return FileRead::TooLarge;
-    }
-    data->resize(int(got));
-    return FileRead::Read;
+    return velaReadBounded(path, data, velaInfoFileLimit);
 }
 
 // Whether the book's time (milliseconds since the epoch) is more than 2 s
@@ -692,6 +649,52 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
 }
 
 } // namespace
+
+// Reads a small file whole. Missing exactly when QFileInfo::exists would
+// have said false; Unreadable for a file that is there but cannot be read
+// (a folder among them); TooLarge for a file above the limit, of which only
+// that much is read.
+VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || !QFileInfo::exists(path))
+            return VelaFileRead::Missing;
+        return VelaFileRead::Unreadable;
+    }
+    data->resize(int(qMin<qint64>(4096, limit + 1)));
+    qint64 got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == data->size()) {
+            if (got > limit)
+                break;
+            data->resize(int(qMin<qint64>(data->size() * 2, limit + 1)));
+        }
+        const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (!ok) {
+        data->clear();
+        return VelaFileRead::Unreadable;
+    }
+    if (got > limit) {
+        data->resize(int(limit));
+        return VelaFileRead::TooLarge;
+    }
+    data->resize(int(got));
+    return VelaFileRead::Read;
+}
 
 bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
 {

@@ -18,6 +18,13 @@ bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified);
 // the clean absolute paths the library's walk gives.
 QString velaPrimaryInfoPath(const QString &bookPath);
 
+// Reads a small file whole: Missing exactly when QFileInfo::exists would
+// say false; Unreadable for a file that is there but cannot be read (a
+// folder among them); TooLarge for a file above limit bytes, of which only
+// that much is read.
+enum class VelaFileRead { Missing, Unreadable, Read, TooLarge };
+VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit);
+
 // How many times an info file was opened to be read (the whole file or
 // what is left of a damaged one), for tests and measurements.
 extern quint64 velaInfoFileReads;

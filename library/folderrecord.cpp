@@ -179,48 +179,6 @@ bool statFile(int folder, const QByteArray &path, qint64 *size, qint64 *modified
     return true;
 }
 
-// Reads the record at path into data: false when it is missing or cannot
-// be read; *tooLarge when it is above the limit (nothing read).
-bool readRecordFile(const QString &path, QByteArray *data, bool *tooLarge)
-{
-    *tooLarge = false;
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && st.st_size > FolderRecord::sizeLimit) {
-        *tooLarge = true;
-        ok = false;
-    }
-    if (ok) {
-        // The size may change under the read: no more than the limit is
-        // read, whatever the file grows to.
-        data->resize(int(qMin<qint64>(qint64(st.st_size) + 1, FolderRecord::sizeLimit + 1)));
-        qint64 got = 0;
-        while (got < data->size()) {
-            const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ok = false;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        if (got > FolderRecord::sizeLimit) {
-            *tooLarge = true;
-            ok = false;
-        }
-        data->resize(ok ? int(got) : 0);
-    }
-    ::close(fd);
-    return ok || *tooLarge;
-}
-
 // Writes the record through a temporary file in the same folder renamed
 // into place; false when the folder cannot take it. No sync to the medium:
 // a record lost or cut by a power loss is found damaged and made again.
@@ -351,8 +309,13 @@ QByteArray write(const Entries &entries)
         w.number(qint32(b.pageMode));
         w.number(quint8(b.cepubIcon ? 1 : 0));
     }
-    w.number(checkSum(w.data().constData(), w.data().size()));
-    return w.data();
+    return sealed(w.data());
+}
+
+QByteArray sealed(QByteArray body)
+{
+    const quint64 sum = qToLittleEndian(checkSum(body.constData(), body.size()));
+    return body.append(reinterpret_cast<const char *>(&sum), int(sizeof sum));
 }
 
 } // namespace FolderRecord
@@ -374,16 +337,15 @@ void FolderScan::enter(const QString &folder)
 void FolderScan::readRecord()
 {
     QByteArray data;
-    bool tooLarge = false;
     QString path = m_folder + QLatin1String(".info/") + FolderRecord::fileName();
-    bool found = readRecordFile(path, &data, &tooLarge);
-    if (!found && errno == ENOENT) {
+    VelaFileRead read = velaReadBounded(path, &data, FolderRecord::sizeLimit);
+    if (read == VelaFileRead::Missing) {
         path = fallbackFolder(m_folder) + QLatin1Char('/') + FolderRecord::fileName();
-        found = readRecordFile(path, &data, &tooLarge);
+        read = velaReadBounded(path, &data, FolderRecord::sizeLimit);
     }
-    if (!found)
+    if (read == VelaFileRead::Missing)
         return;
-    if (tooLarge || !FolderRecord::read(data, &m_old)) {
+    if (read != VelaFileRead::Read || !FolderRecord::read(data, &m_old)) {
         qWarning("FolderScan: the folder record \"%s\" is damaged; it is made again from the info files",
                  qPrintable(path));
         m_changed = true;

@@ -45,6 +45,9 @@ QString fileName();
 // believed only as far as the bytes at hand hold them.
 bool read(const QByteArray &data, QHash<QString, FolderRecordEntry> *entries);
 QByteArray write(const Entries &entries);
+// The bytes of a record's body followed by their check sum, as a record
+// ends.
+QByteArray sealed(QByteArray body);
 
 // The largest record read (a folder of many thousand books fits many
 // times over); a larger file counts as damaged.

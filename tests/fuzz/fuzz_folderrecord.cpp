@@ -1,7 +1,8 @@
 // A damaged or hostile folder record of the library scan: read on its own
 // (what it holds is written and read back the same), then found beside the
 // info files of two books by a library scan, which must list both books
-// whatever the record says. The books and their info files have fixed
+// whatever the record says. Inputs of even size get a fitting check sum
+// added, those of odd size are taken as they are. The books and their info files have fixed
 // sizes and times, so that a record can name them as they are and its
 // records be taken as they stand.
 #include "fuzzsupport.h"
@@ -51,8 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray input = FuzzSupport::bytes(data, size);
 
-    QHash<QString, FolderRecordEntry> entries;
-    if (FolderRecord::read(input, &entries)) {
+    // As it stands, and with a check sum that fits it (so that the reader's
+    // every step is reached, not only the check sum's).
+    const QByteArray record = size % 2 ? input : FolderRecord::sealed(input);
+    for (const QByteArray &bytes : {input, record}) {
+        QHash<QString, FolderRecordEntry> entries;
+        if (!FolderRecord::read(bytes, &entries))
+            continue;
         FolderRecord::Entries list;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             list.append(qMakePair(it.key(), it.value()));
@@ -65,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || !place(QStringLiteral("/home/books/b.html"), "<html><body>x</body></html>\n")
         || !place(QStringLiteral("/home/books/.info/a.txt.info"), QByteArray(infoTemplate).replace("%1", "Alpha"))
         || !place(QStringLiteral("/home/books/.info/b.html.info"), QByteArray(infoTemplate).replace("%1", "Beta"))
-        || !FuzzSupport::writeFile(QStringLiteral("/home/books/.info/") + FolderRecord::fileName(), input))
+        || !FuzzSupport::writeFile(QStringLiteral("/home/books/.info/") + FolderRecord::fileName(), record))
         return 0;
     VelaListModel model;
     model.load(FuzzSupport::host(QStringLiteral("/home/books")));

@@ -192,6 +192,22 @@ int markEnd(const QByteArray &data, int n)
     return end < 0 ? -1 : end + 7;
 }
 
+// Empty when the book's info file gives back every mark of all, in order;
+// otherwise what it lost.
+QString marksLost(const QString &book, const QList<BookLocation> &all)
+{
+    BookInfo info;
+    QList<BookLocation> back;
+    BookInfoFile(book).load(&info, &back);
+    if (back.size() != all.size())
+        return QStringLiteral("%1 of %2 annotations left").arg(back.size()).arg(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        if (back.at(i).bookmark != all.at(i).bookmark)
+            return QStringLiteral("annotation %1 is %2").arg(i).arg(back.at(i).bookmark);
+    }
+    return QString();
+}
+
 // Warnings of the code under test, counted while a test needs them.
 QStringList *caughtWarnings = nullptr;
 QtMessageHandler previousHandler = nullptr;
@@ -283,18 +299,6 @@ QStringList fromInfoFiles(const QStringList &books)
     }
     all.sort();
     return all;
-}
-
-// FNV-1a of the record's bytes before its check sum, as the record has it.
-QByteArray withCheckSum(QByteArray body)
-{
-    quint64 h = 14695981039346656037ULL;
-    for (const char c : qAsConst(body)) {
-        h ^= quint8(c);
-        h *= 1099511628211ULL;
-    }
-    const quint64 le = qToLittleEndian(h);
-    return body.append(reinterpret_cast<const char *>(&le), 8);
 }
 
 } // namespace
@@ -990,13 +994,8 @@ void TestBookInfo::killedScanKeepsEveryMark()
         child.kill();
         QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
-        BookInfo info;
-        QList<BookLocation> back;
-        BookInfoFile(book).load(&info, &back);
-        QVERIFY2(back.size() == count, qPrintable(QStringLiteral("trial %1: %2 of %3 annotations left")
-                                                      .arg(trial).arg(back.size()).arg(count)));
-        for (int i = 0; i < count; ++i)
-            QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
+        const QString lost = marksLost(book, all);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(lost)));
     }
     qInfo("%d of %d trials", trials.done, trials.planned);
 }
@@ -1146,11 +1145,11 @@ void TestBookInfo::damagedRecordIsMadeAgain()
             bad.append(char(random.bounded(256)));
         bad.replace(0, 8, head);
     } else if (damage == QLatin1String("huge count")) {
-        bad = withCheckSum(head + number(1) + number(0xffffffffu) + QByteArray(64, 'x'));
+        bad = FolderRecord::sealed(head + number(1) + number(0xffffffffu) + QByteArray(64, 'x'));
     } else if (damage == QLatin1String("huge text")) {
-        bad = withCheckSum(head + number(1) + number(1) + number(0x7fffffffu) + QByteArray(200, 'x'));
+        bad = FolderRecord::sealed(head + number(1) + number(1) + number(0x7fffffffu) + QByteArray(200, 'x'));
     } else if (damage == QLatin1String("other version")) {
-        bad = withCheckSum(head + number(99) + whole.mid(12, whole.size() - 20));
+        bad = FolderRecord::sealed(head + number(99) + whole.mid(12, whole.size() - 20));
     } else if (damage == QLatin1String("oversized")) {
         FolderRecord::sizeLimit = whole.size() - 1;
         bad = whole;
@@ -1294,13 +1293,8 @@ void TestBookInfo::killedRecordWriteLosesNothing()
         const QStringList expected = fromInfoFiles(books);
         QCOMPARE(got, expected);
         QVERIFY(expected.join(QString()).contains(QStringLiteral("|500|500|500|")));
-        BookInfo info;
-        QList<BookLocation> back;
-        BookInfoFile(book).load(&info, &back);
-        QVERIFY2(back.size() == count, qPrintable(QStringLiteral("trial %1: %2 of %3 annotations left")
-                                                      .arg(trial).arg(back.size()).arg(count)));
-        for (int i = 0; i < count; ++i)
-            QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
+        const QString lost = marksLost(book, all);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(lost)));
     }
     qInfo("%d of %d trials: killed while a record was being written %d; a whole record found after %d",
           trials.done, trials.planned, duringWrite, recordsFound);
