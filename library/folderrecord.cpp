@@ -17,7 +17,7 @@
 
 namespace FolderRecord {
 
-qint64 sizeLimit = 64 * 1024 * 1024;
+qint64 sizeLimit = 16 * 1024 * 1024;
 qint64 settleTime = 3000;
 
 } // namespace FolderRecord
@@ -329,8 +329,12 @@ void FolderScan::enter(const QString &folder)
     if (!m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
     m_started = QDateTime::currentMSecsSinceEpoch();
-    m_infoFolder = ::open(QFile::encodeName(m_folder + QLatin1String(".info")).constData(),
-                          O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Every folder of books has its info folder, made when it is first
+    // walked; a rescan finds it and makes nothing.
+    const QByteArray infoFolder = QFile::encodeName(m_folder + QLatin1String(".info"));
+    m_infoFolder = ::open(infoFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_infoFolder < 0 && errno == ENOENT && ::mkdir(infoFolder.constData(), 0777) == 0)
+        m_infoFolder = ::open(infoFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     readRecord();
 }
 

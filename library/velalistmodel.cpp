@@ -94,8 +94,7 @@ void VelaListModel::loadPath(const QString &folder)
 {
     m_index.clear();   // made again when next asked for
     // Each folder's record of its info files spares reading those of the
-    // books that did not change; the info files' folders are made when an
-    // info file is first written, not by the walk.
+    // books that did not change.
     FolderScan scan;
     velaWalkFiles(
         folder, QDocView::nameFilters(),

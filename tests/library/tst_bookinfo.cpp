@@ -338,7 +338,6 @@ private slots:
     void rescanReadsOnlyChangedInfoFiles();
     void damagedRecordIsMadeAgain_data();
     void damagedRecordIsMadeAgain();
-    void scanMakesNoInfoFolderWithoutBooks();
     void killedRecordWriteLosesNothing();
 
 private:
@@ -1186,18 +1185,6 @@ void TestBookInfo::damagedRecordIsMadeAgain()
     QCOMPARE(entries.size(), 3);
     QCOMPARE(scanned(m_books, &read), fromInfoFiles(books));
     QCOMPARE(read, quint64(0));
-}
-
-// The walk makes no info folder: a folder without books has none after a
-// scan, and a rescan of a library with its info files makes no folder.
-void TestBookInfo::scanMakesNoInfoFolderWithoutBooks()
-{
-    QVERIFY(QDir().mkpath(m_books + QStringLiteral("/empty/deeper")));
-    bookFile(QStringLiteral("book.txt"));
-    scanned(m_books);
-    QVERIFY(QFileInfo(m_books + QStringLiteral("/.info/book.txt.info")).isFile());
-    QVERIFY(!QFileInfo::exists(m_books + QStringLiteral("/empty/.info")));
-    QVERIFY(!QFileInfo::exists(m_books + QStringLiteral("/empty/deeper/.info")));
 }
 
 // A scan killed at any moment while it writes a folder's record leaves the
