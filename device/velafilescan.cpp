@@ -99,6 +99,7 @@ void walk(const QString &folder, const Walk &w)
     {
         QString name;
         qint64 modified;
+        qint64 size;
         bool operator<(const Found &other) const { return name < other.name; }
     };
     QVector<Found> files;
@@ -135,8 +136,10 @@ void walk(const QString &folder, const Walk &w)
             continue;
         }
         qint64 modified = VelaWalkFile::unseen;
+        qint64 size = -1;
         if (w.times && (statted || ::fstatat(fd, e->d_name, &st, 0) == 0)) {
             modified = msecs(st);
+            size = qint64(st.st_size);
             statted = true;
         }
         // A file its owner may read is readable to the owner (the permission
@@ -145,7 +148,7 @@ void walk(const QString &folder, const Walk &w)
         const bool ownerReads = statted && st.st_uid == uid && (st.st_mode & S_IRUSR);
         if (!ownerReads && ::faccessat(fd, e->d_name, R_OK, 0) != 0)
             continue;
-        files.append({std::move(name), modified});
+        files.append({std::move(name), modified, size});
     }
     ::closedir(dir);
     // Name order as QDir gives it: by UTF-16 code units, case counts.
@@ -156,6 +159,7 @@ void walk(const QString &folder, const Walk &w)
         for (const Found &f : qAsConst(files)) {
             found.path = base + f.name;
             found.modified = f.modified;
+            found.size = f.size;
             w.file(found);
         }
     }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace VelaLeftovers {
 
 namespace {
@@ -24,19 +27,36 @@ bool hasTemporarySuffix(const QString &fileName, int nameLength)
     return true;
 }
 
+// Lists the folder's names and looks only at those that match (a listing
+// with the entries' types would look at every one, and a library scan
+// lists every folder of books).
 template <typename Matches>
 int removeMatching(const QDir &folder, Matches matches)
 {
     int removed = 0;
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &entry : entries) {
-        if (!matches(entry))
+    const QString base = folder.absolutePath() + QLatin1Char('/');
+    DIR *dir = ::opendir(QFile::encodeName(base).constData());
+    if (!dir)
+        return 0;
+    QStringList found;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String("..") && matches(name))
+            found << name;
+    }
+    ::closedir(dir);
+    found.sort();
+    for (const QString &entry : qAsConst(found)) {
+        // Files only: no folder, and a link is never followed nor removed.
+        const QString path = base + entry;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
             continue;
-        if (QFile::remove(folder.filePath(entry))) {
+        if (QFile::remove(path)) {
             ++removed;
-            qInfo("VelaLeftovers: removed %s, left by a write cut short", qPrintable(folder.filePath(entry)));
+            qInfo("VelaLeftovers: removed %s, left by a write cut short", qPrintable(path));
         } else {
-            qWarning("VelaLeftovers: cannot remove %s", qPrintable(folder.filePath(entry)));
+            qWarning("VelaLeftovers: cannot remove %s", qPrintable(path));
         }
     }
     return removed;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 qint64 velaInfoFileLimit = 4 * 1024 * 1024;
+quint64 velaInfoFileReads = 0;
 
 namespace {
 
@@ -77,8 +78,7 @@ void recount(BookInfo *info, const QList<BookLocation> &marks)
         info->nextNoteId = highestId + 1;
 }
 
-enum class FileRead;
-FileRead readWhole(const QString &path, QByteArray *data);
+VelaFileRead readWhole(const QString &path, QByteArray *data);
 
 QList<BookLocation> readStoredMarks(const QString &path);
 
@@ -303,53 +303,12 @@ QString primaryPathOf(const QString &bookPath)
     return path;
 }
 
-enum class FileRead { Missing, Unreadable, Read, TooLarge };
+using FileRead = VelaFileRead;
 
-// Reads a small file whole. Missing exactly when QFileInfo::exists would
-// have said false; Unreadable for a file that is there but cannot be read
-// (a folder among them); TooLarge for a file above the size an info file
-// can sanely have, of which only that much is read.
 FileRead readWhole(const QString &path, QByteArray *data)
 {
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || !QFileInfo::exists(path))
-            return FileRead::Missing;
-        return FileRead::Unreadable;
-    }
-    const qint64 limit = velaInfoFileLimit;
-    data->resize(4096);
-    qint64 got = 0;
-    bool ok = true;
-    for (;;) {
-        if (got == data->size()) {
-            if (got > limit)
-                break;
-            data->resize(int(qMin<qint64>(data->size() * 2, limit + 1)));
-        }
-        const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (!ok) {
-        data->clear();
-        return FileRead::Unreadable;
-    }
-    if (got > limit) {
-        data->resize(int(limit));
-        return FileRead::TooLarge;
-    }
-    data->resize(int(got));
-    return FileRead::Read;
+    ++velaInfoFileReads;
+    return velaReadBounded(path, data, velaInfoFileLimit);
 }
 
 // Whether the book's time (milliseconds since the epoch) is more than 2 s
@@ -513,6 +472,7 @@ Salvage salvageFile(const QString &path, BookInfo *info, QList<BookLocation> *ma
 {
     Salvage result;
     int fd;
+    ++velaInfoFileReads;
     do {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
@@ -629,6 +589,11 @@ QList<BookLocation> readStoredMarks(const QString &path)
 // The book's modification time is looked at when needed.
 constexpr qint64 unknownTime = velaBookNotSeen + 1;
 
+bool infoCurrent(const BookInfo &info, bool seen, qint64 modified)
+{
+    return info.downloadTime.isValid() && !(seen && timesDiffer(modified, info.downloadTime));
+}
+
 bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified)
 {
     const QString &bookPath = file.bookPath;
@@ -673,7 +638,7 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
     // counts as unchanged, as an invalid time did.
     qint64 modified = bookModified;
     const bool seen = modified != unknownTime ? modified != velaBookNotSeen : modificationTime(bookPath, &modified);
-    if (!info->downloadTime.isValid() || (seen && timesDiffer(modified, info->downloadTime))) {
+    if (!infoCurrent(*info, seen, modified)) {
         if (QFileInfo(infoPath).absoluteDir().dirName() == QLatin1String(".info"))
             info->loadInfo(QFileInfo(bookPath));
         if (marks)
@@ -685,6 +650,52 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
 
 } // namespace
 
+// Reads a small file whole. Missing exactly when QFileInfo::exists would
+// have said false; Unreadable for a file that is there but cannot be read
+// (a folder among them); TooLarge for a file above the limit, of which only
+// that much is read.
+VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || !QFileInfo::exists(path))
+            return VelaFileRead::Missing;
+        return VelaFileRead::Unreadable;
+    }
+    data->resize(int(qMin<qint64>(4096, limit + 1)));
+    qint64 got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == data->size()) {
+            if (got > limit)
+                break;
+            data->resize(int(qMin<qint64>(data->size() * 2, limit + 1)));
+        }
+        const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (!ok) {
+        data->clear();
+        return VelaFileRead::Unreadable;
+    }
+    if (got > limit) {
+        data->resize(int(limit));
+        return VelaFileRead::TooLarge;
+    }
+    data->resize(int(got));
+    return VelaFileRead::Read;
+}
+
 bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
 {
     return loadRecord(*this, info, marks, unknownTime);
@@ -693,6 +704,16 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
 bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified)
 {
     return loadRecord(file, info, nullptr, bookModified);
+}
+
+bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified)
+{
+    return infoCurrent(info, bookModified != velaBookNotSeen, bookModified);
+}
+
+QString velaPrimaryInfoPath(const QString &bookPath)
+{
+    return primaryPathOf(bookPath);
 }
 
 bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)

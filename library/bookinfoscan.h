@@ -10,6 +10,24 @@
 // a look at the book; velaBookNotSeen when the walk could not look at it.
 constexpr qint64 velaBookNotSeen = std::numeric_limits<qint64>::min();
 bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified);
+// Whether a book's record as its info file holds it is current for a book
+// of that modification time: what velaLoadScannedBook checks before it
+// makes the record again from the book.
+bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified);
+// The primary info path of a book (BookInfoFile::primaryPath), quick for
+// the clean absolute paths the library's walk gives.
+QString velaPrimaryInfoPath(const QString &bookPath);
+
+// Reads a small file whole: Missing exactly when QFileInfo::exists would
+// say false; Unreadable for a file that is there but cannot be read (a
+// folder among them); TooLarge for a file above limit bytes, of which only
+// that much is read.
+enum class VelaFileRead { Missing, Unreadable, Read, TooLarge };
+VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit);
+
+// How many times an info file was opened to be read (the whole file or
+// what is left of a damaged one), for tests and measurements.
+extern quint64 velaInfoFileReads;
 
 // The size above which an info file counts as damaged: only that much of
 // it is read (a few thousand annotations fit many times over).

@@ -1,5 +1,6 @@
 #include "library/velalistmodel.h"
 #include "library/bookinfoscan.h"
+#include "library/folderrecord.h"
 #include "device/vela.h"
 #include "device/velafilescan.h"
 #include "docview/qdocview.h"
@@ -92,24 +93,26 @@ void VelaListModel::clearBooks()
 void VelaListModel::loadPath(const QString &folder)
 {
     m_index.clear();   // made again when next asked for
+    // Each folder's record of its info files spares reading those of the
+    // books that did not change.
+    FolderScan scan;
     velaWalkFiles(
         folder, QDocView::nameFilters(),
-        [](const QString &dir) {
+        [&scan](const QString &dir) {
             const QString name = QFileInfo(dir).fileName();
             if (name == QLatin1String(".info") || name == QLatin1String("atutil"))
                 return false;
             qDebug("BookModel::loadPath =\"%s\"", qPrintable(dir));
-            QDir().mkpath(dir + QLatin1String("/.info"));
             BookInfoFile::removeWriteLeftovers(dir);
+            scan.enter(dir);
             return true;
         },
-        [this](const VelaWalkFile &file) {
+        [this, &scan](const VelaWalkFile &file) {
             m_shown << m_books.size();
             m_books.append(BookInfo());
-            BookInfoFile info(file.path);
-            velaLoadScannedBook(info, &m_books.last(),
-                                file.modified == VelaWalkFile::unseen ? velaBookNotSeen : file.modified);
+            scan.book(file, &m_books.last());
         });
+    scan.finish();
 }
 
 void VelaListModel::load(QString path)

@@ -1,12 +1,15 @@
 // Library scan speed: 5,000 generated books in nested folders, beside `find`
 // over the same tree in the same run. Scans run in fresh processes that log
-// as the program does on the device. The first scan finds no info files (it
-// reads every book's metadata and writes them). Then each round runs `find`,
-// a fresh process that only reads the info files (in the scan's order), and
-// a fresh process that scans (cold: its first scan) and then scans again and
-// reads the info files alone, turn about (warm). The goal: a scan takes at
-// most 2 x find plus the metadata reads (the document opens; a rescan has
-// none), cold, each round's scan against the same round's find.
+// as the program does on the device. First scans (no info files, no folder
+// records: each reads every book's metadata and writes the info files) are
+// run a number of times, each after the info folders were removed and
+// beside a find of its own. Then each round runs `find`, a fresh process
+// that only reads the info files (in the scan's order), and a fresh process
+// that scans (cold: its first scan) and then scans again and reads the
+// info files alone, turn about (warm). The goals: a rescan takes at most
+// 1.5 x find, cold, each round's scan against the same round's find
+// (median of the rounds); a first scan at most 2 x find plus the metadata
+// reads (the document opens), medians of the rounds.
 // Run by hand: bench_library [count] [rounds]
 // (bench_library --scan <folder> <list file> <times> and
 // --read <list file> are the children.)
@@ -18,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -201,10 +205,8 @@ int main(int argc, char **argv)
         });
     }
 
-    // The first scan: no info files yet.
+    // First scans: no info files yet.
     bool ok = walked == count;
-    const Took findFirst = timeFind(books);
-    const QList<Took> first = runChild({QStringLiteral("--scan"), books, listFile, QStringLiteral("1")}, &ok);
     QElapsedTimer t;
     t.start();
     for (const QString &path : qAsConst(paths)) {
@@ -212,10 +214,27 @@ int main(int argc, char **argv)
         info.loadInfo(QFileInfo(path));
     }
     const qint64 metadata = t.elapsed();
-    std::printf("books: %d; first scan (no info files, writes them) %lld ms, the books' metadata read alone "
-                "%lld ms, find before it %lld ms\n",
-                count, static_cast<long long>(first.value(0).wall), static_cast<long long>(metadata),
-                static_cast<long long>(findFirst.wall));
+    QList<qint64> firsts, firstLimits;
+    std::printf("books: %d; the books' metadata read alone %lld ms\n"
+                "first scans (no info files, writes them), wall ms: find  first scan  limit (2 x find + metadata)\n",
+                count, static_cast<long long>(metadata));
+    for (int round = 0; round < rounds; ++round) {
+        QDirIterator folders(books, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QStringList infoFolders;
+        while (folders.hasNext()) {
+            const QString folder = folders.next();
+            if (folders.fileName() == QLatin1String(".info"))
+                infoFolders << folder;
+        }
+        for (const QString &folder : qAsConst(infoFolders))
+            QDir(folder).removeRecursively();
+        const Took find = timeFind(books);
+        const QList<Took> first = runChild({QStringLiteral("--scan"), books, listFile, QStringLiteral("1")}, &ok);
+        firsts << first.value(0).wall;
+        firstLimits << 2 * find.wall + metadata;
+        std::printf("%5d %4lld %6lld %6lld\n", round, static_cast<long long>(find.wall),
+                    static_cast<long long>(first.value(0).wall), static_cast<long long>(firstLimits.last()));
+    }
 
     // Rounds: find, cold reads, cold scan, then warm scan / reads pairs.
     const int warmScans = 3;
@@ -261,9 +280,9 @@ int main(int argc, char **argv)
     std::printf("the folder walk alone %lld ms (%d files); sorting the titles once %lld ms\n",
                 static_cast<long long>(walk), walked, static_cast<long long>(sort));
 
-    // The goal as it stands: a scan of the books takes at most 2 x find plus
-    // the metadata reads, the reads being the document opens, of which a
-    // rescan has none. The cold scan (a fresh process, its first scan) of
+    // The goals: a rescan takes at most 1.5 x find, a first scan at most
+    // 2 x find plus the metadata reads (the document opens, of which a
+    // rescan has none). The cold scan (a fresh process, its first scan) of
     // each round is set against the find of the same round.
     QList<qint64> ratios;
     for (int i = 0; i < finds.size(); ++i)
@@ -276,15 +295,15 @@ int main(int argc, char **argv)
                     static_cast<long long>(coldRead), static_cast<long long>(warm));
     }
     const qint64 medianRatio = median(ratios);
-    const qint64 firstLimit = 2 * findFirst.wall + metadata;
-    std::printf("first scan %lld ms against 2 x find + the metadata reads = %lld ms: %s\n",
-                static_cast<long long>(first.value(0).wall), static_cast<long long>(firstLimit),
-                first.value(0).wall <= firstLimit ? "within" : "over");
+    const qint64 firstMedian = median(firsts), firstLimit = median(firstLimits);
+    std::printf("first scan, median of %d: %lld ms against 2 x find + the metadata reads = %lld ms: %s\n",
+                int(firsts.size()), static_cast<long long>(firstMedian), static_cast<long long>(firstLimit),
+                firstMedian <= firstLimit ? "within" : "over");
     std::printf("rescan cold / find of the same round (wall), median of %d rounds: %lld.%02lld x find; "
-                "goal <= 2 x find (no metadata reads on a rescan)\n",
+                "goal <= 1.5 x find (no metadata reads on a rescan)\n",
                 int(ratios.size()), static_cast<long long>(medianRatio / 1000),
                 static_cast<long long>(medianRatio % 1000 / 10));
-    const bool within = medianRatio <= 2000 && first.value(0).wall <= firstLimit;
+    const bool within = medianRatio <= 1500 && firstMedian <= firstLimit;
     std::printf("goal %s\n", within ? "met" : "not met");
     return ok && walked == count ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // where it is written.
 #include "library/bookinfo.h"
 #include "library/bookinfoscan.h"
+#include "library/folderrecord.h"
 #include "library/velalistmodel.h"
 #include "library/velamarkmodel.h"
 #include "testroot.h"
@@ -17,6 +18,8 @@
 
 #include <cstdio>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -189,6 +192,22 @@ int markEnd(const QByteArray &data, int n)
     return end < 0 ? -1 : end + 7;
 }
 
+// Empty when the book's info file gives back every mark of all, in order;
+// otherwise what it lost.
+QString marksLost(const QString &book, const QList<BookLocation> &all)
+{
+    BookInfo info;
+    QList<BookLocation> back;
+    BookInfoFile(book).load(&info, &back);
+    if (back.size() != all.size())
+        return QStringLiteral("%1 of %2 annotations left").arg(back.size()).arg(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        if (back.at(i).bookmark != all.at(i).bookmark)
+            return QStringLiteral("annotation %1 is %2").arg(i).arg(back.at(i).bookmark);
+    }
+    return QString();
+}
+
 // Warnings of the code under test, counted while a test needs them.
 QStringList *caughtWarnings = nullptr;
 QtMessageHandler previousHandler = nullptr;
@@ -212,6 +231,74 @@ int scanLoop(const QString &folder, const QString &book)
         VelaListModel model;
         model.load(folder);
     }
+}
+
+// The child's side of the killed record-write trials: the library scans
+// the folder again and again; every other scan the book's time moves (the
+// scan rewrites its info file and leaves it out of the folder's record),
+// and after it the info file's time goes back an hour (the next scan reads
+// it and takes it into the record), so that every scan writes the record.
+int recordLoop(const QString &folder, const QString &book)
+{
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    std::printf("scanning\n");
+    std::fflush(stdout);
+    for (quint64 n = 0;; ++n) {
+        if (n % 2 == 0)
+            setModified(book, bookTime.addSecs(qint64(n % 4 ? 60 : 120)));
+        VelaListModel model;
+        model.load(folder);
+        if (n % 2 == 0)
+            setModified(infoPath, QDateTime::currentDateTime().addSecs(-3600));
+    }
+}
+
+// Every value of a book's record, to compare two of them whole.
+QString describe(const BookInfo &b)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15")
+        .arg(b.title, b.filePath, b.author, b.publishTime.toString(Qt::ISODateWithMs),
+             b.downloadTime.toString(Qt::ISODateWithMs))
+        .arg(b.markCount)
+        .arg(b.noteCount)
+        .arg(b.hiliCount)
+        .arg(b.pageCount)
+        .arg(b.lastReadLink)
+        .arg(b.lastReadPage)
+        .arg(b.nextNoteId)
+        .arg(b.fontSize)
+        .arg(b.pageMode)
+        .arg(b.cepubIcon);
+}
+
+// The library's records of a folder's books, in the walk's order.
+QStringList scanned(const QString &folder, quint64 *infoReads = nullptr)
+{
+    const quint64 before = velaInfoFileReads;
+    VelaListModel model;
+    model.load(folder);
+    if (infoReads)
+        *infoReads = velaInfoFileReads - before;
+    QStringList books;
+    for (int r = 0; r < model.rowCount(); ++r)
+        books << describe(model.index(r, 0).data().value<BookInfo>());
+    books.sort();
+    return books;
+}
+
+// What the info files of the books say, read as a scan without a record
+// reads them.
+QStringList fromInfoFiles(const QStringList &books)
+{
+    QStringList all;
+    for (const QString &book : books) {
+        BookInfo info;
+        BookInfoFile::readInfo(BookInfoFile::primaryPath(QFileInfo(book)), &info, nullptr);
+        info.filePath = book;
+        all << describe(info);
+    }
+    all.sort();
+    return all;
 }
 
 } // namespace
@@ -247,9 +334,15 @@ private slots:
     void damageCostsOnlyWhatItHits();
     void killedScanKeepsEveryMark();
     void charactersXmlCannotHoldAreLeftOut();
+    void rescanReadsOnlyChangedInfoFiles_data();
+    void rescanReadsOnlyChangedInfoFiles();
+    void damagedRecordIsMadeAgain_data();
+    void damagedRecordIsMadeAgain();
+    void killedRecordWriteLosesNothing();
 
 private:
     QString bookFile(const QString &name, const QByteArray &content = "text");
+    QStringList recordedShelf();
 
     TestRoot m_root;
     QString m_books;
@@ -900,13 +993,8 @@ void TestBookInfo::killedScanKeepsEveryMark()
         child.kill();
         QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
 
-        BookInfo info;
-        QList<BookLocation> back;
-        BookInfoFile(book).load(&info, &back);
-        QVERIFY2(back.size() == count, qPrintable(QStringLiteral("trial %1: %2 of %3 annotations left")
-                                                      .arg(trial).arg(back.size()).arg(count)));
-        for (int i = 0; i < count; ++i)
-            QCOMPARE(back.at(i).bookmark, all.at(i).bookmark);
+        const QString lost = marksLost(book, all);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(lost)));
     }
     qInfo("%d of %d trials", trials.done, trials.planned);
 }
@@ -933,6 +1021,272 @@ void TestBookInfo::charactersXmlCannotHoldAreLeftOut()
     QCOMPARE(backMarks.first().text, QString::fromUtf8("tab\tand\nline\xf0\x9f\x93\x96"));
 }
 
+// A shelf of books whose info files were written an hour ago (so that the
+// folder's record takes them), and scanned once to make the record: four
+// books, one of them with annotations and read to a page, one in a
+// sub-folder.
+QStringList TestBookInfo::recordedShelf()
+{
+    QStringList books;
+    for (const char *name : {"alpha.txt", "beta.txt", "gamma.html", "sub/delta.txt"})
+        books << bookFile(QString::fromLatin1(name), QByteArray("text of ") + name);
+    const QString annotated = books.at(1);
+    writeFile(BookInfoFile::primaryPath(QFileInfo(annotated)), sample(annotated));
+    scanned(m_books);   // writes the other info files
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &book : qAsConst(books))
+        setModified(BookInfoFile::primaryPath(QFileInfo(book)), hourAgo);
+    scanned(m_books);   // reads them and makes the records
+    return books;
+}
+
+void TestBookInfo::rescanReadsOnlyChangedInfoFiles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("reads");   // info files read by the scan after the change
+    QTest::newRow("nothing") << QString() << 0;
+    QTest::newRow("book time, within the 2 s a copy may shift") << QStringLiteral("book time") << 1;
+    QTest::newRow("book size") << QStringLiteral("book size") << 1;
+    QTest::newRow("info time") << QStringLiteral("info time") << 1;
+    QTest::newRow("info size, same time") << QStringLiteral("info size") << 1;
+    QTest::newRow("info text, same size") << QStringLiteral("info text") << 1;
+    QTest::newRow("book removed") << QStringLiteral("book removed") << 0;
+    QTest::newRow("record removed") << QStringLiteral("record removed") << 3;
+}
+
+// A rescan reads no info file of a book that did not change, and reads
+// again the info file of a book whose file or info file changed in size or
+// time: what it gives is what the info files say, each time.
+void TestBookInfo::rescanReadsOnlyChangedInfoFiles()
+{
+    QFETCH(QString, change);
+    QFETCH(int, reads);
+    QStringList books = recordedShelf();
+    const QString book = books.at(1);   // the annotated one
+    const QString infoPath = BookInfoFile::primaryPath(QFileInfo(book));
+    const QDateTime infoTime = QFileInfo(infoPath).lastModified();
+    QByteArray info = readFile(infoPath);
+    quint64 read = 0;
+    QCOMPARE(scanned(m_books, &read), fromInfoFiles(books));
+    QCOMPARE(read, quint64(0));
+
+    if (change == QLatin1String("book time")) {
+        QVERIFY(setModified(book, bookTime.addSecs(1)));
+    } else if (change == QLatin1String("book size")) {
+        QVERIFY(writeFile(book, "text of beta.txt, and more"));
+        QVERIFY(setModified(book, bookTime));
+    } else if (change == QLatin1String("info time")) {
+        QVERIFY(setModified(infoPath, infoTime.addSecs(-60)));
+    } else if (change == QLatin1String("info size")) {
+        QVERIFY(writeFile(infoPath, info.replace("A Novel", "A Longer Novel")));
+        QVERIFY(setModified(infoPath, infoTime));
+    } else if (change == QLatin1String("info text")) {
+        QVERIFY(writeFile(infoPath, info.replace("A Novel", "A Story")));
+        QVERIFY(setModified(infoPath, infoTime.addSecs(-60)));
+    } else if (change == QLatin1String("book removed")) {
+        QVERIFY(QFile::remove(book));
+        books.removeAt(1);
+    } else if (change == QLatin1String("record removed")) {
+        QVERIFY(QFile::remove(m_books + QStringLiteral("/.info/") + FolderRecord::fileName()));
+    }
+    const QStringList expected = fromInfoFiles(books);
+    QCOMPARE(scanned(m_books, &read), expected);
+    QCOMPARE(read, quint64(reads));
+    if (change == QLatin1String("info size") || change == QLatin1String("info text"))
+        QVERIFY(expected.join(QString()).contains(change == QLatin1String("info size") ? "A Longer Novel" : "A Story"));
+    // What was read is in the record again.
+    QCOMPARE(scanned(m_books, &read), expected);
+    QCOMPARE(read, quint64(0));
+}
+
+void TestBookInfo::damagedRecordIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const char *damage : {"empty", "cut", "flipped byte", "garbage", "binary blob", "huge count",
+                               "huge text", "other version", "folder", "oversized"})
+        QTest::newRow(damage) << QString::fromLatin1(damage);
+}
+
+// A damaged, cut or hostile record costs the reads of the info files and
+// nothing else: the scan gives what the info files say, no info file
+// changes, and the record is whole again afterwards.
+void TestBookInfo::damagedRecordIsMadeAgain()
+{
+    QFETCH(QString, damage);
+    const QStringList books = recordedShelf();
+    const QString record = m_books + QStringLiteral("/.info/") + FolderRecord::fileName();
+    const QByteArray whole = readFile(record);
+    QHash<QString, FolderRecordEntry> entries;
+    QVERIFY(FolderRecord::read(whole, &entries));
+    QCOMPARE(entries.size(), 3);
+    QMap<QString, QByteArray> infoFiles;
+    for (const QString &book : books)
+        infoFiles.insert(book, readFile(BookInfoFile::primaryPath(QFileInfo(book))));
+
+    const qint64 limit = FolderRecord::sizeLimit;
+    auto restore = qScopeGuard([limit] { FolderRecord::sizeLimit = limit; });
+    QByteArray bad;
+    const QByteArray head = whole.left(8);   // the magic
+    const auto number = [](quint32 n) {
+        const quint32 le = qToLittleEndian(n);
+        return QByteArray(reinterpret_cast<const char *>(&le), 4);
+    };
+    if (damage == QLatin1String("cut")) {
+        bad = whole.left(whole.size() / 2);
+    } else if (damage == QLatin1String("flipped byte")) {
+        bad = whole;
+        bad[bad.size() / 2] = char(bad.at(bad.size() / 2) ^ 0x20);
+    } else if (damage == QLatin1String("garbage")) {
+        bad = "<?xml version=\"1.0\"?><book><info><title>not a record</title>";
+    } else if (damage == QLatin1String("binary blob")) {
+        QRandomGenerator random(99);
+        for (int i = 0; i < 64 * 1024; ++i)
+            bad.append(char(random.bounded(256)));
+        bad.replace(0, 8, head);
+    } else if (damage == QLatin1String("huge count")) {
+        bad = FolderRecord::sealed(head + number(1) + number(0xffffffffu) + QByteArray(64, 'x'));
+    } else if (damage == QLatin1String("huge text")) {
+        bad = FolderRecord::sealed(head + number(1) + number(1) + number(0x7fffffffu) + QByteArray(200, 'x'));
+    } else if (damage == QLatin1String("other version")) {
+        bad = FolderRecord::sealed(head + number(99) + whole.mid(12, whole.size() - 20));
+    } else if (damage == QLatin1String("oversized")) {
+        FolderRecord::sizeLimit = whole.size() - 1;
+        bad = whole;
+    }
+    QVERIFY(QFile::remove(record));
+    if (damage == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(record));
+    else
+        QVERIFY(writeFile(record, bad));
+
+    QStringList warnings;
+    caughtWarnings = &warnings;
+    previousHandler = qInstallMessageHandler(catchWarnings);
+    auto uncatch = qScopeGuard([] {
+        qInstallMessageHandler(previousHandler);
+        caughtWarnings = nullptr;
+    });
+    quint64 read = 0;
+    QCOMPARE(scanned(m_books, &read), fromInfoFiles(books));
+    QCOMPARE(read, quint64(3));   // the sub-folder's record was not touched
+    if (damage != QLatin1String("folder"))
+        QCOMPARE(warnings.filter(record).size(), 1);
+    for (const QString &book : books)
+        QCOMPARE(readFile(BookInfoFile::primaryPath(QFileInfo(book))), infoFiles.value(book));
+    FolderRecord::sizeLimit = limit;
+    if (damage == QLatin1String("folder")) {
+        // Nothing can take its place: each scan reads the info files.
+        QVERIFY(QFileInfo(record).isDir());
+        QCOMPARE(scanned(m_books, &read), fromInfoFiles(books));
+        QCOMPARE(read, quint64(3));
+        return;
+    }
+    QVERIFY(FolderRecord::read(readFile(record), &entries));
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(scanned(m_books, &read), fromInfoFiles(books));
+    QCOMPARE(read, quint64(0));
+}
+
+// A scan killed at any moment while it writes a folder's record leaves the
+// record whole (the old one or the new) or absent, never a torn one that
+// is believed, and loses no annotation: the 1,500 marks of the book stay
+// readable and the next scan gives what the info files say.
+// VELA_KILL_TRIALS sets the number of trials (200 by default); a busy
+// machine runs those that fit in the time set aside, at least a tenth.
+void TestBookInfo::killedRecordWriteLosesNothing()
+{
+    KillTrials trials;
+    const int count = 1500;
+    // Other books, so that the record is more than a few bytes.
+    QStringList books;
+    for (int i = 0; i < 300; ++i)
+        books << bookFile(QStringLiteral("other%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    const QString book = bookFile(QStringLiteral("marked.txt"));
+    books << book;
+    const QList<BookLocation> all = numberedMarks(book, count);
+    {
+        BookInfo info;
+        info.downloadTime = bookTime;
+        info.markCount = info.noteCount = info.hiliCount = count / 3;
+        QList<BookLocation> marks = all;
+        QVERIFY(BookInfoFile(book).save(&info, &marks));
+    }
+    // The other books' info files as an earlier scan left them, an hour ago,
+    // and in the record.
+    scanned(m_books);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &other : qAsConst(books))
+        QVERIFY(setModified(BookInfoFile::primaryPath(QFileInfo(other)), hourAgo));
+    quint64 read = 0;
+    scanned(m_books);
+    scanned(m_books, &read);
+    QCOMPARE(read, quint64(0));
+    const QString record = m_books + QStringLiteral("/.info/") + FolderRecord::fileName();
+
+    QRandomGenerator random(3141);
+    int duringWrite = 0, recordsFound = 0;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    auto unwatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_books + QStringLiteral("/.info")).constData(), IN_CREATE) >= 0);
+    for (int trial = 0; trials.more(trial); ++trial, ++trials.done) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-loop"), m_books, book});
+        QVERIFY(child.waitForStarted(VelaTestTime::scaled(30000)));
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(VelaTestTime::scaled(30000)), "the scanning child stopped");
+        if (trial % 2 && watch >= 0) {
+            // Every other trial aims at a record write: the child is killed
+            // as soon as it makes the record's temporary file, or a moment
+            // later.
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            for (bool made = false; !made;) {
+                pollfd ready{watch, POLLIN, 0};
+                QVERIFY2(::poll(&ready, 1, VelaTestTime::scaled(30000)) > 0, "no record write seen");
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    if (event->len && qstrncmp(event->name, ".folder.info.", 13) == 0)
+                        made = true;
+                    at += qint64(sizeof(inotify_event)) + event->len;
+                }
+            }
+            ::usleep(random.bounded(400));
+        } else {
+            ::usleep(random.bounded(60000));
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(VelaTestTime::scaled(30000)));
+
+        const QStringList left = QDir(m_books + QStringLiteral("/.info"))
+                                     .entryList({FolderRecord::fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        if (!left.isEmpty()) {
+            ++duringWrite;
+            for (const QString &name : left)
+                QFile::remove(m_books + QStringLiteral("/.info/") + name);
+        }
+        if (QFileInfo::exists(record)) {
+            QHash<QString, FolderRecordEntry> entries;
+            QVERIFY2(FolderRecord::read(readFile(record), &entries), qPrintable(QStringLiteral("trial %1").arg(trial)));
+            ++recordsFound;
+        }
+        // The first scan may bring the info file up to date with the book's
+        // time (it then gives the times it derived, to the millisecond);
+        // from the second on, each gives what the info files say.
+        QVERIFY(scanned(m_books).join(QString()).contains(QStringLiteral("|500|500|500|")));
+        const QStringList got = scanned(m_books);
+        const QStringList expected = fromInfoFiles(books);
+        QCOMPARE(got, expected);
+        QVERIFY(expected.join(QString()).contains(QStringLiteral("|500|500|500|")));
+        const QString lost = marksLost(book, all);
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(lost)));
+    }
+    qInfo("%d of %d trials: killed while a record was being written %d; a whole record found after %d",
+          trials.done, trials.planned, duringWrite, recordsFound);
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0) {
@@ -942,6 +1296,10 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--first-save") == 0) {
         QCoreApplication app(argc, argv);
         return firstSave(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--record-loop") == 0) {
+        QCoreApplication app(argc, argv);
+        return recordLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     if (argc == 4 && qstrcmp(argv[1], "--scan-loop") == 0) {
         QCoreApplication app(argc, argv);
