@@ -97,8 +97,7 @@ void VelaViewPager::apply()
     m_view->visualRect(first);
     // Up to the first row of the last page, so that a short last page is
     // shown from the top; never past the last row.
-    const int lastTop = qMax(0, pageCount() - 1) * m_perPage;
-    bar->setMaximum(qMax(0, qMin(lastTop, rows - 1)));
+    bar->setMaximum(qMin(VelaListView::lastPageTop(m_perPage, m_rows), rows - 1));
     bar->setPageStep(1);
     m_view->scrollTo(first, QAbstractItemView::PositionAtTop);
     m_applying = false;
