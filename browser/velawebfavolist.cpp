@@ -121,7 +121,7 @@ int VelaWebFavoList::pageCount() const
 void VelaWebFavoList::updateScroll()
 {
     QScrollBar *bar = m_view->verticalScrollBar();
-    bar->setMaximum(pageCount() * m_rowsPerPage);
+    bar->setMaximum(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     bar->setPageStep(1);
 }
 

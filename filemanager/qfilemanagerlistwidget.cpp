@@ -132,7 +132,7 @@ void QFilemanagerListWidget::cleanIndexes()
 void QFilemanagerListWidget::updateScrollRange()
 {
     QScrollBar *bar = m_listView->verticalScrollBar();
-    bar->setMaximum(pageCount() * m_showCount);
+    bar->setMaximum(VelaListView::lastPageTop(m_showCount, m_rowCount));
     bar->setPageStep(1);
 }
 

@@ -139,7 +139,7 @@ void VelaSearchFileListWidget::clearList()
 void VelaSearchFileListWidget::updateScrollRange()
 {
     QScrollBar *bar = m_listView->verticalScrollBar();
-    bar->setMaximum(pageCount() * m_showCount);
+    bar->setMaximum(VelaListView::lastPageTop(m_showCount, m_rowCount));
     bar->setPageStep(1);
 }
 

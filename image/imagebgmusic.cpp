@@ -128,7 +128,7 @@ void QImageBGMusicWidget::loadModel()
     m_indicator = 0;
     m_view->setModel(nullptr);
     m_view->setModel(m_model);
-    static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    static_cast<ImagePagedListView *>(m_view)->setPagedRange(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     scrollToTop(0);
     report();
 }
@@ -142,7 +142,7 @@ void QImageBGMusicWidget::resizeEvent(QResizeEvent *event)
     // indicator's stretch ends at the last row as a page turn leaves it.
     m_topRow = VelaListView::keptPageTop(m_topRow, before, m_rowsPerPage, m_rowCount);
     m_indicator = qMin(m_topRow, qMax(0, m_rowCount - m_rowsPerPage));
-    static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    static_cast<ImagePagedListView *>(m_view)->setPagedRange(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     scrollToTop(m_topRow);
     report();
 }
@@ -150,7 +150,7 @@ void QImageBGMusicWidget::resizeEvent(QResizeEvent *event)
 void QImageBGMusicWidget::nextPage()
 {
     qDebug() << "[QImageBGMusicWidget::nextPage]";
-    static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    static_cast<ImagePagedListView *>(m_view)->setPagedRange(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     if (m_topRow + m_rowsPerPage < m_rowCount) {
         m_topRow += m_rowsPerPage;
         m_indicator += m_rowsPerPage;

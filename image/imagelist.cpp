@@ -127,7 +127,7 @@ QImageListWidget::~QImageListWidget() = default;
 
 void QImageListWidget::updateScrollRange()
 {
-    static_cast<ImagePagedListView *>(m_view)->setPagedRange(pageCount() * m_rowsPerPage);
+    static_cast<ImagePagedListView *>(m_view)->setPagedRange(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
 }
 
 void QImageListWidget::scrollToTop(int row)

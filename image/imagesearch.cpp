@@ -6,12 +6,12 @@
 #include "widgets/velaformmanager.h"
 #include "widgets/velapageslider.h"
 #include "widgets/velarefreshdialog.h"
+#include "widgets/velaviewpager.h"
 
 #include "ui_QImageSearch.h"
 
 #include <QDebug>
 #include <QKeyEvent>
-#include <QScrollBar>
 
 QImageSearch::QImageSearch(const QString &keyword, QWidget *parent)
     : VelaForm(parent)
@@ -19,13 +19,13 @@ QImageSearch::QImageSearch(const QString &keyword, QWidget *parent)
 {
     ui->setupUi(this);
     m_matchCount = 0;
-    m_rowsPerPage = 6;
     m_busy = nullptr;
-    m_topRow = 0;
     auto *delegate = new QImageDelegate(ui->list);
     m_gridSize = delegate->sizeHint(QStyleOptionViewItem(), QModelIndex());
     ui->list->setItemDelegate(delegate);
     ui->list->setGridSize(m_gridSize);
+    m_pager = new VelaViewPager(ui->list, 6);
+    connect(m_pager, &VelaViewPager::pageChanged, ui->page, QOverload<int, int>::of(&VelaPageSlider::setPage));
     ui->noMatchWidget->hide();
     searchImages(keyword);
     initList();
@@ -34,6 +34,7 @@ QImageSearch::QImageSearch(const QString &keyword, QWidget *parent)
         if (m_model)
             handleSelected(m_model->index(row, 0));
     });
+    connect(m_pager, &VelaViewPager::pageChanged, this, &QImageSearch::pageShown);
     connect(ui->page, &VelaPageSlider::previousPagePressed, this, &QImageSearch::prePage);
     connect(ui->page, &VelaPageSlider::nextPagePressed, this, &QImageSearch::nextPage);
     connect(Vela::device(), &Vela::mmcChanged, this, &QImageSearch::handleMmcChanged);
@@ -56,33 +57,32 @@ void QImageSearch::initList()
     m_model = ImageModel::getSearchInstance();
     m_matchCount = m_model->rowCount();
     m_thumbnailRow = 0;
-    m_topRow = 0;
     if (m_matchCount == 0) {
         ui->noMatchWidget->show();
         ui->page->hide();
     }
     ui->list->setModel(m_model);
-    updateScrollRange();
-    scrollToTop(0);
-    ui->page->setPage(0, (m_matchCount + m_rowsPerPage - 1) / m_rowsPerPage);
+    m_pager->reset(m_matchCount);
 }
 
-void QImageSearch::updateScrollRange()
+int QImageSearch::topRow() const
 {
-    ui->list->setPagedRange((m_matchCount + m_rowsPerPage - 1) / m_rowsPerPage * m_rowsPerPage);
+    return m_pager->top();
 }
 
-void QImageSearch::scrollToTop(int row)
+int QImageSearch::rowsPerPage() const
 {
-    if (!ui->list->model() || m_matchCount == 0)
+    return m_pager->perPage();
+}
+
+void QImageSearch::pageShown(int)
+{
+    // A page moved by a resize (the panel turned) gets its thumbnails here;
+    // a page turned by its keys gets them under the busy pop-up.
+    if (m_turning || !m_model || m_pager->top() == m_thumbnailRow)
         return;
-    ui->list->scrollTo(m_model->index(qMin(row, m_matchCount - 1), 0), QAbstractItemView::PositionAtTop);
-    ui->list->verticalScrollBar()->setValue(row);
-}
-
-void QImageSearch::showPage()
-{
-    ui->page->setPage(m_topRow / m_rowsPerPage, (m_matchCount + m_rowsPerPage - 1) / m_rowsPerPage);
+    m_thumbnailRow = m_pager->top();
+    m_model->thumbnailCreation(m_thumbnailRow, false);
 }
 
 void QImageSearch::runBusyPopup(const QString &text)
@@ -152,32 +152,23 @@ void QImageSearch::keyPressEvent(QKeyEvent *event)
 
 void QImageSearch::prePage()
 {
-    updateScrollRange();
-    if (m_topRow - m_rowsPerPage >= 0) {
-        m_topRow -= m_rowsPerPage;
-        scrollToTop(m_topRow);
-    }
-    m_thumbnailRow = m_topRow;
-    showPage();
+    m_turning = true;
+    m_pager->previous();
+    m_turning = false;
+    m_thumbnailRow = m_pager->top();
 }
 
 void QImageSearch::nextPage()
 {
-    updateScrollRange();
-    if (m_topRow + m_rowsPerPage < m_matchCount) {
-        m_topRow += m_rowsPerPage;
-        scrollToTop(m_topRow);
-    }
-    m_thumbnailRow = m_topRow;
-    showPage();
+    m_turning = true;
+    m_pager->next();
+    m_turning = false;
+    m_thumbnailRow = m_pager->top();
 }
 
 void QImageSearch::handleBack(int row)
 {
-    m_topRow = row < m_rowsPerPage ? 0 : row / m_rowsPerPage * m_rowsPerPage;
-    updateScrollRange();
-    scrollToTop(m_topRow);
-    showPage();
+    m_pager->showRow(row);
 }
 
 void QImageSearch::handleSelected(const QModelIndex &index)

@@ -11,9 +11,11 @@ class QImageSearch;
 class ImageModel;
 class QModelIndex;
 class VelaRefreshDialog;
+class VelaViewPager;
 
 // "Search results": the library pictures whose file name holds a keyword,
-// six thumbnail rows a page; a tapped row opens the viewer on the results.
+// six thumbnail rows a page (the whole rows the list shows when it is lower,
+// the panel turned); a tapped row opens the viewer on the results.
 class QImageSearch : public VelaForm
 {
     Q_OBJECT
@@ -25,7 +27,8 @@ public:
     void activateForm() override;
     void deactivateForm() override;
 
-    int topRow() const { return m_topRow; }
+    int topRow() const;
+    int rowsPerPage() const;
     int matchCount() const { return m_matchCount; }
     int thumbnailRow() const { return m_thumbnailRow; }
 
@@ -46,15 +49,13 @@ protected:
 private:
     void searchImages(const QString &keyword);
     void initList();
-    void updateScrollRange();
-    void scrollToTop(int row);
-    void showPage();
+    void pageShown(int page);
     void runBusyPopup(const QString &text);
 
     Ui::QImageSearch *ui;
-    int m_topRow = 0;
     int m_matchCount = 0;
-    int m_rowsPerPage = 6;
+    VelaViewPager *m_pager = nullptr;
+    bool m_turning = false;
     int m_thumbnailRow = 0;
     VelaRefreshDialog *m_busy = nullptr;
     ImageModel *m_model = nullptr;

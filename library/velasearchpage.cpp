@@ -2,6 +2,7 @@
 #include "device/vela.h"
 #include "widgets/velaformmanager.h"
 #include "widgets/velapageslider.h"
+#include "widgets/velaviewpager.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -18,7 +19,8 @@ void VelaSearchPage::setWidgets(QFrame *noMatch, QListView *list, VelaPageSlider
     m_noMatch = noMatch;
     m_list = list;
     m_page = page;
-    m_pager.perPage = perPage;
+    m_pager = new VelaViewPager(list, perPage);
+    connect(m_pager, &VelaViewPager::pageChanged, page, QOverload<int, int>::of(&VelaPageSlider::setPage));
     connect(page, &VelaPageSlider::previousPagePressed, this, &VelaSearchPage::prePage);
     connect(page, &VelaPageSlider::nextPagePressed, this, &VelaSearchPage::nextPage);
     if (Vela *device = Vela::device()) {
@@ -28,17 +30,28 @@ void VelaSearchPage::setWidgets(QFrame *noMatch, QListView *list, VelaPageSlider
     noMatch->hide();
 }
 
+int VelaSearchPage::topRow() const
+{
+    return m_pager ? m_pager->top() : 0;
+}
+
+int VelaSearchPage::rowsPerPage() const
+{
+    return m_pager ? m_pager->perPage() : 1;
+}
+
+int VelaSearchPage::pageCount() const
+{
+    return m_pager ? m_pager->pageCount() : 0;
+}
+
 void VelaSearchPage::showResult(int count)
 {
-    m_pager.count = count;
-    m_pager.top = 0;
-    m_pager.page = 0;
     if (count == 0) {
         m_noMatch->show();
         m_page->hide();
     }
-    m_pager.scroll(m_list);
-    m_page->setPage(0, m_pager.pageCount());
+    m_pager->reset(count);
 }
 
 void VelaSearchPage::hideMenuBar()
@@ -49,18 +62,14 @@ void VelaSearchPage::hideMenuBar()
 
 void VelaSearchPage::nextPage()
 {
-    m_pager.updateScrollRange(m_list);
-    if (m_pager.next())
-        m_pager.scroll(m_list);
-    m_page->setPage(m_pager.top / m_pager.perPage, m_pager.pageCount());
+    if (m_pager)
+        m_pager->next();
 }
 
 void VelaSearchPage::prePage()
 {
-    m_pager.updateScrollRange(m_list);
-    if (m_pager.previous())
-        m_pager.scroll(m_list);
-    m_page->setPage(m_pager.top / m_pager.perPage, m_pager.pageCount());
+    if (m_pager)
+        m_pager->previous();
 }
 
 void VelaSearchPage::backToMarkList()

@@ -56,7 +56,7 @@ void QMusicList::reportPage()
 
 void QMusicList::updateScrollBar()
 {
-    m_view->verticalScrollBar()->setMaximum(pageCount() * m_rowsPerPage);
+    m_view->verticalScrollBar()->setMaximum(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     m_view->verticalScrollBar()->setPageStep(1);
 }
 

@@ -8,11 +8,12 @@
 #include "services/qmusicutil.h"
 #include "device/vela.h"
 #include "widgets/velaformmanager.h"
+#include "widgets/velapageslider.h"
+#include "widgets/velaviewpager.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QStyleOptionViewItem>
 
 QMusicSearch::QMusicSearch(const QString &keyword, QMusicPlayer *player, QWidget *parent)
@@ -28,19 +29,19 @@ QMusicSearch::QMusicSearch(const QString &keyword, QMusicPlayer *player, QWidget
     m_gridSize = m_delegate->sizeHint(QStyleOptionViewItem(), QModelIndex());
     ui->list->setItemDelegate(m_delegate);
     ui->list->setGridSize(m_gridSize);
+    m_pager = new VelaViewPager(ui->list, 8);
+    connect(m_pager, &VelaViewPager::pageChanged, ui->page, QOverload<int, int>::of(&VelaPageSlider::setPage));
     m_menu = new QMusicMenu(this);
     ui->noMatchWidget->hide();
 
     QMusicModel::search(keyword.trimmed());
     m_count = m_results->rowCount();
-    m_topRow = 0;
     if (m_count == 0) {
         ui->noMatchWidget->show();
         ui->page->hide();
     }
     ui->list->setModel(m_results);
-    ui->list->scrollTo(m_results->index(0, 0), QAbstractItemView::PositionAtTop);
-    ui->page->setPage(0, (m_count + m_rowsPerPage - 1) / m_rowsPerPage);
+    m_pager->reset(m_count);
 
     if (m_player) {
         connect(m_player, &QMusicPlayer::closePlayer, this, &QMusicSearch::handleClosePlayer);
@@ -101,31 +102,24 @@ void QMusicSearch::deactivateForm()
     disconnect(this, &QMusicSearch::musicSelected, nullptr, nullptr);
 }
 
-void QMusicSearch::reportPage()
+int QMusicSearch::topRow() const
 {
-    ui->page->setPage(m_topRow / m_rowsPerPage, (m_rowsPerPage + m_count - 1) / m_rowsPerPage);
+    return m_pager->top();
+}
+
+int QMusicSearch::rowsPerPage() const
+{
+    return m_pager->perPage();
 }
 
 void QMusicSearch::prePage()
 {
-    ui->list->verticalScrollBar()->setMaximum(((m_count + m_rowsPerPage - 1) / m_rowsPerPage) * m_rowsPerPage);
-    ui->list->verticalScrollBar()->setPageStep(1);
-    if (m_topRow - m_rowsPerPage >= 0) {
-        m_topRow -= m_rowsPerPage;
-        ui->list->scrollTo(m_results->index(m_topRow, 0), QAbstractItemView::PositionAtTop);
-    }
-    reportPage();
+    m_pager->previous();
 }
 
 void QMusicSearch::nextPage()
 {
-    ui->list->verticalScrollBar()->setMaximum(((m_count + m_rowsPerPage - 1) / m_rowsPerPage) * m_rowsPerPage);
-    ui->list->verticalScrollBar()->setPageStep(1);
-    if (m_topRow + m_rowsPerPage < m_count) {
-        m_topRow += m_rowsPerPage;
-        ui->list->scrollTo(m_results->index(m_topRow, 0), QAbstractItemView::PositionAtTop);
-    }
-    reportPage();
+    m_pager->next();
 }
 
 void QMusicSearch::handleSelected(const QModelIndex &index)

@@ -12,10 +12,12 @@ class QMusicMenu;
 class QMusicModel;
 class QMusicPlayer;
 class QMusicUtil;
+class VelaViewPager;
 namespace Ui { class QMusicSearch; }
 
 // "Search results": the library songs whose name holds a keyword, eight a
-// page. A tap plays the song and returns to the music screen.
+// page (the whole rows the list shows when it is lower, the panel turned).
+// A tap plays the song and returns to the music screen.
 class QMusicSearch : public VelaForm
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     void activateForm() override;
     void deactivateForm() override;
     int resultCount() const { return m_count; }
-    int topRow() const { return m_topRow; }
+    int topRow() const;
+    int rowsPerPage() const;
 
 signals:
     void musicSelected(const QString &url);
@@ -67,14 +70,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void reportPage();
     void mark(int row, bool on);
     int searchRowOf(int libraryRow) const;
 
     Ui::QMusicSearch *ui;
-    int m_topRow = 0;
     int m_count = 0;
-    const int m_rowsPerPage = 8;
+    VelaViewPager *m_pager;
     int m_state = 0;
     QMusicModel *m_library;
     QMusicModel *m_results;

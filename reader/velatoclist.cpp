@@ -47,7 +47,7 @@ void VelaTOCList::setModel(TOCModel *model)
 void VelaTOCList::updateScrollRange()
 {
     QScrollBar *bar = m_listView->verticalScrollBar();
-    bar->setMaximum(pageCount() * m_rowsPerPage);
+    bar->setMaximum(VelaListView::lastPageTop(m_rowsPerPage, m_rowCount));
     bar->setPageStep(1);
 }
 

@@ -35,6 +35,12 @@ int VelaListView::keptPageTop(int top, int oldPerPage, int perPage, int rows)
     return qMin(page, lastPage) * per;
 }
 
+int VelaListView::lastPageTop(int perPage, int rows)
+{
+    const int per = qMax(1, perPage);
+    return qMax(0, (rows + per - 1) / per - 1) * per;
+}
+
 void VelaListView::scrollToRow(int pos)
 {
     const int n = model() ? model()->rowCount(QModelIndex()) : 0;

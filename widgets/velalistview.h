@@ -18,6 +18,10 @@ public:
     // changed from oldPerPage to perPage (a resize, a turn of the panel) or
     // its rows changed to rows: the same page, or the last one there is.
     static int keptPageTop(int top, int oldPerPage, int perPage, int rows);
+    // The first row of a paged list's last page (0 without rows): as far as
+    // its view may be scrolled, so that a short last page is shown from the
+    // top and never a row past the last.
+    static int lastPageTop(int perPage, int rows);
     int rowsPerScreen() const { return m_rowsPerScreen; }
 
 signals:

@@ -265,7 +265,8 @@ void TestImageList::paging()
     list->resetUi();
     QCOMPARE(page.takeLast(), (QList<QVariant>{0, pages}));
     QCOMPARE(top.takeLast(), QList<QVariant>{0});
-    QCOMPARE(list->listView()->verticalScrollBar()->maximum(), pages * 4);
+    // Up to the last page's first row, never past the last row.
+    QCOMPARE(list->listView()->verticalScrollBar()->maximum(), qMax(0, pages - 1) * 4);
 
     for (int expected : nextTops) {
         list->nextPage();

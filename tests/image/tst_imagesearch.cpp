@@ -1,6 +1,9 @@
 // The image search results: no match, one page, three pages with the
-// stretched scroll range, the viewer opened on a result and left after
-// paging, the busy pop-ups, card and USB changes, and case-blind matching.
+// scroll range up to the last page's first row (never past the last row),
+// every page at the page boundaries with a resize on each, the viewer
+// opened on a result and left after paging, the busy pop-ups, card and USB
+// changes, and case-blind matching.
+#include "image/imagelist.h"
 #include "image/imagemodel.h"
 #include "image/imagescreens.h"
 #include "image/imagesearch.h"
@@ -11,6 +14,7 @@
 #include "widgets/velarefreshdialog.h"
 #include "widgets/velatimeouts.h"
 #include "imagestack.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -35,6 +39,8 @@ private slots:
 
     void pages_data();
     void pages();
+    void everyPage_data();
+    void everyPage();
     void viewerBackAfterPaging();
     void deviceChanges_data();
     void deviceChanges();
@@ -127,9 +133,9 @@ void TestImageSearch::pages_data()
     QTest::addColumn<QList<int>>("topRows");
     QTest::addColumn<int>("scrollMaximum");
     QTest::newRow("no match") << 0 << "sun" << QStringList{"1 of 1", "1 of 1"} << QList<int>{0, 0} << 0;
-    QTest::newRow("exactly six") << 6 << "sun" << QStringList{"1 of 1", "1 of 1"} << QList<int>{0, 0} << 6;
+    QTest::newRow("exactly six") << 6 << "sun" << QStringList{"1 of 1", "1 of 1"} << QList<int>{0, 0} << 0;
     QTest::newRow("fourteen") << 14 << "sun" << QStringList{"1 of 3", "2 of 3", "3 of 3", "3 of 3"}
-                              << QList<int>{0, 6, 12, 12} << 18;
+                              << QList<int>{0, 6, 12, 12} << 12;
     QTest::newRow("keyword in other case") << 3 << "SUN0" << QStringList{"1 of 1"} << QList<int>{0} << 6;
 }
 
@@ -175,6 +181,55 @@ void TestImageSearch::pages()
         for (int row = 0; row < matches; ++row)
             QVERIFY(results->getPath(row).contains(QLatin1String("/Sun0")));
     }
+}
+
+// Every page of the results at counts around the page boundaries: six
+// pictures a page upright, the whole rows the list shows when it is lower
+// (the panel turned), a tap on the first and the last row of each page and
+// a resize on each.
+void TestImageSearch::everyPage_data()
+{
+    QTest::addColumn<int>("rows");
+    QList<int> counts = pagedListCounts(6);
+    counts << 13;
+    for (int rows : counts)
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestImageSearch::everyPage()
+{
+    QFETCH(int, rows);
+    makeLibrary(rows, 2);
+    search(QStringLiteral("sun"));
+    QCOMPARE(m_search->matchCount(), rows);
+    QVERIFY(QTest::qWaitForWindowExposed(m_search));
+    // The rows' taps are told, not opened.
+    auto *delegate = qobject_cast<QImageDelegate *>(list()->itemDelegate());
+    QVERIFY(delegate);
+    disconnect(delegate, &QImageDelegate::imageSelected, nullptr, nullptr);
+    QSignalSpy selected(delegate, &QImageDelegate::imageSelected);
+
+    PagedListWalk w;
+    w.follow(m_search.data(), &QImageSearch::rowsPerPage);
+    w.list = list();
+    w.view = list();
+    w.rows = rows;
+    w.rowHeight = 108;
+    w.most = 6;
+    VelaPageSlider *bar = page();
+    w.label = [bar] { return qMakePair(bar->pageStart(), bar->pageCount()); };
+    w.tapsTold(&selected, [](const QList<QVariant> &told) { return told.at(1).toInt(); });
+    w.walk(6);
+    if (QTest::currentTestFailed())
+        return;
+    // The page a resize showed has its thumbnails.
+    if (rows == 0)
+        return;
+    ImageModel *results = ImageModel::getSearchInstance();
+    w.turnTo(w.pages() - 1);
+    w.resizeTo(QSize(800, 4 * 108 + 20), 4);
+    for (int row = m_search->topRow(); row < qMin(m_search->topRow() + 4, rows); ++row)
+        QVERIFY2(!results->recordAt(row).thumbnail.isNull(), qPrintable(QString::number(row)));
 }
 
 void TestImageSearch::viewerBackAfterPaging()

@@ -3,6 +3,7 @@
 // and the all-marks screen.
 #include "formstub.h"
 #include "library/velalistbrowser.h"
+#include "library/velalistitem.h"
 #include "library/velalistmodel.h"
 #include "library/velalistsearch.h"
 #include "library/velalistwidget.h"
@@ -15,6 +16,7 @@
 #include "library/velamarksearch.h"
 #include "library/velatoolbar.h"
 #include "device/vela.h"
+#include "pagedlistwalk.h"
 #include "testroot.h"
 #include "widgets/velapageslider.h"
 #include "widgets/velasearch.h"
@@ -64,6 +66,8 @@ private slots:
     void librarySearch();
     void searchPagePaging_data();
     void searchPagePaging();
+    void searchPageEveryPage_data();
+    void searchPageEveryPage();
     void searchPagesLeaveOnStorageChanges_data();
     void searchPagesLeaveOnStorageChanges();
     void annotationScreen();
@@ -315,6 +319,8 @@ void TestLibraryScreens::searchPagePaging()
         page = p;
     }
     m_stack->pushForm(page);
+    // The height the page has on the device, the menu bar hidden.
+    page->resize(600, 760);
     auto *bar = page->findChild<VelaPageSlider *>();
     auto *noMatch = page->findChild<QFrame *>(QStringLiteral("noMatchWidget"));
     QCOMPARE(noMatch->isVisible(), hits == 0);
@@ -323,7 +329,7 @@ void TestLibraryScreens::searchPagePaging()
     QCOMPARE(bar->pageCount(), qMax(1, pages));
     for (int i = 0; i < pages + 1; ++i)
         QTest::keyClick(page, Qt::Key_PageDown);
-    QCOMPARE(page->pager().top, pages ? (pages - 1) * perPage : 0);
+    QCOMPARE(page->topRow(), pages ? (pages - 1) * perPage : 0);
     QCOMPARE(bar->pageStart(), qMax(0, pages - 1));
     if (hits)
         QTRY_COMPARE(page->findChild<QAbstractItemView *>()->indexAt(QPoint(5, 5)).row(), (pages - 1) * perPage);
@@ -332,6 +338,109 @@ void TestLibraryScreens::searchPagePaging()
     QTest::keyClick(page, Qt::Key_Back);
     QVERIFY(!guard);
     QCOMPARE(m_stack->popped.last(), name);
+}
+
+// Every page of the search results at counts around the page boundaries:
+// eight books a page upright, the whole rows the list shows when it is
+// lower (the panel turned), a tap on the first and the last row of each
+// page and a resize on each; the annotations' results alike, five a page.
+void TestLibraryScreens::searchPageEveryPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rows");
+    for (const char *kind : {"books", "notes"}) {
+        const int perPage = QByteArray(kind) == "books" ? 8 : 5;
+        QList<int> counts = pagedListCounts(perPage);
+        if (!counts.contains(13))
+            counts << 13;
+        for (int rows : counts)
+            QTest::addRow("%s, %d", kind, rows) << QString::fromLatin1(kind) << rows;
+    }
+}
+
+void TestLibraryScreens::searchPageEveryPage()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rows);
+    const bool books = kind == QLatin1String("books");
+    VelaListModel library;
+    VelaMarkModel notes;
+    for (int i = 0; i < rows + 3; ++i) {
+        const bool match = i < rows;
+        BookInfo b;
+        b.title = (match ? QStringLiteral("Match %1") : QStringLiteral("Other %1")).arg(i, 2, 10, QLatin1Char('0'));
+        b.filePath = QStringLiteral("/b/%1").arg(match ? i : 100 + i);
+        library.updateInfo(b, true);
+        if (!match)
+            continue;
+        BookLocation n;
+        n.type = 1;
+        n.id = i + 1;
+        n.text = b.title;
+        n.bookmark = b.filePath;
+        notes.saveNote(n);
+    }
+    VelaSearchPage *page = nullptr;
+    QListView *view = nullptr;
+    if (books) {
+        auto *p = new VelaListSearch;
+        p->setSearch(&library, QStringLiteral("match"));
+        page = p;
+    } else {
+        auto *p = new VelaLocSearch;
+        p->setSearch(&notes, QStringLiteral("match"));
+        p->setupDelegate(false);
+        page = p;
+    }
+    m_stack->pushForm(page);
+    view = page->findChild<QListView *>(QStringLiteral("list"));
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(m_stack));
+    auto *bar = page->findChild<VelaPageSlider *>();
+
+    PagedListWalk w;
+    w.follow(page, &VelaSearchPage::rowsPerPage);
+    w.list = view;
+    w.view = view;
+    w.rows = rows;
+    w.rowHeight = view->gridSize().height();
+    w.most = books ? 8 : 5;
+    w.label = [bar] { return qMakePair(bar->pageStart(), bar->pageCount()); };
+    // A tap is told, not followed: the row of the path the row told.
+    auto rowOf = [view, books](const QString &path) {
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QVariant v = view->model()->index(r, 0).data();
+            if ((books ? v.value<BookInfo>().filePath : v.value<BookLocation>().bookmark) == path)
+                return r;
+        }
+        return -2;
+    };
+    w.tap = [view, rowOf](const QPoint &at) {
+        int told = -1;
+        QObject *delegate = view->itemDelegate();
+        QMetaObject::Connection c;
+        if (auto *d = qobject_cast<VelaListDelegate *>(delegate)) {
+            QObject::disconnect(d, &VelaListDelegate::selected, nullptr, nullptr);
+            c = QObject::connect(d, &VelaListDelegate::selected,
+                                 [&](const BookInfo &info, bool) { told = rowOf(info.filePath); });
+        } else if (auto *d = qobject_cast<VelaLocDelegate *>(delegate)) {
+            QObject::disconnect(d, &VelaLocDelegate::locSelected, nullptr, nullptr);
+            c = QObject::connect(d, &VelaLocDelegate::locSelected,
+                                 [&](const QString &, const QString &path) { told = rowOf(path); });
+        }
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QObject::disconnect(c);
+        return told;
+    };
+    w.walk(w.most);
+    if (QTest::currentTestFailed())
+        return;
+    // Back to the height the page has on the device (the menu bar hidden):
+    // the rows a page the user sees upright.
+    page->resize(600, 760);
+    QTRY_COMPARE(page->rowsPerPage(), w.most);
+    m_stack->popForm(page);
 }
 
 void TestLibraryScreens::searchPagesLeaveOnStorageChanges_data()

@@ -122,6 +122,8 @@ private slots:
     void search_data();
     void search();
     void searchPageShowsAllRows();
+    void searchEveryPage_data();
+    void searchEveryPage();
     void searchPlaysByPath();
     void searchClosesOnDeviceChanges_data();
     void searchClosesOnDeviceChanges();
@@ -630,6 +632,54 @@ void TestMusicScreens::searchPageShowsAllRows()
     QCOMPARE(s->topRow(), 8);
     QVERIFY(rowsInside(8, 1));
     QCOMPARE(view->visualRect(view->model()->index(8, 0)).top(), 0);
+    QTest::keyClick(s, Qt::Key_Back);
+    QTRY_VERIFY(!guard);
+}
+
+// Every page of the search results at counts around the page boundaries:
+// eight songs a page upright, the whole rows the list shows when it is
+// lower (the panel turned), a tap on the first and the last row of each
+// page and a resize on each.
+void TestMusicScreens::searchEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    QList<int> counts = pagedListCounts(8);
+    counts << 13;
+    for (int rows : counts)
+        QTest::addRow("%d", rows) << rows;
+}
+
+void TestMusicScreens::searchEveryPage()
+{
+    QFETCH(int, rows);
+    makeLibrary(numbered(rows));
+    QTRY_COMPARE(QMusicList::songCount(), rows);
+    auto *s = new QMusicSearch("s", m_browser->player(), m_browser);
+    m_manager->pushForm(s);
+    QPointer<QMusicSearch> guard(s);
+    s->resize(600, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager));
+    QCOMPARE(s->resultCount(), rows);
+    QListView *view = s->findChild<QListView *>("list");
+    auto *bar = s->findChild<VelaPageSlider *>("page");
+    // The rows' taps are told, not played.
+    auto *delegate = qobject_cast<QMusicDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    disconnect(delegate, &QMusicDelegate::musicSelected, nullptr, nullptr);
+    QSignalSpy selected(delegate, &QMusicDelegate::musicSelected);
+
+    PagedListWalk w;
+    w.follow(s, &QMusicSearch::rowsPerPage);
+    w.list = view;
+    w.view = view;
+    w.rows = rows;
+    w.rowHeight = 85;
+    w.most = 8;
+    w.label = [bar] { return qMakePair(bar->pageStart(), bar->pageCount()); };
+    w.tapsTold(&selected, [](const QList<QVariant> &told) { return told.at(0).toModelIndex().row(); });
+    w.walk(8);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(s, Qt::Key_Back);
     QTRY_VERIFY(!guard);
 }
