@@ -119,7 +119,8 @@ void VelaSearch::applyHeights()
     const int mode = m_entry->mode();
     const int k = ui->keyboardWidget->wholeKeysHeight();
     int a = maximumHeight() - k;
-    // Room between the frame and the keyboard, under the handwriting panel.
+    // How much taller the keyboard is than its keys: the room under the
+    // handwriting panel, between the frame and the keys.
     int gap = 0;
     if (m_fitToContent) {
         // Below the lowest thing shown, the frame's border and room clear
@@ -127,15 +128,15 @@ void VelaSearch::applyHeights()
         const QWidget *lowest = VelaInput::hasCandidateRow(mode) ? static_cast<QWidget *>(ui->wordsContainer) : ui->text;
         a = lowest->geometry().bottom() + 1 + VelaTextEntry::contentMargins().bottom();
         // The handwriting panel stands on the keyboard's bottom edge and
-        // is taller than the keyboard: the frame, its lower line with it,
-        // stays whole above the panel, which covers the room below it.
+        // is taller than the keys: the frame, its lower line with it, stays
+        // whole above the panel, and the keyboard grows under the panel
+        // (beside it, when the screen is turned and the panel narrower).
         if (VelaInput::isHandwriting(mode))
             gap = qMax(0, m_entry->keyboardHeight(mode) - k);
     }
     const int bottom = geometry().bottom();
     ui->textInputWidget->setFixedHeight(a);
-    ui->keyboardWidget->setFixedHeight(k);
-    layout()->setSpacing(gap);
+    ui->keyboardWidget->setFixedHeight(k + gap);
     // The dialog's least height follows now, not at the next pass of the
     // event loop: a smaller height is not held up by the one before.
     layout()->activate();

@@ -373,6 +373,38 @@ void TestTextEntryDevice::readerKeywordTurned()
         return fault.isEmpty();
     });
     QVERIFY2(ok, qPrintable(QStringLiteral("turned reader keyword: ") + fault));
+    // The handwriting panel, as wide as the upright keys, on the keyboard:
+    // the frame whole above it and nothing of the page beside it. The
+    // keyboard's keys stand in the middle of the turned screen, 100 pixels
+    // right of where they stand upright and 200 pixels higher.
+    const auto tapTurned = [this](const QPoint &upright) {
+        return m_device.tap(upright.y(), 799 - upright.x());
+    };
+    const QPoint turnedOffset(100, -200);
+    const QImage english = m_device.shown();
+    QVERIFY(tapTurned(ModeKey + turnedOffset));
+    const bool panelOk = m_device.waitForPanel([&](const QImage &panel) {
+        if (same(panel, english, panel.rect()))
+            return false;
+        const QImage p = upright(panel);
+        QRect inside;
+        fault = dialogFrameFault(p, &inside, topOver(turned, p));
+        if (fault.isEmpty()) {
+            const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
+            const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
+            const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
+            if (left + right > 0)
+                fault = QStringLiteral("the page shows beside the handwriting panel (%1 and %2 points of paper)").arg(left).arg(right);
+        }
+        return fault.isEmpty();
+    });
+    QVERIFY2(panelOk, qPrintable(QStringLiteral("turned reader keyword, handwriting: ") + fault));
+    QVERIFY(tapTurned(PanelKeyboard + turnedOffset));
+    QVERIFY(m_device.waitForPanel([&](const QImage &panel) {
+        const QImage p = upright(panel);
+        QRect inside;
+        return dialogFrameFault(p, &inside, topOver(turned, p)).isEmpty() && keysCut(p, inside.bottom() + 4).isEmpty();
+    }));
     QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(upright(p), turned, QRect(0, 45, 800, 300)); }));
     // The page upright again.
