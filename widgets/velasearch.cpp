@@ -119,24 +119,31 @@ void VelaSearch::applyHeights()
     const int mode = m_entry->mode();
     const int k = ui->keyboardWidget->wholeKeysHeight();
     int a = maximumHeight() - k;
+    // How much taller the keyboard is than its keys: the room under the
+    // handwriting panel, between the frame and the keys.
+    int gap = 0;
     if (m_fitToContent) {
         // Below the lowest thing shown, the frame's border and room clear
         // of it.
         const QWidget *lowest = VelaInput::hasCandidateRow(mode) ? static_cast<QWidget *>(ui->wordsContainer) : ui->text;
         a = lowest->geometry().bottom() + 1 + VelaTextEntry::contentMargins().bottom();
         // The handwriting panel stands on the keyboard's bottom edge and
-        // is taller than the keyboard: the field and the row stay above it.
+        // is taller than the keys: the frame, its lower line with it, stays
+        // whole above the panel, and the keyboard grows under the panel
+        // (beside it, when the screen is turned and the panel narrower).
         if (VelaInput::isHandwriting(mode))
-            a += qMax(0, m_entry->keyboardHeight(mode) - k);
+            gap = qMax(0, m_entry->keyboardHeight(mode) - k);
     }
+    const int bottom = geometry().bottom();
     ui->textInputWidget->setFixedHeight(a);
-    ui->keyboardWidget->setFixedHeight(k);
-    if (m_fitToContent && height() != a + k) {
-        const int bottom = geometry().bottom();
-        resize(width(), a + k);
-        if (isVisible())
-            move(x(), bottom + 1 - height());
-    }
+    ui->keyboardWidget->setFixedHeight(k + gap);
+    // The dialog's least height follows now, not at the next pass of the
+    // event loop: a smaller height is not held up by the one before.
+    layout()->activate();
+    if (m_fitToContent && height() != a + gap + k)
+        resize(width(), a + gap + k);
+    if (m_fitToContent && isVisible() && geometry().bottom() != bottom)
+        move(x(), bottom + 1 - height());
 }
 
 void VelaSearch::riseOverPanel(int mode)

@@ -473,15 +473,20 @@ QImage draw(int w, int h, const QString &kind, const QString &caption)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QRect all(0, 0, w, h);
     const int border = qMax(1, qMin(w, h) / 24);
+    // A frame's line covers whole pixels, the outer `border` rows and
+    // columns: a line half a pixel off would leave a mid-grey column along
+    // each edge, which a stretched picture turns into a row or column that
+    // is neither line nor paper.
+    const QRectF frameLine = QRectF(all).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0);
     if (kind == QLatin1String("frame")) {
         p.setPen(QPen(ink, border));
         p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
+        p.drawRoundedRect(frameLine, 4, 4);
         drawCaption(p, buttonCaptionRect(w, h), caption, ink);
     } else if (kind == QLatin1String("frame-off")) {
         p.setPen(QPen(light, border));
         p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(all).adjusted(border / 2.0 + 0.5, border / 2.0 + 0.5, -border / 2.0 - 0.5, -border / 2.0 - 0.5), 4, 4);
+        p.drawRoundedRect(frameLine, 4, 4);
         drawCaption(p, buttonCaptionRect(w, h), caption, mid);
     } else if (kind == QLatin1String("button")) {
         p.setPen(Qt::NoPen);

@@ -10,6 +10,8 @@
 
 #include "device/vela.h"
 #include "filemanager/qfilemanagermenu.h"
+#include "input/velakeyboard.h"
+#include "input/velanumkeypad.h"
 #include "image/imagelist.h"
 #include "input/hwr/velahwrpanel.h"
 #include "library/velasortwidget.h"
@@ -17,6 +19,7 @@
 #include "reader/veladoclayout.h"
 #include "reader/velanote.h"
 #include "reader/velasubmenu.h"
+#include "settings/qsettingkeyboard.h"
 #include "settings/qsettinglinkpc.h"
 #include "widgets/velainputdialog.h"
 #include "widgets/velamenudialog.h"
@@ -24,6 +27,7 @@
 #include "widgets/velatimeouts.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QtTest>
 
 #include <functional>
@@ -45,6 +49,10 @@ private slots:
     void initTestCase();
     void insideFrame_data();
     void insideFrame();
+    // The pop-up line entry of the Wi-Fi pages and the browser: its strip
+    // of label, field, OK and Cancel is framed, the keypads stand below.
+    void entryStripInsideFrame_data();
+    void entryStripInsideFrame();
 
 private:
     std::unique_ptr<AppRoot> m_root;
@@ -88,6 +96,15 @@ void TestEveryDialog::insideFrame_data()
         d.setText(QStringLiteral("lamp"));
         d.exec();
     }) << true << portrait;
+    // The reading screen turned gives the keyword entry its own width of
+    // 800 pixels (and places it on the bottom edge).
+    QTest::newRow("keyword entry, turned") << Run([](QWidget *screen) {
+        VelaSearch d(screen);
+        d.setFitToContent(true);
+        d.setText(QStringLiteral("lamp"));
+        d.resize(screen->width(), d.height());
+        d.exec();
+    }) << true << QSize(800, 600);
     QTest::newRow("prompt with a hint (page's field, password)") << Run([](QWidget *screen) {
         VelaInputDialog d(screen, Qt::WindowFlags(), QString());
         d.setHint(QStringLiteral("Password"));
@@ -152,6 +169,12 @@ void TestEveryDialog::insideFrame()
         placed = d->geometry();
         if (framed)
             fault = dialogFrameFault(onWhitePanel(d), nullptr, 0);
+        // A keyboard spans its dialog: nothing of the screen below shows
+        // beside it.
+        for (const VelaKeyboard *k : d->findChildren<VelaKeyboard *>()) {
+            if (fault.isEmpty() && k->isVisibleTo(d) && k->width() != d->width())
+                fault = QStringLiteral("a keyboard %1 pixels wide in a dialog %2 wide").arg(k->width()).arg(d->width());
+        }
         d->close();
     });
     run(&screen);
@@ -159,6 +182,45 @@ void TestEveryDialog::insideFrame()
     QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 (dialog %2 x %3)").arg(fault).arg(placed.width()).arg(placed.height())));
     QVERIFY2(placed.width() <= screen.width() && placed.height() <= screen.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(placed.width()).arg(placed.height())));
+}
+
+void TestEveryDialog::entryStripInsideFrame_data()
+{
+    QTest::addColumn<QList<int>>("modes");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QSize>("panel");
+    const QSize portrait(600, 800);
+    QTest::newRow("Wi-Fi password") << QList<int>{2, 1} << QStringLiteral("Password:") << portrait;
+    QTest::newRow("Wi-Fi address") << QList<int>{0} << QStringLiteral("IP:") << portrait;
+    QTest::newRow("browser address") << QList<int>{1} << QStringLiteral("url:") << portrait;
+    QTest::newRow("browser address, turned") << QList<int>{1} << QStringLiteral("url:") << QSize(800, 600);
+}
+
+void TestEveryDialog::entryStripInsideFrame()
+{
+    QFETCH(QList<int>, modes);
+    QFETCH(QString, label);
+    QFETCH(QSize, panel);
+    QWidget screen;
+    screen.setFixedSize(panel);
+    auto *entry = new QSettingKeyBoard(&screen);
+    for (int m : modes)
+        entry->setMode(m);
+    entry->setLabel(label);
+    entry->placeAtBottom();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *strip = entry->findChild<QFrame *>(QStringLiteral("up_field"));
+    QVERIFY(strip);
+    const QString fault = dialogFrameFault(onWhitePanel(strip), nullptr, 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 (strip %2 x %3)").arg(fault).arg(strip->width()).arg(strip->height())));
+    // The strip and the keys below it whole on the panel.
+    QVERIFY2(screen.rect().contains(entry->geometry()),
+             qPrintable(QStringLiteral("%1, %2, %3 x %4").arg(entry->x()).arg(entry->y()).arg(entry->width()).arg(entry->height())));
+    for (QWidget *keys : {static_cast<QWidget *>(entry->keyboard()), static_cast<QWidget *>(entry->numberKeypad())}) {
+        if (keys->isVisibleTo(entry))
+            QVERIFY(entry->rect().contains(keys->geometry()));
+    }
 }
 
 QTEST_MAIN(TestEveryDialog)

@@ -6,6 +6,7 @@
 #include "testroot.h"
 
 #include "device/vela.h"
+#include "input/velakeyboard.h"
 #include "library/velamarkmodel.h"
 #include "power/velapowerstate.h"
 #include "reader/veladoclayout.h"
@@ -556,12 +557,17 @@ void TestReader::turnedBoxesFollowWidth()
     if (turnFirst)
         turn();
     QRect placed;
+    // The keyword entry's keyboard spans it too (its keys as they are, in
+    // the middle): no page text beside the keys.
+    int keysWidth = -1;
     const QByteArray boxClass = box.toLatin1();
     whenModal(boxClass.constData(), [&](QWidget *w) {
         if (!turnFirst)
             turn();
         QTimer::singleShot(0, w, [&, w] {
             placed = QRect(m_reader->mapFromGlobal(w->pos()), w->size());
+            if (const VelaKeyboard *k = w->findChild<VelaKeyboard *>())
+                keysWidth = k->width();
             static_cast<QDialog *>(w)->reject();
         });
     });
@@ -572,6 +578,8 @@ void TestReader::turnedBoxesFollowWidth()
     QCOMPARE(placed.left(), 0);
     QCOMPARE(placed.width(), 800);
     QCOMPARE(placed.bottom(), m_reader->height() - 1);
+    if (box == "VelaSearch")
+        QCOMPARE(keysWidth, 800);
 }
 
 void TestReader::menuStandsOnTheNavigationBar_data()

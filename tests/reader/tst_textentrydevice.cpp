@@ -1,7 +1,8 @@
 // The text-entry screens on the simulated device in each input mode of
 // their keyboard, read from the panel's picture: the library's keyword
-// dialog, the reading screen's note editor and the password prompt of a
-// locked book. In each mode the dialog's frame lines are whole
+// dialog, the reading screen's note editor and keyword box (upright and
+// turned), the password prompt of a locked book and the browser's address
+// entry. In each mode the dialog's frame lines are whole
 // with nothing inside touching them (its OK and Cancel, the text row, the
 // candidate row), and every row of keys below is whole: each row's top
 // and bottom edges both on the panel, the top row not cut by the frame or
@@ -10,7 +11,9 @@
 
 #include "dialogframe.h"
 #include "kitfixtures.h"
+#include "../browser/simulatedlink.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -59,6 +62,43 @@ const Step PasswordModes[] = {
     {"shift", ShiftKey, true},
     {"English after shift", ShiftKey, true},
 };
+
+// The browser's address entry: its keyboard, with no mode key, stands on
+// the panel's bottom edge under the numeric keypad; its digits key and
+// shift (left of "z") a row lower than the dialogs' keys.
+const QPoint InternetEntry(440, 310);   // the home screen's "Internet"
+const QPoint UrlLine(320, 102);         // the browser's address line
+const QPoint AddressDigitsKey(40, 748);
+const QPoint AddressShiftKey(47, 703);
+const Step AddressModes[] = {
+    {"English", QPoint(), true},
+    {"digits", AddressDigitsKey, true},
+    {"symbols", AddressShiftKey, true},
+    {"English again", AddressDigitsKey, true},
+    {"shift", AddressShiftKey, true},
+    {"English after shift", AddressShiftKey, true},
+};
+// The numeric keypad between the address strip and the keyboard.
+const int NumericKeypadHeight = 70;
+
+// The panel's picture of the screen turned a quarter (the rotate key), as
+// the screen shows it: 800 x 600.
+QImage upright(const QImage &panel)
+{
+    return panel.transformed(QTransform().rotate(90));
+}
+
+// Pure white pixels in a part of a picture (the page's paper; the
+// keyboard's ground is grey), every second one in each direction.
+int paper(const QImage &p, const QRect &r)
+{
+    const QRect area = r & p.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            n += qGray(p.pixel(x, y)) == 255;
+    return n;
+}
 
 // The first row where two pictures differ: the top of what was put over
 // the screen.
@@ -129,7 +169,10 @@ private slots:
     void initTestCase();
     void libraryKeyword();
     void noteEditor();
+    void readerKeyword();
+    void readerKeywordTurned();
     void passwordPrompt();
+    void browserAddress();
 
 private:
     // Walks the steps on the screen up now, whose frame is the first below
@@ -146,6 +189,10 @@ private:
 
     ReaderDevice m_device;
     QImage m_library;   // the library as first shown
+    QImage m_page;      // the reading screen's page the note editor was over
+    // Rows below a frame's lower line that are not the keyboard's (the
+    // address entry's numeric keypad).
+    int m_keysBelow = 4;
 };
 
 void TestTextEntryDevice::initTestCase()
@@ -154,7 +201,14 @@ void TestTextEntryDevice::initTestCase()
     using namespace KitFixtures;
     const QMap<QString, QByteArray> books{
         {QStringLiteral("/home/books/Zebra.pdf"), encryptedPdf(pdf(pdfPages(2)), secret, "owner")}};
-    QVERIFY2(m_device.start(QStringLiteral("setting/inputmethod/stroke=true;setting/inputmethod/bopomofo=true"), books),
+    // The browser online, its start page its own home page (no address on
+    // the card); the screen turns with the rotate keys.
+    QVERIFY(m_device.makeDevice());
+    QVERIFY(setSimulatedLink(m_device.root(), true));
+    QFile::remove(m_device.root().host(QStringLiteral("/mnt/mmc/connectInfo.txt")));
+    QVERIFY2(m_device.start(QStringLiteral("setting/inputmethod/stroke=true;setting/inputmethod/bopomofo=true;"
+                                           "setting/orientation=auto"),
+                            books),
              qPrintable(m_device.output().right(3000)));
 }
 
@@ -164,7 +218,7 @@ QString TestTextEntryDevice::fault(const QImage &p, int top, bool keys) const
     const QString frame = dialogFrameFault(p, &inside, top);
     if (!frame.isEmpty())
         return frame;
-    return keys ? keysCut(p, inside.bottom() + 4) : QString();
+    return keys ? keysCut(p, inside.bottom() + m_keysBelow) : QString();
 }
 
 void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps, int count, const QImage &under)
@@ -175,8 +229,8 @@ void TestTextEntryDevice::walk(const QString &screen, int top, const Step *steps
     // every mode with keys the keys, whatever modes came before.
     int opened = -1;
     int keysBottom = -1;
-    const auto lowestKeyEdge = [](const QImage &p, const QRect &inside) {
-        const QVector<QPair<int, int>> e = keyEdges(p, inside.bottom() + 4);
+    const auto lowestKeyEdge = [this](const QImage &p, const QRect &inside) {
+        const QVector<QPair<int, int>> e = keyEdges(p, inside.bottom() + m_keysBelow);
         return e.isEmpty() ? -1 : e.last().second;
     };
     const auto faultIn = [&](const QImage &p, const Step &s) {
@@ -265,6 +319,123 @@ void TestTextEntryDevice::noteEditor()
     walk(QStringLiteral("note editor"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), page);
     QVERIFY(m_device.key(KEY_BACK));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, page, QRect(0, 45, 600, 670)); }));
+    m_page = m_device.shown();
+}
+
+void TestTextEntryDevice::readerKeyword()
+{
+    // The search key on the page: the keyword box on the bottom edge, as
+    // tall as its field (and candidate row) and the keys.
+    QVERIFY(!m_page.isNull());
+    const QImage page = m_page;
+    QVERIFY(m_device.key(KEY_SEARCH));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return !same(p, page, QRect(0, 560, 600, 240)); }));
+    walk(QStringLiteral("reader keyword"), 0, AllModes, int(sizeof AllModes / sizeof *AllModes), page);
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(p, page, QRect(0, 45, 600, 670)); }));
+}
+
+void TestTextEntryDevice::readerKeywordTurned()
+{
+    // The rotate key turns the page (the orientation follows the device).
+    QVERIFY(!m_page.isNull());
+    QVERIFY(m_device.key(KEY_F2));
+    QVERIFY(m_device.waitForPanel([this](const QImage &p) {
+        return !same(p, m_page, QRect(0, 0, 600, 800)) && ink(upright(p), QRect(0, 60, 800, 400)) > 200;
+    }));
+    // Still, before the search key.
+    QImage page;
+    QVERIFY(m_device.waitFor([&]() {
+        const QImage now = m_device.panel();
+        const bool still = !page.isNull() && same(now, page, now.rect());
+        page = now;
+        return still;
+    }));
+    const QImage turned = upright(page);
+    QCOMPARE(turned.size(), QSize(800, 600));
+    QVERIFY(m_device.key(KEY_SEARCH));
+    QString fault;
+    const bool ok = m_device.waitForPanel([&](const QImage &panel) {
+        const QImage p = upright(panel);
+        QRect inside;
+        fault = dialogFrameFault(p, &inside, topOver(turned, p));
+        if (fault.isEmpty())
+            fault = keysCut(p, inside.bottom() + 4);
+        // The keyboard spans the box: none of the page's paper beside the
+        // keys, left or right.
+        if (fault.isEmpty()) {
+            const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
+            const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
+            const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
+            if (left + right > 0)
+                fault = QStringLiteral("the page shows beside the keys (%1 and %2 points of paper)").arg(left).arg(right);
+        }
+        return fault.isEmpty();
+    });
+    QVERIFY2(ok, qPrintable(QStringLiteral("turned reader keyword: ") + fault));
+    // The handwriting panel, as wide as the upright keys, on the keyboard:
+    // the frame whole above it and nothing of the page beside it. The
+    // keyboard's keys stand in the middle of the turned screen, 100 pixels
+    // right of where they stand upright and 200 pixels higher.
+    const auto tapTurned = [this](const QPoint &upright) {
+        return m_device.tap(upright.y(), 799 - upright.x());
+    };
+    const QPoint turnedOffset(100, -200);
+    const QImage english = m_device.shown();
+    QVERIFY(tapTurned(ModeKey + turnedOffset));
+    const bool panelOk = m_device.waitForPanel([&](const QImage &panel) {
+        if (same(panel, english, panel.rect()))
+            return false;
+        const QImage p = upright(panel);
+        QRect inside;
+        fault = dialogFrameFault(p, &inside, topOver(turned, p));
+        if (fault.isEmpty()) {
+            const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
+            const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
+            const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
+            if (left + right > 0)
+                fault = QStringLiteral("the page shows beside the handwriting panel (%1 and %2 points of paper)").arg(left).arg(right);
+        }
+        return fault.isEmpty();
+    });
+    QVERIFY2(panelOk, qPrintable(QStringLiteral("turned reader keyword, handwriting: ") + fault));
+    QVERIFY(tapTurned(PanelKeyboard + turnedOffset));
+    QVERIFY(m_device.waitForPanel([&](const QImage &panel) {
+        const QImage p = upright(panel);
+        QRect inside;
+        return dialogFrameFault(p, &inside, topOver(turned, p)).isEmpty() && keysCut(p, inside.bottom() + 4).isEmpty();
+    }));
+    QVERIFY(m_device.key(KEY_BACK));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return same(upright(p), turned, QRect(0, 45, 800, 300)); }));
+    // The page upright again.
+    QVERIFY(m_device.key(KEY_F1));
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ReaderDevice::pageShown(p); }));
+}
+
+void TestTextEntryDevice::browserAddress()
+{
+    // Home from wherever the password prompt left the program.
+    for (int i = 0; i < 6 && !DeviceTest::homeScreen(m_device.panel()); ++i) {
+        const int from = m_device.mark();
+        QVERIFY(m_device.key(KEY_BACK));
+        m_device.waitForOutput(QStringLiteral("[Dorvi] end home"), from, 5000);
+    }
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return DeviceTest::homeScreen(p); }));
+    int from = m_device.mark();
+    QVERIFY(m_device.tap(InternetEntry));
+    QVERIFY(m_device.waitForOutput(QStringLiteral("VelaWebView::recoverTitle Internet"), from));
+    QVERIFY(m_device.waitForPanel([](const QImage &p) { return !DeviceTest::homeScreen(p) && ink(p, QRect(0, 130, 600, 500)) > 100; }));
+    const QImage browser = m_device.shown();
+    from = m_device.mark();
+    QVERIFY(m_device.tap(UrlLine));
+    QVERIFY(m_device.waitForOutput(QStringLiteral("showKeyboard"), from));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return !same(p, browser, QRect(0, 560, 600, 240)); }));
+    // The strip of the address entry stands on the numeric keypad, which
+    // stands on the keyboard: its frame is looked for above them.
+    m_keysBelow = 4 + NumericKeypadHeight;
+    walk(QStringLiteral("browser address"), 800 - 240 - NumericKeypadHeight - 100, AddressModes,
+         int(sizeof AddressModes / sizeof *AddressModes));
+    m_keysBelow = 4;
 }
 
 QTEST_GUILESS_MAIN(TestTextEntryDevice)
