@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace mukit {
 
@@ -57,6 +58,7 @@ struct DocCore::LayoutJob
 namespace {
 // Jobs of documents let go while they ran (GUI thread only).
 QSet<void *> g_orphanJobs;
+bool g_collectAtExit = false;
 } // namespace
 
 DocCore::DocCore() = default;
@@ -67,6 +69,23 @@ DocCore::~DocCore()
         m_job->orphaned = true;
         m_job->doc = doc;
         m_job->context = m_workerContext;
+        // A job still out when the program ends is waited for then (its
+        // chapter ends), so no worker runs on while the program is taken
+        // down and what it held is let go.
+        if (!g_collectAtExit) {
+            g_collectAtExit = true;
+            qAddPostRoutine([] {
+                g_collectAtExit = false;
+                const QSet<void *> jobs = std::exchange(g_orphanJobs, {});
+                for (void *p : jobs) {
+                    std::unique_ptr<LayoutJob> job(static_cast<LayoutJob *>(p));
+                    if (job->thread.joinable())
+                        job->thread.join();
+                    mk_close(job->doc);
+                    mk_drop_context(job->context);
+                }
+            });
+        }
         g_orphanJobs.insert(m_job.release());
         return;
     }
