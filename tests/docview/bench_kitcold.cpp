@@ -237,17 +237,26 @@ int childOpen(const QString &path, bool wholeCount)
 }
 
 // Child: opens the file and, delayMs after the open request, asks what
+// A view of the book's kind at the panel's size (none for a kind no view
+// reads).
+std::unique_ptr<QDocView> panelView(const QUrl &url)
+{
+    QDocView::init();
+    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    if (view)
+        view->resize(600, 800);
+    return view;
+}
+
 // Back asks (an event served, then the view let go); prints how late the
 // event came after it was due plus the time the view took to go, the
 // state then and the peak resident set.
 int childBack(const QString &path, int delayMs)
 {
-    QDocView::init();
     const QUrl url = QUrl::fromLocalFile(path);
-    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    std::unique_ptr<QDocView> view = panelView(url);
     if (!view)
         return 1;
-    view->resize(600, 800);
     view->show();
     QSignalSpy states(view.get(), &QDocView::stateChanged);
     QElapsedTimer clock;
@@ -272,12 +281,10 @@ int childBack(const QString &path, int delayMs)
 // ahead, then to screens drawn ahead.
 int childTurns(const QString &path, int count, bool plainOnly = false)
 {
-    QDocView::init();
     const QUrl url = QUrl::fromLocalFile(path);
-    std::unique_ptr<QDocView> view(QDocView::create(QDocView::mimeTypeForUrl(url)));
+    std::unique_ptr<QDocView> view = panelView(url);
     if (!view)
         return 1;
-    view->resize(600, 800);
     QSignalSpy states(view.get(), &QDocView::stateChanged);
     QAdobeDocView::setPrerenderDelay(100000);
     view->setUrl(url);
