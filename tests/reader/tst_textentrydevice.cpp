@@ -100,6 +100,18 @@ int paper(const QImage &p, const QRect &r)
     return n;
 }
 
+// The turned screen's page showing left or right of what lies under the
+// frame (its inside given): empty, or what is wrong.
+QString pageBeside(const QImage &p, const QRect &inside, const QString &what)
+{
+    const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
+    const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
+    const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
+    if (left + right == 0)
+        return QString();
+    return QStringLiteral("the page shows beside %1 (%2 and %3 points of paper)").arg(what).arg(left).arg(right);
+}
+
 // The first row where two pictures differ: the top of what was put over
 // the screen.
 int firstChangedRow(const QImage &before, const QImage &after)
@@ -363,13 +375,8 @@ void TestTextEntryDevice::readerKeywordTurned()
             fault = keysCut(p, inside.bottom() + 4);
         // The keyboard spans the box: none of the page's paper beside the
         // keys, left or right.
-        if (fault.isEmpty()) {
-            const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
-            const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
-            const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
-            if (left + right > 0)
-                fault = QStringLiteral("the page shows beside the keys (%1 and %2 points of paper)").arg(left).arg(right);
-        }
+        if (fault.isEmpty())
+            fault = pageBeside(p, inside, QStringLiteral("the keys"));
         return fault.isEmpty();
     });
     QVERIFY2(ok, qPrintable(QStringLiteral("turned reader keyword: ") + fault));
@@ -389,13 +396,8 @@ void TestTextEntryDevice::readerKeywordTurned()
         const QImage p = upright(panel);
         QRect inside;
         fault = dialogFrameFault(p, &inside, topOver(turned, p));
-        if (fault.isEmpty()) {
-            const QRect below(0, inside.bottom() + 12, 800, 600 - inside.bottom() - 24);
-            const int left = paper(p, QRect(below.left(), below.top(), 90, below.height()));
-            const int right = paper(p, QRect(below.right() - 89, below.top(), 90, below.height()));
-            if (left + right > 0)
-                fault = QStringLiteral("the page shows beside the handwriting panel (%1 and %2 points of paper)").arg(left).arg(right);
-        }
+        if (fault.isEmpty())
+            fault = pageBeside(p, inside, QStringLiteral("the handwriting panel"));
         return fault.isEmpty();
     });
     QVERIFY2(panelOk, qPrintable(QStringLiteral("turned reader keyword, handwriting: ") + fault));
