@@ -172,11 +172,17 @@ void TestImageDevice::leaveEndsTheSong()
 void TestImageDevice::search()
 {
     QVERIFY(m_device.key(KeySearch));
-    // The keyword dialog over the lower half: "sam", then OK.
-    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(20, 620, 560, 170)) > 500; }));
+    // The keyword dialog over the lower half, told by its black OK button
+    // (the list below has rows and thumbnails there too): "sam", then OK.
+    const QRect okButton(405, 366, 78, 42);
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) {
+        return ink(p, okButton, 1) > okButton.width() * okButton.height() / 2 && ink(p, QRect(20, 620, 560, 170)) > 500;
+    }));
+    const QRect keyword(16, 416, 200, 30);
+    const int empty = ink(m_device.shown(), keyword, 1);
     for (const QPoint &k : {QPoint(131, 685), QPoint(75, 685), QPoint(443, 731)})
         QVERIFY(m_device.tap(k));
-    QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, QRect(14, 405, 100, 30), 1) > 40; }));
+    QVERIFY(m_device.waitForPanel([&](const QImage &p) { return ink(p, keyword, 1) > empty + 100; }));
     QVERIFY(m_device.tap(443, 375));
     // Six rows of matching pictures with their names, the page bar below.
     QVERIFY(m_device.waitForPanel([](const QImage &p) {
