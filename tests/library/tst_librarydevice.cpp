@@ -25,6 +25,7 @@ const QRect Continue(100, 45, 300, 40);
 // on-screen keyboard.
 const QRect KeywordOk(404, 354, 80, 40);
 const QRect KeywordEdit(12, 404, 570, 30);
+const QRect KeywordCursor(16, 414, 10, 32);
 const QPoint KeyC(219, 731);
 const QPoint KeyA(75, 685);
 const QPoint KeyBackspace(560, 777);
@@ -95,9 +96,11 @@ void TestLibraryDevice::libraryFromHome()
 void TestLibraryDevice::searchKeyboardTypes()
 {
     QVERIFY(m_device.key(KEY_SEARCH));
-    // The dialog with its keyboard below the list.
+    // The dialog with its keyboard below the list, and the edit's cursor
+    // at its start (the dialog is drawn before the edit takes the focus).
     QVERIFY(m_device.waitForPanel([this](const QImage &p) {
-        return ink(p, KeywordOk) > 500 && !same(p, m_library, QRect(0, 620, 600, 180));
+        return ink(p, KeywordOk) > 500 && !same(p, m_library, QRect(0, 620, 600, 180))
+            && ink(p, KeywordCursor, 1) > 20;
     }));
     const QImage dialog = m_device.shown();
 
