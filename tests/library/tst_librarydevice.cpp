@@ -133,10 +133,11 @@ void TestLibraryDevice::goToPageKeypad()
     QVERIFY(m_device.waitForPanel([](const QImage &p) { return ink(p, PageOk) > 500; }));
     const QImage dialog = m_device.shown();
 
-    // "3" from the keypad into the page field, then OK.
+    // "3" from the keypad into the page field, then OK. The digit is more
+    // ink than the cursor, which the dialog may not have drawn yet.
     QVERIFY(m_device.tap(KeypadThree));
     QVERIFY(m_device.waitForPanel([&](const QImage &p) {
-        return ink(p, PageField, 1) > ink(dialog, PageField, 1);
+        return ink(p, PageField, 1) > ink(dialog, PageField, 1) + 40;
     }));
     QVERIFY(m_device.tap(PageOk.center()));
     QVERIFY(m_device.waitForPanel([this](const QImage &p) {
