@@ -70,7 +70,23 @@ double maximum(const QVector<double> &v)
     return v.isEmpty() ? -1 : *std::max_element(v.begin(), v.end());
 }
 
+// The child's own peak resident set: the high-water mark of the memory of
+// the program it runs (VmHWM), which starts anew at its exec.
 long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// getrusage's peak, which Linux keeps across exec: it also holds the pages
+// of the benchmark's parent that the child was forked with (the generated
+// books it holds), so it is printed beside the child's own peak only.
+long forkedPeakRssKb()
 {
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
@@ -231,8 +247,9 @@ int childOpen(const QString &path, bool wholeCount)
     // The rest of the count, as the reader serves its events meanwhile.
     if (wholeCount)
         serveUntil([&]() { return lastState(states) >= 2 && dptimer::timerProvider()->pending() == 0; });
-    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f\n", open,
-                lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer);
+    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f rusage %ld\n", open,
+                lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer,
+                forkedPeakRssKb());
     return 0;
 }
 
@@ -273,7 +290,7 @@ int childBack(const QString &path, int delayMs)
         back = late + closing.nsecsElapsed() / 1e6;
     });
     serveUntil([&]() { return back >= 0; });
-    std::printf("back %.2f state %d rss %ld\n", back, stateThen, peakRssKb());
+    std::printf("back %.2f state %d rss %ld rusage %ld\n", back, stateThen, peakRssKb(), forkedPeakRssKb());
     return 0;
 }
 
@@ -386,7 +403,7 @@ QVector<double> mutoolPageTimes(const QString &out)
 void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10,
                bool wholeCount = false)
 {
-    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, answers;
+    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, forkedRss, answers;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -399,6 +416,7 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 oursWall << r.wallMs;
                 blocks << field(r.out, QStringLiteral("block"));
                 rss << field(r.out, QStringLiteral("rss")) / 1024.0;
+                forkedRss << field(r.out, QStringLiteral("rusage")) / 1024.0;
                 if (field(r.out, QStringLiteral("answer")) >= 0)
                     answers << field(r.out, QStringLiteral("answer"));
                 last = r.out.trimmed();
@@ -422,8 +440,9 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
     std::printf("%-40s   (maximum: ours %.1f ms whole, %.1f ms page work; mutool %.1f ms whole, %.1f ms page)\n", "",
                 maximum(oursWall), maximum(ours), maximum(theirs), maximum(theirsWork));
     std::printf("%-40s   GUI thread's longest block while opening (and counting with \"count\"): median %.1f ms (max %.1f); "
-                "peak resident set: median %.1f MB (max %.1f)\n",
-                "", median(blocks), maximum(blocks), median(rss), maximum(rss));
+                "peak resident set: median %.1f MB (max %.1f; getrusage's, with the forked benchmark's pages: median "
+                "%.1f MB)\n",
+                "", median(blocks), maximum(blocks), median(rss), maximum(rss), median(forkedRss));
     if (!answers.isEmpty())
         std::printf("%-40s   Menu's and Search's questions to the view while counting: median %.3f ms (max %.3f); an "
                     "event waits at most for the longest block above\n",
@@ -651,7 +670,7 @@ int main(int argc, char **argv)
             const QString file = temp.filePath(b.name);
             writeFile(file, b.bytes);
             for (int delay : {300, 1500}) {
-                QVector<double> backs, rss, theirs;
+                QVector<double> backs, rss, forkedRss, theirs;
                 QString last;
                 for (int i = 0; i < runs; ++i) {
                     for (int side = 0; side < 2; ++side) {
@@ -659,6 +678,7 @@ int main(int argc, char **argv)
                             const Run r = runProcess(self, {QStringLiteral("--back-child"), file, QString::number(delay)});
                             backs << field(r.out, QStringLiteral("back"));
                             rss << field(r.out, QStringLiteral("rss")) / 1024.0;
+                            forkedRss << field(r.out, QStringLiteral("rusage")) / 1024.0;
                             last = r.out.trimmed();
                         } else {
                             const Run t = runProcess(mutool(), mutoolPage(file, QStringLiteral("1"), !file.endsWith(
@@ -668,9 +688,10 @@ int main(int argc, char **argv)
                     }
                 }
                 std::printf("%-24s at %4d ms: Back answered in median %.1f ms (max %.1f); peak resident set median "
-                            "%.1f MB (max %.1f); mutool draw p.1 whole process median %.1f ms (-1: failed)   (last: %s)\n",
+                            "%.1f MB (max %.1f; getrusage's, with the forked benchmark's pages: %.1f); mutool draw p.1 whole process "
+                            "median %.1f ms (-1: failed)   (last: %s)\n",
                             qPrintable(b.name), delay, median(backs), maximum(backs), median(rss), maximum(rss),
-                            median(theirs), qPrintable(last));
+                            median(forkedRss), median(theirs), qPrintable(last));
                 std::fflush(stdout);
             }
         }
