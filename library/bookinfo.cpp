@@ -721,14 +721,20 @@ bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
     const QFileInfo book(bookPath);
     if (infoPath.isEmpty())
         infoPath = primaryPath(book);
-    QDir().mkpath(QFileInfo(infoPath).absolutePath());
     // A file that takes annotations is written safely even when it is new:
     // the first one at the book's own folder may be all that is left of
     // annotations kept elsewhere until then.
     const bool holdsMarks = marks && !marks->isEmpty();
     bool existed = QFileInfo::exists(infoPath);
     InfoWriter out(infoPath, existed || holdsMarks);
-    if (!out.open()) {
+    // The info folder is made when the file cannot be opened without it:
+    // a scan writes thousands of files into folders that are there.
+    bool opened = out.open();
+    if (!opened && !existed && QDir().mkpath(QFileInfo(infoPath).absolutePath())) {
+        out.setTarget(infoPath, holdsMarks);
+        opened = out.open();
+    }
+    if (!opened) {
         infoPath = fallbackPath(book);
         QDir().mkpath(QFileInfo(infoPath).absolutePath());
         existed = QFileInfo::exists(infoPath);

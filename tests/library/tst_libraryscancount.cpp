@@ -147,8 +147,14 @@ class TestLibraryScanCount : public QObject
 private slots:
     void initTestCase();
     void rescanLooksOnceAtEachFile();
+    void firstScanMakesNoFolderPerBook();
 
 private:
+    // Counts a scan of each of two shelves of the same folders, the second
+    // with more books in each; checks what each more book cost.
+    void compareByBook(const QString &few, const QString &many, int added, const quint64 (&perBook)[Kinds]);
+    QString newShelf(const QString &name, int perFolder, QStringList *books = nullptr);
+
     // A shelf of folders with the given number of books in each, scanned
     // once (info files written), then again with the info files settled
     // (records made): ready for a rescan.
@@ -169,19 +175,26 @@ void TestLibraryScanCount::initTestCase()
     QVERIFY2(counts.of[Stat] > 0 && counts.of[Open] > 0, "the file system calls are not seen");
 }
 
-QString TestLibraryScanCount::recordedShelf(const QString &name, int perFolder)
+QString TestLibraryScanCount::newShelf(const QString &name, int perFolder, QStringList *books)
 {
     const QString shelf = m_root.host(QLatin1String("/home/") + name);
     const QDateTime bookTime = QDateTime::currentDateTime().addDays(-2);
-    QStringList books;
     for (const char *folder : {"", "/a", "/a/b", "/c"}) {
         for (int i = 0; i < perFolder; ++i) {
             const QString book = shelf + QLatin1String(folder) + QStringLiteral("/book%1.%2").arg(i).arg(i % 2 ? "html" : "txt");
             writeFile(book, "text");
             setModified(book, bookTime);
-            books << book;
+            if (books)
+                *books << book;
         }
     }
+    return shelf;
+}
+
+QString TestLibraryScanCount::recordedShelf(const QString &name, int perFolder)
+{
+    QStringList books;
+    const QString shelf = newShelf(name, perFolder, &books);
     int rows = 0;
     scan(shelf, &rows);   // writes the info files
     const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
@@ -189,6 +202,27 @@ QString TestLibraryScanCount::recordedShelf(const QString &name, int perFolder)
         setModified(BookInfoFile::primaryPath(QFileInfo(book)), hourAgo);
     scan(shelf, &rows);   // reads them and makes the records
     return shelf;
+}
+
+void TestLibraryScanCount::compareByBook(const QString &few, const QString &many, int added,
+                                         const quint64 (&perBook)[Kinds])
+{
+    int rows = 0;
+    const Counts a = scan(few, &rows);
+    const int fewRows = rows;
+    const Counts b = scan(many, &rows);
+    QCOMPARE(rows - fewRows, added);
+    const char *names[Kinds] = {"stat", "open", "mkdir", "access", "rename"};
+    for (int k = 0; k < Kinds; ++k) {
+        QVERIFY2(b.of[k] >= a.of[k], names[k]);
+        const quint64 extra = b.of[k] - a.of[k];
+        QVERIFY2(extra == perBook[k] * added,
+                 qPrintable(QStringLiteral("%1: %2 calls for %3 more books, expected %4 a book")
+                                .arg(QLatin1String(names[k]))
+                                .arg(extra)
+                                .arg(added)
+                                .arg(perBook[k])));
+    }
 }
 
 // A rescan of books that did not change looks at each book once and at its
@@ -201,29 +235,26 @@ void TestLibraryScanCount::rescanLooksOnceAtEachFile()
     const int few = 3, many = 13, folders = 4;
     const QString small = recordedShelf(QStringLiteral("small"), few);
     const QString large = recordedShelf(QStringLiteral("large"), many);
-    int rows = 0;
     const quint64 readsBefore = velaInfoFileReads;
-    const Counts a = scan(small, &rows);
-    QCOMPARE(rows, few * folders);
-    const Counts b = scan(large, &rows);
-    QCOMPARE(rows, many * folders);
+    compareByBook(small, large, (many - few) * folders, {2, 0, 0, 0, 0});
     QCOMPARE(velaInfoFileReads, readsBefore);
+    int rows = 0;
+    const Counts again = scan(large, &rows);
+    QCOMPARE(again.of[MakeDir], quint64(0));
+    QCOMPARE(again.of[Rename], quint64(0));
+}
 
-    const int added = (many - few) * folders;
-    const char *names[Kinds] = {"stat", "open", "mkdir", "access", "rename"};
-    const quint64 perBook[Kinds] = {2, 0, 0, 0, 0};
-    for (int k = 0; k < Kinds; ++k) {
-        QVERIFY2(b.of[k] >= a.of[k], names[k]);
-        const quint64 extra = b.of[k] - a.of[k];
-        QVERIFY2(extra == perBook[k] * added,
-                 qPrintable(QStringLiteral("%1: %2 calls for %3 more books, expected %4 a book")
-                                .arg(QLatin1String(names[k]))
-                                .arg(extra)
-                                .arg(added)
-                                .arg(perBook[k])));
-    }
-    QCOMPARE(b.of[MakeDir], quint64(0));
-    QCOMPARE(b.of[Rename], quint64(0));
+// A first scan writes each book's info file into the folder's info folder,
+// made once when the walk enters the folder, not tried again for each
+// book. Each book costs: the walk's look, the two places its info file may
+// be (both missing), the book's own look for its record, the check that no
+// info file is there, the new file's open and Qt's look at what it opened.
+void TestLibraryScanCount::firstScanMakesNoFolderPerBook()
+{
+    const int few = 3, many = 13, folders = 4;
+    const QString small = newShelf(QStringLiteral("firstsmall"), few);
+    const QString large = newShelf(QStringLiteral("firstlarge"), many);
+    compareByBook(small, large, (many - few) * folders, {3, 3, 0, 1, 0});
 }
 
 QTEST_GUILESS_MAIN(TestLibraryScanCount)
