@@ -594,7 +594,8 @@ bool infoCurrent(const BookInfo &info, bool seen, qint64 modified)
     return info.downloadTime.isValid() && !(seen && timesDiffer(modified, info.downloadTime));
 }
 
-bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified)
+bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified,
+                bool noFallbackFolder = false)
 {
     const QString &bookPath = file.bookPath;
     QString &infoPath = file.infoPath;
@@ -607,8 +608,10 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
         infoPath = primaryPathOf(bookPath);
         read = readWhole(infoPath, &data);
         if (read == FileRead::Missing) {
-            infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
-            read = readWhole(infoPath, &data);
+            if (!noFallbackFolder) {
+                infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
+                read = readWhole(infoPath, &data);
+            }
             if (read == FileRead::Missing) {
                 infoPath.clear();
                 info->createInfo(bookPath);
@@ -701,9 +704,9 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
     return loadRecord(*this, info, marks, unknownTime);
 }
 
-bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified)
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder)
 {
-    return loadRecord(file, info, nullptr, bookModified);
+    return loadRecord(file, info, nullptr, bookModified, noFallbackFolder);
 }
 
 bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified)
