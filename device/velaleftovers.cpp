@@ -87,7 +87,9 @@ int removeTemporaries(const QString &storePath)
 
 int removeTemporariesIn(const QString &folder, const QString &storeSuffix)
 {
-    if (storeSuffix.isEmpty() || !QFileInfo(folder).isDir())
+    // A missing folder, or one that is no folder, fails to open: no look
+    // at it first (a library scan sweeps two a folder of books).
+    if (storeSuffix.isEmpty() || folder.isEmpty())
         return 0;
     return removeMatching(QDir(folder),
                           [&storeSuffix](const QString &entry) { return isTemporaryOfAny(entry, storeSuffix); });

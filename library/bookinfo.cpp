@@ -594,7 +594,8 @@ bool infoCurrent(const BookInfo &info, bool seen, qint64 modified)
     return info.downloadTime.isValid() && !(seen && timesDiffer(modified, info.downloadTime));
 }
 
-bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified)
+bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified,
+                bool noFallbackFolder = false)
 {
     const QString &bookPath = file.bookPath;
     QString &infoPath = file.infoPath;
@@ -607,8 +608,10 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
         infoPath = primaryPathOf(bookPath);
         read = readWhole(infoPath, &data);
         if (read == FileRead::Missing) {
-            infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
-            read = readWhole(infoPath, &data);
+            if (!noFallbackFolder) {
+                infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
+                read = readWhole(infoPath, &data);
+            }
             if (read == FileRead::Missing) {
                 infoPath.clear();
                 info->createInfo(bookPath);
@@ -701,9 +704,9 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
     return loadRecord(*this, info, marks, unknownTime);
 }
 
-bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified)
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder)
 {
-    return loadRecord(file, info, nullptr, bookModified);
+    return loadRecord(file, info, nullptr, bookModified, noFallbackFolder);
 }
 
 bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified)
@@ -721,14 +724,20 @@ bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
     const QFileInfo book(bookPath);
     if (infoPath.isEmpty())
         infoPath = primaryPath(book);
-    QDir().mkpath(QFileInfo(infoPath).absolutePath());
     // A file that takes annotations is written safely even when it is new:
     // the first one at the book's own folder may be all that is left of
     // annotations kept elsewhere until then.
     const bool holdsMarks = marks && !marks->isEmpty();
     bool existed = QFileInfo::exists(infoPath);
     InfoWriter out(infoPath, existed || holdsMarks);
-    if (!out.open()) {
+    // The info folder is made when the file cannot be opened without it:
+    // a scan writes thousands of files into folders that are there.
+    bool opened = out.open();
+    if (!opened && !existed && QDir().mkpath(QFileInfo(infoPath).absolutePath())) {
+        out.setTarget(infoPath, holdsMarks);
+        opened = out.open();
+    }
+    if (!opened) {
         infoPath = fallbackPath(book);
         QDir().mkpath(QFileInfo(infoPath).absolutePath());
         existed = QFileInfo::exists(infoPath);

@@ -8,8 +8,10 @@
 // The library scan's way to BookInfoFile::load: the book's modification
 // time (milliseconds since the epoch) comes with the folder walk instead of
 // a look at the book; velaBookNotSeen when the walk could not look at it.
+// noFallbackFolder: the scan found no folder for the book's folder under
+// the data folder's info folder, so no info file is looked for there.
 constexpr qint64 velaBookNotSeen = std::numeric_limits<qint64>::min();
-bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified);
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder = false);
 // Whether a book's record as its info file holds it is current for a book
 // of that modification time: what velaLoadScannedBook checks before it
 // makes the record again from the book.

@@ -393,8 +393,17 @@ void FolderScan::book(const VelaWalkFile &file, BookInfo *info)
     if (known && cached(name, file, info))
         return;
 
+    // Whether the folder has a place under the data folder is looked at
+    // once, when the first of its books has its info file looked for: a
+    // library's folders seldom have one, and a first scan would otherwise
+    // look for each book's file there too.
+    if (m_fallbackFolder < 0 && !m_folder.isEmpty()) {
+        struct stat st;
+        m_fallbackFolder = ::stat(QFile::encodeName(fallbackFolder(m_folder)).constData(), &st) != 0 && errno == ENOENT ? 0 : 1;
+    }
     BookInfoFile infoFile(file.path);
-    velaLoadScannedBook(infoFile, info, file.modified == VelaWalkFile::unseen ? velaBookNotSeen : file.modified);
+    velaLoadScannedBook(infoFile, info, file.modified == VelaWalkFile::unseen ? velaBookNotSeen : file.modified,
+                        known && m_fallbackFolder == 0);
     if (!known || infoFile.infoPath.isEmpty())
         return;
     FolderRecordEntry e;
@@ -432,6 +441,7 @@ void FolderScan::finish()
             qDebug("FolderScan: no folder record could be written for \"%s\"", qPrintable(m_folder));
     }
     m_folder.clear();
+    m_fallbackFolder = -1;
     m_changed = false;
     m_kept.clear();
     m_old.clear();

@@ -323,6 +323,7 @@ private slots:
     void markAttributes();
     void saveWithoutListKeepsAndRecountsMarks();
     void unwritableFolderUsesDataFolder();
+    void scanFindsInfoFilesInDataFolder();
     void nothingWritableReportsFailure();
     void localDatesReadBackUnchanged();
     void variantOfOtherTypeGivesDefault();
@@ -645,6 +646,40 @@ void TestBookInfo::unwritableFolderUsesDataFolder()
     BookInfo again;
     QVERIFY(BookInfoFile(book).load(&again, nullptr));
     QCOMPARE(again.title, QStringLiteral("card.txt"));
+}
+
+// A scan finds the info files kept under the data folder for a folder of
+// books, also when the first book it comes to has none there, and looks
+// there for no book of a folder that has no place there.
+void TestBookInfo::scanFindsInfoFilesInDataFolder()
+{
+    const QString first = bookFile(QStringLiteral("a_first.txt"));
+    const QString kept = bookFile(QStringLiteral("b_kept.txt"));
+    const QString fallback = BookInfoFile::fallbackPath(QFileInfo(kept));
+    QVERIFY(writeFile(fallback, sample(kept)));
+    const QString elsewhere = m_books + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString plain = elsewhere + QStringLiteral("/plain.txt");
+    QVERIFY(writeFile(plain, "text"));
+
+    VelaListModel model;
+    model.load(m_books);
+    QCOMPARE(model.rowCount(), 3);
+    QHash<QString, BookInfo> byPath;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const BookInfo b = model.index(r, 0).data().value<BookInfo>();
+        byPath.insert(b.filePath, b);
+    }
+    QCOMPARE(byPath.value(kept).title, QStringLiteral("A Novel & <Friends>"));
+    QCOMPARE(byPath.value(kept).markCount, 1);
+    QCOMPARE(byPath.value(first).title, QStringLiteral("a_first.txt"));
+    QCOMPARE(byPath.value(plain).title, QStringLiteral("plain.txt"));
+    // The fallback file is read where it is, not replaced by a new one
+    // beside the book.
+    QCOMPARE(readFile(fallback), sample(kept));
+    QVERIFY(!QFileInfo::exists(BookInfoFile::primaryPath(QFileInfo(kept))));
+    QVERIFY(QFileInfo::exists(BookInfoFile::primaryPath(QFileInfo(plain))));
+    QVERIFY(!QFileInfo::exists(QFileInfo(BookInfoFile::fallbackPath(QFileInfo(plain))).absolutePath()));
 }
 
 void TestBookInfo::nothingWritableReportsFailure()
