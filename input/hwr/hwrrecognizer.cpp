@@ -790,6 +790,25 @@ int insertSorted(WORD *list, int have, int want, WORD code, WORD d)
     return have < want ? have + 1 : want;
 }
 
+// The stage 0 scores of templates [first, first + count) into out[], by
+// the distance tables of the first features (at most four) at W_DIST.
+void stageZero(uint8_t *out, int first, int count, int features)
+{
+    const int n = features < 4 ? features : 4;
+    const uint8_t *bytes[4] = {nullptr, nullptr, nullptr, nullptr};
+    const uint8_t *dist[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int f = 0; f < n; ++f) {
+        bytes[f] = templateBytes(f) + first;
+        dist[f] = rec.work + W_DIST + 256 * f;
+    }
+    for (int k = 0; k < count; ++k) {
+        uint8_t sc = 0;
+        for (int f = 0; f < n; ++f)
+            sc = uint8_t(sc + dist[f][bytes[f][k]]);
+        out[k] = sc;
+    }
+}
+
 // Matching: group selection, the cascade, the fine distance and the top
 // list into the result. Returns the status byte, or 0xFFFC without groups.
 int match(int strokes, int complexity, uint16_t *considered)
@@ -823,12 +842,8 @@ int match(int strokes, int complexity, uint16_t *considered)
         for (int r = 1; r <= ranges; ++r) {
             const uint8_t *rg = rangeAt(r);
             const int first = rd16(rg), cnt = rd16(rg + 2);
-            for (int t = first; t < first + cnt; ++t) {
-                uint8_t sc = 0;
-                for (int f = 0; f < nfeat[0] && f < 4; ++f)
-                    sc = uint8_t(sc + rec.work[W_DIST + 256 * f + templateBytes(f)[t]]);
-                scores[n++] = sc;
-            }
+            stageZero(scores + n, first, cnt, nfeat[0]);
+            n += cnt;
         }
         // The indexes of the survivors follow the scores.
         uint16_t *hist = reinterpret_cast<uint16_t *>(rec.work + W_HIST);
@@ -871,14 +886,9 @@ int match(int strokes, int complexity, uint16_t *considered)
         for (int r = 1; r <= ranges; ++r) {
             const uint8_t *rg = rangeAt(r);
             const int first = rd16(rg), cnt = rd16(rg + 2);
-            for (int t = first; t < first + cnt; ++t) {
-                uint8_t sc = 0;
-                for (int f = 0; f < nfeat[0] && f < 4; ++f)
-                    sc = uint8_t(sc + rec.work[W_DIST + 256 * f + templateBytes(f)[t]]);
-                scores[n] = sc;
-                idx[n] = uint16_t(t);
-                ++n;
-            }
+            stageZero(scores + n, first, cnt, nfeat[0]);
+            for (int t = first; t < first + cnt; ++t)
+                idx[n++] = uint16_t(t);
             if (n > limit)
                 n = prune(scores, idx, n, targets[0]);
         }
@@ -909,10 +919,13 @@ int match(int strokes, int complexity, uint16_t *considered)
     const int want = rec.count;
     int have = 0;
     const uint8_t *packed = rec.work + W_PACKED;
+    const uint8_t *featureBytes[Features];
+    for (int i = 0; i < Features; ++i)
+        featureBytes[i] = templateBytes(i);
     for (int k = 0; k < count; ++k) {
         uint8_t row[Features];
         for (int i = 0; i < Features; ++i)
-            row[i] = templateBytes(i)[idx[k]];
+            row[i] = featureBytes[i][idx[k]];
         uint16_t d = fineDistance(packed, row, 1, true);
         if (d >= 0x7FFF)
             continue;
@@ -1432,16 +1445,19 @@ int hwr_recognize(WORD *strokes, int filter, int most, WORD *result)
     JoinPiece pieces[MaxJoinReadings];
     const int readings = joins ? joinPieces(strokes, pieces) : 0;
     gathered[0] = 0;
-    const uint16_t check = rec.check;
+    // No status is read here: no check code is followed through the
+    // cascade (the one a recognition leaves, its count of templates
+    // considered, would be taken for a character's code).
     for (int k = 0; k < readings; ++k) {
         splitAt(strokes, bytes / 2, pieces[k]);
         joinResult[0] = 0;
+        rec.check = 0;
         recognizeOnce(joinBuffer, filter, most, joinResult);
         gather(gathered, joinResult, join, most);
     }
     // The strokes as written last, so that a repeat (filter 2) matches
     // their features.
-    rec.check = check;
+    rec.check = 0;
     recognizeOnce(strokes, filter, most, result);
     if (readings > 0) {
         const uint16_t considered = rec.check;

@@ -574,10 +574,15 @@ void TestXT9Kit::zhuyinToneReadings()
     // gives and the other leaves out).
     QVERIFY2(wrongReading.size() <= 2, qPrintable(wrongReading.join(QLatin1Char(' '))));
     // The rest differ between the two: libchewing reads 們 ㄇㄣˊ where the
-    // table has the neutral tone, a character much written in names (縣,
-    // 斯) counts more over every word of the essay than over libchewing's
-    // words alone, and libchewing's Taiwan forms (為) miss the essay's
-    // words written in the standard ones (爲).
+    // table has the neutral tone; libchewing's Taiwan forms (為) miss the
+    // essay's words written in the standard ones (爲), so 為 counts nothing
+    // here; and the table counts every word of the essay where this counts
+    // libchewing's words alone. The essay's words outside libchewing's are
+    // names (縣 in some 2,100 county names, 斯 in 俄羅斯 and 卡巴斯基),
+    // language names (語), its sources' own words (回覆日期 gives 覆 most
+    // of its use, 網遊 遊) and compounds (級, 據): the characters written
+    // in many of them come first in the table (縣 現, 斯 司, 語 與, 覆 負,
+    // 遊 油, 級 及, 據 具).
     QVERIFY2(topFirst >= 109, qPrintable(QString::number(topFirst)));
 }
 

@@ -9,7 +9,7 @@
 // - joined strokes: the same writer joining two neighbouring strokes in one
 //   pen-down in every character of two strokes or more.
 //
-//   hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep]
+//   hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep] [--least-of=R]
 //
 // Recognises SAMPLES (default 1) samples of each of the 3,500 most used
 // characters (Chinese filter 515) per set, and five of each letter (filter
@@ -19,6 +19,13 @@
 // reads unless the model was made ready first, as the program does when
 // its handwriting panel is made (--unprepared leaves that out, as the
 // program did before). Run it in a fresh process for the cold figures.
+//
+// Each set's line gives the processor time per recognition (the thread's:
+// a busy machine's waits left out), its median and its worst, with the
+// character, strokes and points of the worst. --least-of=R recognizes each
+// sample R times and counts the least time (the first recognition still
+// once): an input's own cost, apart from the moments a busy machine takes
+// the processor or its caches away.
 //
 // --sweep first chooses, on hand-written sets of their own seed (a tuning
 // set, never the reported one), the distance a template pays per stroke
@@ -35,6 +42,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -50,7 +58,32 @@ struct Score
     int n = 0, top1 = 0, top10 = 0;
     qint64 ns = 0, worst = 0;       // wall time
     qint64 cpu = 0, worstCpu = 0;   // the thread's processor time (a busy machine's waits left out)
+    QVector<qint64> cpus;           // each recognition's processor time
+    // The recognition that took the most processor time: its character,
+    // strokes and points as written.
+    ushort worstCode = 0;
+    int worstStrokes = 0, worstPoints = 0;
 };
+
+// The number of points of a stroke buffer.
+int pointCount(const QVector<WORD> &s)
+{
+    int points = 0;
+    for (int k = 0, i = 1; k < s.value(0) && i < s.size(); ++k) {
+        points += s.at(i);
+        i += 1 + 2 * s.at(i);
+    }
+    return points;
+}
+
+// The processor time in the middle of a score's recognitions.
+qint64 median(QVector<qint64> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v.at(v.size() / 2);
+}
 
 qint64 cpuNow()
 {
@@ -66,25 +99,43 @@ struct Sample
 };
 
 int g_within = HWR_USE_TIE;
+// How many times each sample is recognized, the least time counted (1: the
+// program's single recognition; more tells an input's own cost from the
+// moments a busy machine takes the processor away).
+int g_leastOf = 1;
 
 // As the engine does: prepare, recognize with at most 10 candidates, then
 // the more used of two look-alikes first.
-void run(QVector<WORD> s, ushort code, int filter, Score &score)
+void run(const QVector<WORD> &written, ushort code, int filter, Score &score)
 {
     WORD result[1 + 2 * 10];
-    QElapsedTimer t;
-    t.start();
-    const qint64 c0 = cpuNow();
+    const int strokes = written.value(0), points = pointCount(written);
+    qint64 ns = 0, cpu = 0;
     int n = 0;
-    result[0] = 0;
-    if (hwr_set_workspace(work) && hwr_check_strokes(s.data()) == 0)
-        n = hwr_recognize(s.data(), filter, 10, result);
-    hwr_rank_by_use(result, g_within, xt9StrokeWeightOf, xt9StrokeCountOf);
-    const qint64 ns = t.nsecsElapsed(), cpu = cpuNow() - c0;
+    for (int r = 0; r < g_leastOf; ++r) {
+        QVector<WORD> s = written;
+        QElapsedTimer t;
+        t.start();
+        const qint64 c0 = cpuNow();
+        n = 0;
+        result[0] = 0;
+        if (hwr_set_workspace(work) && hwr_check_strokes(s.data()) == 0)
+            n = hwr_recognize(s.data(), filter, 10, result);
+        hwr_rank_by_use(result, g_within, xt9StrokeWeightOf, xt9StrokeCountOf);
+        const qint64 took = t.nsecsElapsed(), tookCpu = cpuNow() - c0;
+        ns = r == 0 ? took : qMin(ns, took);
+        cpu = r == 0 ? tookCpu : qMin(cpu, tookCpu);
+    }
     score.ns += ns;
     score.worst = qMax(score.worst, ns);
     score.cpu += cpu;
-    score.worstCpu = qMax(score.worstCpu, cpu);
+    if (cpu > score.worstCpu) {
+        score.worstCpu = cpu;
+        score.worstCode = code;
+        score.worstStrokes = strokes;
+        score.worstPoints = points;
+    }
+    score.cpus.append(cpu);
     ++score.n;
     for (int k = 0; k < n; ++k)
         if (result[1 + 2 * k] == code) {
@@ -106,9 +157,10 @@ Score runSet(const QVector<Sample> &set)
 void report(const char *what, const Score &s)
 {
     std::printf("%-28s %6d samples  top-1 %5.1f %%  top-10 %5.1f %%  per recognition %.2f ms (worst %.2f), "
-                "processor %.2f ms (worst %.2f)\n",
+                "processor %.2f ms (median %.2f, worst %.2f: %s, %d strokes, %d points)\n",
                 what, s.n, s.n ? 100.0 * s.top1 / s.n : 0.0, s.n ? 100.0 * s.top10 / s.n : 0.0,
-                s.n ? s.ns / 1e6 / s.n : 0.0, s.worst / 1e6, s.n ? s.cpu / 1e6 / s.n : 0.0, s.worstCpu / 1e6);
+                s.n ? s.ns / 1e6 / s.n : 0.0, s.worst / 1e6, s.n ? s.cpu / 1e6 / s.n : 0.0, median(s.cpus) / 1e6,
+                s.worstCpu / 1e6, qPrintable(QString(QChar(s.worstCode))), s.worstStrokes, s.worstPoints);
 }
 
 // The hand-written samples of the most used characters: loose (the
@@ -136,17 +188,21 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args;
     bool unprepared = false, sweep = false;
+    int leastOf = 1;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--unprepared"))
             unprepared = true;
         else if (a == QLatin1String("--sweep"))
             sweep = true;
+        else if (a.startsWith(QLatin1String("--least-of=")))
+            leastOf = qMax(1, a.mid(11).toInt());
         else
             args.append(a);
     }
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep]\n");
+        std::fprintf(stderr, "usage: hwreval DATA_DIR ESSAY OPENCC_DIR MODEL [SAMPLES] [--unprepared] [--sweep] "
+                             "[--least-of=R]\n");
         return 2;
     }
     // The model first, mapped, before anything else touches it.
@@ -196,6 +252,8 @@ int main(int argc, char **argv)
         std::printf("first recognition (%s): %.2f ms (processor %.2f ms)\n",
                     unprepared ? "model not made ready" : "model made ready", first.ns / 1e6, first.cpu / 1e6);
     }
+    // The first recognition is the cold one, once; the rest as asked.
+    g_leastOf = leastOf;
     if (unprepared) {
         hwr_record()->command = HWR_CMD_SELFTEST;
         std::printf("self test: %d\n", hwr_command());
