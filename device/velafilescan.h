@@ -23,14 +23,16 @@ void velaWalkFolder(const QString &folder, const QStringList &patterns,
                     const std::function<bool(const QString &folder)> &enter,
                     const std::function<void(const QFileInfo &file)> &file);
 
-// One file found by velaWalkFiles: its absolute path, its modification
-// time in milliseconds since the epoch and its size in bytes (a link's
-// target's; unseen and -1 when it could not be looked at).
+// One file found by velaWalkFiles: its absolute path and name (the path's
+// last part), its modification time in milliseconds since the epoch and
+// its size in bytes (a link's target's; unseen and -1 when it could not be
+// looked at).
 struct VelaWalkFile
 {
     static constexpr qint64 unseen = std::numeric_limits<qint64>::min();
 
     QString path;
+    QString name;
     qint64 modified = unseen;
     qint64 size = -1;
 };
