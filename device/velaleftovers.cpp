@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -27,6 +29,19 @@ bool hasTemporarySuffix(const QString &fileName, int nameLength)
     return true;
 }
 
+bool temporaryShaped(const char *name)
+{
+    const size_t size = std::strlen(name);
+    if (size < size_t(1 + suffixLength) || name[size - 1 - suffixLength] != '.')
+        return false;
+    for (size_t i = size - suffixLength; i < size; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 // Lists the folder's names and looks only at those that match (a listing
 // with the entries' types would look at every one, and a library scan
 // lists every folder of books).
@@ -40,6 +55,11 @@ int removeMatching(const QDir &folder, Matches matches)
         return 0;
     QStringList found;
     while (const dirent *e = ::readdir(dir)) {
+        // Every temporary name ends in "." and six ASCII letters or digits,
+        // bytes the name's encoding gives as they are: other names are
+        // passed over before they are decoded.
+        if (!temporaryShaped(e->d_name))
+            continue;
         const QString name = QFile::decodeName(e->d_name);
         if (name != QLatin1String(".") && name != QLatin1String("..") && matches(name))
             found << name;
