@@ -125,6 +125,8 @@ public:
             m_ok = false;
             return QString();
         }
+        if (units == 0)
+            return QString(QLatin1String(""));   // empty, not null, as any text read
         QString s(int(units), Qt::Uninitialized);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         std::memcpy(s.data(), m_at, size_t(units) * 2);
@@ -340,7 +342,8 @@ void FolderScan::enter(const QString &folder)
 
 void FolderScan::readRecord()
 {
-    QByteArray data;
+    // One buffer for the records of the whole walk.
+    QByteArray &data = m_buffer;
     QString path = m_folder + QLatin1String(".info/") + FolderRecord::fileName();
     VelaFileRead read = velaReadBounded(path, &data, FolderRecord::sizeLimit);
     if (read == VelaFileRead::Missing) {
@@ -349,7 +352,12 @@ void FolderScan::readRecord()
     }
     if (read == VelaFileRead::Missing)
         return;
-    if (read != VelaFileRead::Read || !FolderRecord::read(data, &m_old)) {
+    const bool whole = read == VelaFileRead::Read && FolderRecord::read(data, &m_old);
+    // The buffer of an uncommonly large record is not kept for the rest of
+    // the walk.
+    if (data.size() > 1024 * 1024)
+        data.clear();
+    if (!whole) {
         qWarning("FolderScan: the folder record \"%s\" is damaged; it is made again from the info files",
                  qPrintable(path));
         m_changed = true;
@@ -386,10 +394,11 @@ bool FolderScan::cached(const QString &name, const VelaWalkFile &file, BookInfo 
 
 void FolderScan::book(const VelaWalkFile &file, BookInfo *info)
 {
-    const int slash = file.path.lastIndexOf(QLatin1Char('/'));
-    const QString name = file.path.mid(slash + 1);
+    // The walk gives the name; a file given otherwise is cut from its path.
+    const QString name = file.name.isEmpty() ? file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1) : file.name;
     const bool known = !m_folder.isEmpty() && file.size >= 0 && file.modified != VelaWalkFile::unseen
-        && slash + 1 == m_folder.size() && file.path.startsWith(m_folder);
+        && file.path.size() == m_folder.size() + name.size() && file.path.startsWith(m_folder)
+        && file.path.lastIndexOf(QLatin1Char('/')) + 1 == m_folder.size();
     if (known && cached(name, file, info))
         return;
 

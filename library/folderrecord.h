@@ -87,6 +87,7 @@ private:
     QHash<QString, FolderRecordEntry> m_old;
     QVector<QString> m_kept;        // the names of m_old's records still current
     FolderRecord::Entries m_new;    // records made by this scan
+    QByteArray m_buffer;            // where the records are read
 };
 
 #endif
