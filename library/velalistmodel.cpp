@@ -13,6 +13,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -231,22 +232,39 @@ void VelaListModel::sortShown()
     }
     // Each text's collation key once: byte for byte the keys order as the
     // collator's comparison does, so the order is the same, for far fewer
-    // collator calls.
-    QVector<QByteArray> keys(b.size());
+    // collator calls. The keys lie one after another in one buffer.
+    struct Key
+    {
+        int at = 0;
+        int size = 0;
+    };
+    QVector<Key> keys(b.size());
+    QByteArray buffer;
     for (int i : qAsConst(m_shown)) {
         const QString &text = byAuthor ? b.at(i).author : b.at(i).title;
         const auto source = reinterpret_cast<const UChar *>(text.constData());
-        QByteArray &key = keys[i];
-        key.resize(qMax(32, text.size() * 4));
-        int length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(key.data()), key.size());
-        if (length > key.size()) {
-            key.resize(length);
-            length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(key.data()), key.size());
+        const int at = buffer.size();
+        int room = qMax(32, text.size() * 4);
+        buffer.resize(at + room);
+        int length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(buffer.data() + at), room);
+        if (length > room) {
+            room = length;
+            buffer.resize(at + room);
+            length = ucol_getSortKey(c, source, text.size(), reinterpret_cast<uint8_t *>(buffer.data() + at), room);
         }
-        key.resize(qMax(0, length - 1));   // the terminating zero left out
+        length = qMax(0, length - 1);   // the terminating zero left out
+        buffer.resize(at + length);
+        keys[i] = Key{at, length};
     }
-    std::sort(m_shown.begin(), m_shown.end(), [&keys, descending](int x, int y) {
-        return descending ? keys.at(y) < keys.at(x) : keys.at(x) < keys.at(y);
+    const char *const data = buffer.constData();
+    // As QByteArray orders: byte by byte, unsigned, a prefix first.
+    const auto less = [data](const Key &x, const Key &y) {
+        const int common = qMin(x.size, y.size);
+        const int byBytes = common > 0 ? std::memcmp(data + x.at, data + y.at, size_t(common)) : 0;
+        return byBytes != 0 ? byBytes < 0 : x.size < y.size;
+    };
+    std::sort(m_shown.begin(), m_shown.end(), [&keys, &less, descending](int x, int y) {
+        return descending ? less(keys.at(y), keys.at(x)) : less(keys.at(x), keys.at(y));
     });
 }
 
