@@ -4,6 +4,7 @@
 #include "device/velaleftovers.h"
 #include "docview/qdocview.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,34 +177,76 @@ class InfoWriter
 {
 public:
     InfoWriter(const QString &path, bool safely) { setTarget(path, safely); }
+    ~InfoWriter() { closeFile(); }
+    InfoWriter(const InfoWriter &) = delete;
+    InfoWriter &operator=(const InfoWriter &) = delete;
 
     void setTarget(const QString &path, bool safely)
     {
+        closeFile();
         m_replace = safely;
+        m_path = path;
         m_save.setFileName(path);
-        m_file.setFileName(path);
     }
+    // A new file is made as QFile makes one (permissions 0666 less the
+    // umask) and its bytes gathered to be written at once: a scan writes
+    // thousands, and QFile's own looks at each cost more than the write.
     bool open()
     {
-        return m_replace ? m_save.open(QIODevice::WriteOnly)
-                         : m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (m_replace)
+            return m_save.open(QIODevice::WriteOnly);
+        closeFile();
+        do {
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            return false;
+        if (m_buffer.isOpen())
+            m_buffer.close();
+        m_bytes.clear();
+        m_bytes.reserve(2048);   // a file without annotations fits
+        m_buffer.setBuffer(&m_bytes);
+        return m_buffer.open(QIODevice::WriteOnly);
     }
-    QIODevice *device() { return m_replace ? static_cast<QIODevice *>(&m_save) : &m_file; }
+    QIODevice *device() { return m_replace ? static_cast<QIODevice *>(&m_save) : &m_buffer; }
     bool commit()
     {
         if (m_replace)
             return m_save.commit();
-        const bool ok = m_file.error() == QFileDevice::NoError && m_file.flush();
-        m_file.close();
+        m_buffer.close();
+        bool ok = m_fd >= 0;
+        qint64 done = 0;
+        while (ok && done < m_bytes.size()) {
+            const ssize_t n = ::write(m_fd, m_bytes.constData() + done, size_t(m_bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ok = false;
+            else
+                done += n;
+        }
+        ok = closeFile() && ok;
         if (!ok)
-            m_file.remove();
+            ::unlink(QFile::encodeName(m_path).constData());
         return ok;
     }
 
 private:
+    bool closeFile()
+    {
+        if (m_fd < 0)
+            return true;
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
     bool m_replace = false;
+    QString m_path;
     QSaveFile m_save;
-    QFile m_file;
+    int m_fd = -1;
+    QByteArray m_bytes;
+    QBuffer m_buffer;
 };
 
 QDateTime readDate(const QString &text)
@@ -595,7 +638,7 @@ bool infoCurrent(const BookInfo &info, bool seen, qint64 modified)
 }
 
 bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, qint64 bookModified,
-                bool noFallbackFolder = false)
+                bool noFallbackFolder = false, bool newInfoFolder = false)
 {
     const QString &bookPath = file.bookPath;
     QString &infoPath = file.infoPath;
@@ -606,7 +649,7 @@ bool loadRecord(BookInfoFile &file, BookInfo *info, QList<BookLocation> *marks, 
     FileRead read;
     if (infoPath.isEmpty()) {
         infoPath = primaryPathOf(bookPath);
-        read = readWhole(infoPath, &data);
+        read = newInfoFolder ? FileRead::Missing : readWhole(infoPath, &data);
         if (read == FileRead::Missing) {
             if (!noFallbackFolder) {
                 infoPath = BookInfoFile::fallbackPath(QFileInfo(bookPath));
@@ -704,9 +747,10 @@ bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)
     return loadRecord(*this, info, marks, unknownTime);
 }
 
-bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder)
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder,
+                         bool newInfoFolder)
 {
-    return loadRecord(file, info, nullptr, bookModified, noFallbackFolder);
+    return loadRecord(file, info, nullptr, bookModified, noFallbackFolder, newInfoFolder);
 }
 
 bool velaScannedInfoCurrent(const BookInfo &info, qint64 bookModified)

@@ -10,8 +10,12 @@
 // a look at the book; velaBookNotSeen when the walk could not look at it.
 // noFallbackFolder: the scan found no folder for the book's folder under
 // the data folder's info folder, so no info file is looked for there.
+// newInfoFolder: the scan made the book's folder's info folder a moment
+// ago, so no info file is looked for in it (the new file's write still
+// checks that none is there).
 constexpr qint64 velaBookNotSeen = std::numeric_limits<qint64>::min();
-bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder = false);
+bool velaLoadScannedBook(BookInfoFile &file, BookInfo *info, qint64 bookModified, bool noFallbackFolder = false,
+                         bool newInfoFolder = false);
 // Whether a book's record as its info file holds it is current for a book
 // of that modification time: what velaLoadScannedBook checks before it
 // makes the record again from the book.

@@ -335,8 +335,12 @@ void FolderScan::enter(const QString &folder)
     // walked; a rescan finds it and makes nothing.
     const QByteArray infoFolder = QFile::encodeName(m_folder + QLatin1String(".info"));
     m_infoFolder = ::open(infoFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_infoFolder < 0 && errno == ENOENT && ::mkdir(infoFolder.constData(), 0777) == 0)
+    if (m_infoFolder < 0 && errno == ENOENT && ::mkdir(infoFolder.constData(), 0777) == 0) {
+        // Made now, so empty: neither a record nor an info file is looked
+        // for in it.
+        m_madeInfoFolder = true;
         m_infoFolder = ::open(infoFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     readRecord();
 }
 
@@ -345,7 +349,7 @@ void FolderScan::readRecord()
     // One buffer for the records of the whole walk.
     QByteArray &data = m_buffer;
     QString path = m_folder + QLatin1String(".info/") + FolderRecord::fileName();
-    VelaFileRead read = velaReadBounded(path, &data, FolderRecord::sizeLimit);
+    VelaFileRead read = m_madeInfoFolder ? VelaFileRead::Missing : velaReadBounded(path, &data, FolderRecord::sizeLimit);
     if (read == VelaFileRead::Missing) {
         path = fallbackFolder(m_folder) + QLatin1Char('/') + FolderRecord::fileName();
         read = velaReadBounded(path, &data, FolderRecord::sizeLimit);
@@ -412,7 +416,7 @@ void FolderScan::book(const VelaWalkFile &file, BookInfo *info)
     }
     BookInfoFile infoFile(file.path);
     velaLoadScannedBook(infoFile, info, file.modified == VelaWalkFile::unseen ? velaBookNotSeen : file.modified,
-                        known && m_fallbackFolder == 0);
+                        known && m_fallbackFolder == 0, known && m_madeInfoFolder);
     if (!known || infoFile.infoPath.isEmpty())
         return;
     FolderRecordEntry e;
@@ -451,6 +455,7 @@ void FolderScan::finish()
     }
     m_folder.clear();
     m_fallbackFolder = -1;
+    m_madeInfoFolder = false;
     m_changed = false;
     m_kept.clear();
     m_old.clear();

@@ -82,6 +82,7 @@ private:
     QString m_folder;   // absolute, with a slash at the end; empty: none
     int m_infoFolder = -1;   // the folder's ".info", open to look into
     int m_fallbackFolder = -1;   // its place under the data folder: -1 not looked at, 0 none, 1 there
+    bool m_madeInfoFolder = false;   // the folder's ".info" was made by this scan
     qint64 m_started = 0;
     bool m_changed = false;
     QHash<QString, FolderRecordEntry> m_old;

@@ -247,16 +247,15 @@ void TestLibraryScanCount::rescanLooksOnceAtEachFile()
 // A first scan writes each book's info file into the folder's info folder,
 // made once when the walk enters the folder, not tried again for each
 // book. Nor is a book's info file looked for under the data folder when
-// its folder has no place there. Each book costs: the walk's look, the
-// try of its info file (missing), the book's own look for its record, the
-// check that no info file is there, the new file's open and Qt's look at
-// what it opened.
+// its folder has no place there, nor in the info folder the walk has just
+// made. Each book costs: the walk's look, the book's own look for its
+// record, the check that no info file is there and the new file's open.
 void TestLibraryScanCount::firstScanMakesNoFolderPerBook()
 {
     const int few = 3, many = 13, folders = 4;
     const QString small = newShelf(QStringLiteral("firstsmall"), few);
     const QString large = newShelf(QStringLiteral("firstlarge"), many);
-    compareByBook(small, large, (many - few) * folders, {3, 2, 0, 1, 0});
+    compareByBook(small, large, (many - few) * folders, {2, 1, 0, 1, 0});
 }
 
 QTEST_GUILESS_MAIN(TestLibraryScanCount)
