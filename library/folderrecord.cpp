@@ -138,31 +138,65 @@ public:
 #endif
         return s;
     }
-    QDateTime date()
+    // A date as the record holds it; made into a QDateTime by date().
+    struct StoredDate
     {
-        const quint8 spec = number<quint8>();
-        const qint64 day = number<qint64>();
-        const qint32 msecs = number<qint32>();
-        const qint32 offset = number<qint32>();
-        if (!m_ok || spec == 0)
+        quint8 spec = 0;
+        qint64 day = 0;
+        qint32 msecs = 0;
+        qint32 offset = 0;
+        bool operator==(const StoredDate &o) const
+        {
+            return spec == o.spec && day == o.day && msecs == o.msecs && offset == o.offset;
+        }
+    };
+    StoredDate storedDate()
+    {
+        StoredDate s;
+        s.spec = number<quint8>();
+        s.day = number<qint64>();
+        s.msecs = number<qint32>();
+        s.offset = number<qint32>();
+        return s;
+    }
+    QDateTime date(const StoredDate &s)
+    {
+        if (!m_ok || s.spec == 0)
             return QDateTime();
-        const QDate d = QDate::fromJulianDay(day);
-        const QTime t = QTime::fromMSecsSinceStartOfDay(msecs);
-        if (spec > 4 || !d.isValid() || !t.isValid() || msecs < 0 || offset < -14 * 3600 || offset > 14 * 3600) {
+        const QDate d = QDate::fromJulianDay(s.day);
+        const QTime t = QTime::fromMSecsSinceStartOfDay(s.msecs);
+        if (s.spec > 4 || !d.isValid() || !t.isValid() || s.msecs < 0 || s.offset < -14 * 3600
+            || s.offset > 14 * 3600) {
             m_ok = false;
             return QDateTime();
         }
-        switch (spec) {
+        switch (s.spec) {
         case 1: return QDateTime(d, t, Qt::LocalTime);
-        case 3: return QDateTime(d, t, Qt::OffsetFromUTC, offset);
+        case 3: return QDateTime(d, t, Qt::OffsetFromUTC, s.offset);
         default: return QDateTime(d, t, Qt::UTC);
         }
+    }
+    // The same, made once for a run of equal dates: a local date and time
+    // costs the C library's conversion each time it is made, and a book's
+    // two dates, like books copied together, are often the same.
+    QDateTime date()
+    {
+        const StoredDate s = storedDate();
+        if (!m_ok || !(m_hasLast && s == m_lastStored)) {
+            m_last = date(s);
+            m_lastStored = s;
+            m_hasLast = m_ok;
+        }
+        return m_last;
     }
 
 private:
     const char *m_at;
     const char *m_end;
     bool m_ok = true;
+    bool m_hasLast = false;
+    StoredDate m_lastStored;
+    QDateTime m_last;
 };
 
 bool statFile(int folder, const QByteArray &path, qint64 *size, qint64 *modified, int *error)
