@@ -13,7 +13,6 @@
 #include <QScopedPointer>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -119,51 +118,115 @@ QString xmlText(const QString &text)
     return clean;
 }
 
+// The info document, written out by hand as QXmlStreamWriter writes it
+// (auto-formatted, tabs, UTF-8, <, >, & and " escaped in text): a scan writes
+// thousands of these, and the writer's own work for each element cost
+// more than the rest of the write. Texts come through xmlText, so they
+// hold nothing XML has no place for.
+class InfoDocument
+{
+public:
+    InfoDocument() { m_text.reserve(1024); }
+
+    void line(int depth, QLatin1String tag)
+    {
+        indent(depth);
+        m_text += tag;
+        m_text += QLatin1Char('\n');
+    }
+    void line(int depth, const QString &tag)
+    {
+        indent(depth);
+        m_text += tag;
+        m_text += QLatin1Char('\n');
+    }
+    void element(int depth, QLatin1String name, const QString &value)
+    {
+        indent(depth);
+        m_text += QLatin1Char('<');
+        m_text += name;
+        m_text += QLatin1Char('>');
+        escaped(value);
+        m_text += QLatin1String("</");
+        m_text += name;
+        m_text += QLatin1String(">\n");
+    }
+    QString &text() { return m_text; }
+
+private:
+    void indent(int depth)
+    {
+        for (int i = 0; i < depth; ++i)
+            m_text += QLatin1Char('\t');
+    }
+    void escaped(const QString &value)
+    {
+        const QChar *c = value.constData(), *end = c + value.size();
+        const QChar *plain = c;
+        for (; c < end; ++c) {
+            const char *entity = nullptr;
+            switch (c->unicode()) {
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '"': entity = "&quot;"; break;
+            default: continue;
+            }
+            m_text.append(plain, int(c - plain));
+            m_text += QLatin1String(entity);
+            plain = c + 1;
+        }
+        m_text.append(plain, int(end - plain));
+    }
+
+    QString m_text;
+};
+
 void writeDocument(QIODevice *out, const BookInfo &info, const QList<BookLocation> *marks)
 {
-    QXmlStreamWriter w(out);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(-1);
-    w.writeStartDocument();
-    w.writeStartElement(QStringLiteral("book"));
-    w.writeStartElement(QStringLiteral("info"));
-    w.writeTextElement(QStringLiteral("title"), xmlText(info.title));
-    w.writeTextElement(QStringLiteral("author"), xmlText(info.author));
-    w.writeTextElement(QStringLiteral("publish-time"), dateText(info.publishTime));
-    w.writeTextElement(QStringLiteral("download-time"), dateText(info.downloadTime));
-    w.writeTextElement(QStringLiteral("mark-count"), QString::number(info.markCount));
-    w.writeTextElement(QStringLiteral("note-count"), QString::number(info.noteCount));
-    w.writeTextElement(QStringLiteral("hili-count"), QString::number(info.hiliCount));
-    w.writeTextElement(QStringLiteral("page-count"), QString::number(info.pageCount));
-    w.writeTextElement(QStringLiteral("last-read-link"), xmlText(info.lastReadLink));
-    w.writeTextElement(QStringLiteral("last-read-page"), QString::number(info.lastReadPage));
-    w.writeTextElement(QStringLiteral("next-note-id"), QString::number(info.nextNoteId));
-    w.writeTextElement(QStringLiteral("font-size"), QString::number(info.fontSize, 'g', 6));
-    w.writeTextElement(QStringLiteral("page-mode"), QString::number(info.pageMode));
-    w.writeTextElement(QStringLiteral("cepub-icon"), info.cepubIcon ? QStringLiteral("1") : QStringLiteral("0"));
-    w.writeEndElement();
+    InfoDocument d;
+    d.line(0, QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    d.line(0, QLatin1String("<book>"));
+    d.line(1, QLatin1String("<info>"));
+    d.element(2, QLatin1String("title"), xmlText(info.title));
+    d.element(2, QLatin1String("author"), xmlText(info.author));
+    d.element(2, QLatin1String("publish-time"), dateText(info.publishTime));
+    d.element(2, QLatin1String("download-time"), dateText(info.downloadTime));
+    d.element(2, QLatin1String("mark-count"), QString::number(info.markCount));
+    d.element(2, QLatin1String("note-count"), QString::number(info.noteCount));
+    d.element(2, QLatin1String("hili-count"), QString::number(info.hiliCount));
+    d.element(2, QLatin1String("page-count"), QString::number(info.pageCount));
+    d.element(2, QLatin1String("last-read-link"), xmlText(info.lastReadLink));
+    d.element(2, QLatin1String("last-read-page"), QString::number(info.lastReadPage));
+    d.element(2, QLatin1String("next-note-id"), QString::number(info.nextNoteId));
+    d.element(2, QLatin1String("font-size"), QString::number(info.fontSize, 'g', 6));
+    d.element(2, QLatin1String("page-mode"), QString::number(info.pageMode));
+    d.element(2, QLatin1String("cepub-icon"), info.cepubIcon ? QStringLiteral("1") : QStringLiteral("0"));
+    d.line(1, QLatin1String("</info>"));
     if (marks) {
         if (marks->isEmpty()) {
-            w.writeEmptyElement(QStringLiteral("marks"));
+            d.line(1, QLatin1String("<marks/>"));
         } else {
-            w.writeStartElement(QStringLiteral("marks"));
+            d.line(1, QLatin1String("<marks>"));
             for (const BookLocation &m : *marks) {
-                w.writeStartElement(QStringLiteral("mark"));
-                w.writeAttribute(QStringLiteral("type"), QLatin1String(typeName(m.type)));
+                QString start = QLatin1String("<mark type=\"") + QLatin1String(typeName(m.type)) + QLatin1Char('"');
                 if (m.type == BookLocation::Note)
-                    w.writeAttribute(QStringLiteral("id"), QString::number(m.id));
-                w.writeTextElement(QStringLiteral("text"), xmlText(m.text));
-                w.writeTextElement(QStringLiteral("url"), xmlText(m.url));
-                w.writeTextElement(QStringLiteral("bookmark"), xmlText(m.bookmark));
-                w.writeTextElement(QStringLiteral("page"), QString::number(m.page));
-                w.writeTextElement(QStringLiteral("pos"), posText(m.pos));
-                w.writeTextElement(QStringLiteral("rank"), QString::number(m.rank));
-                w.writeEndElement();
+                    start += QLatin1String(" id=\"") + QString::number(m.id) + QLatin1Char('"');
+                start += QLatin1Char('>');
+                d.line(2, start);
+                d.element(3, QLatin1String("text"), xmlText(m.text));
+                d.element(3, QLatin1String("url"), xmlText(m.url));
+                d.element(3, QLatin1String("bookmark"), xmlText(m.bookmark));
+                d.element(3, QLatin1String("page"), QString::number(m.page));
+                d.element(3, QLatin1String("pos"), posText(m.pos));
+                d.element(3, QLatin1String("rank"), QString::number(m.rank));
+                d.line(2, QLatin1String("</mark>"));
             }
-            w.writeEndElement();
+            d.line(1, QLatin1String("</marks>"));
         }
     }
-    w.writeEndDocument();
+    d.line(0, QLatin1String("</book>"));
+    out->write(d.text().toUtf8());
 }
 
 // Writes an info file. A file that exists, or one that takes annotations,
@@ -711,7 +774,9 @@ VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit
             return VelaFileRead::Missing;
         return VelaFileRead::Unreadable;
     }
-    data->resize(int(qMin<qint64>(4096, limit + 1)));
+    // A buffer that held a file before is read into whole (a folder
+    // record fits the last one's as a rule), else 4 KiB to start.
+    data->resize(int(qMin<qint64>(qMax(4096, data->capacity()), limit + 1)));
     qint64 got = 0;
     bool ok = true;
     for (;;) {
