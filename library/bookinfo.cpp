@@ -252,16 +252,19 @@ public:
         m_save.setFileName(path);
     }
     // A new file is made as QFile makes one (permissions 0666 less the
-    // umask) and its bytes gathered to be written at once: a scan writes
-    // thousands, and QFile's own looks at each cost more than the write.
+    // umask), but only where no file is, and its bytes gathered to be
+    // written at once: a scan writes thousands, and QFile's own looks at
+    // each cost more than the write.
     bool open()
     {
+        m_alreadyThere = false;
         if (m_replace)
             return m_save.open(QIODevice::WriteOnly);
         closeFile();
         do {
-            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         } while (m_fd < 0 && errno == EINTR);
+        m_alreadyThere = m_fd < 0 && errno == EEXIST;
         if (m_fd < 0)
             return false;
         if (m_buffer.isOpen())
@@ -271,6 +274,8 @@ public:
         m_buffer.setBuffer(&m_bytes);
         return m_buffer.open(QIODevice::WriteOnly);
     }
+    // Whether the last open of a new file found one there.
+    bool alreadyThere() const { return m_alreadyThere; }
     QIODevice *device() { return m_replace ? static_cast<QIODevice *>(&m_save) : &m_buffer; }
     bool commit()
     {
@@ -308,6 +313,7 @@ private:
     QString m_path;
     QSaveFile m_save;
     int m_fd = -1;
+    bool m_alreadyThere = false;
     QByteArray m_bytes;
     QBuffer m_buffer;
 };
@@ -837,21 +843,37 @@ bool BookInfoFile::save(BookInfo *info, QList<BookLocation> *marks)
     // the first one at the book's own folder may be all that is left of
     // annotations kept elsewhere until then.
     const bool holdsMarks = marks && !marks->isEmpty();
-    bool existed = QFileInfo::exists(infoPath);
-    InfoWriter out(infoPath, existed || holdsMarks);
+    bool existed = false;
+    InfoWriter out(infoPath, holdsMarks);
+    // Opens the file at path for the write. A file without annotations is
+    // made new only where none is, which its making checks (no look
+    // first: a scan makes thousands); one that is there is replaced
+    // safely, its annotations kept.
+    const auto openAt = [&out, &existed, holdsMarks](const QString &path) {
+        if (holdsMarks) {
+            existed = QFileInfo::exists(path);
+            out.setTarget(path, true);
+            return out.open();
+        }
+        out.setTarget(path, false);
+        existed = false;
+        if (out.open())
+            return true;
+        existed = out.alreadyThere() || QFileInfo::exists(path);
+        if (!existed)
+            return false;
+        out.setTarget(path, true);
+        return out.open();
+    };
     // The info folder is made when the file cannot be opened without it:
     // a scan writes thousands of files into folders that are there.
-    bool opened = out.open();
-    if (!opened && !existed && QDir().mkpath(QFileInfo(infoPath).absolutePath())) {
-        out.setTarget(infoPath, holdsMarks);
-        opened = out.open();
-    }
+    bool opened = openAt(infoPath);
+    if (!opened && !existed && QDir().mkpath(QFileInfo(infoPath).absolutePath()))
+        opened = openAt(infoPath);
     if (!opened) {
         infoPath = fallbackPath(book);
         QDir().mkpath(QFileInfo(infoPath).absolutePath());
-        existed = QFileInfo::exists(infoPath);
-        out.setTarget(infoPath, existed || holdsMarks);
-        if (!out.open()) {
+        if (!openAt(infoPath)) {
             qWarning("BookInfoFile::save: cannot write an info file for \"%s\"", qPrintable(bookPath));
             return false;
         }

@@ -249,13 +249,14 @@ void TestLibraryScanCount::rescanLooksOnceAtEachFile()
 // book. Nor is a book's info file looked for under the data folder when
 // its folder has no place there, nor in the info folder the walk has just
 // made. Each book costs: the walk's look, the book's own look for its
-// record, the check that no info file is there and the new file's open.
+// record and the new file's open, which is also the check that no info
+// file is there.
 void TestLibraryScanCount::firstScanMakesNoFolderPerBook()
 {
     const int few = 3, many = 13, folders = 4;
     const QString small = newShelf(QStringLiteral("firstsmall"), few);
     const QString large = newShelf(QStringLiteral("firstlarge"), many);
-    compareByBook(small, large, (many - few) * folders, {2, 1, 0, 1, 0});
+    compareByBook(small, large, (many - few) * folders, {2, 1, 0, 0, 0});
 }
 
 QTEST_GUILESS_MAIN(TestLibraryScanCount)
