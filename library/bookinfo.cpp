@@ -282,17 +282,7 @@ public:
         if (m_replace)
             return m_save.commit();
         m_buffer.close();
-        bool ok = m_fd >= 0;
-        qint64 done = 0;
-        while (ok && done < m_bytes.size()) {
-            const ssize_t n = ::write(m_fd, m_bytes.constData() + done, size_t(m_bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ok = false;
-            else
-                done += n;
-        }
+        bool ok = m_fd >= 0 && velaWriteAll(m_fd, m_bytes);
         ok = closeFile() && ok;
         if (!ok)
             ::unlink(QFile::encodeName(m_path).constData());
@@ -811,6 +801,20 @@ VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit
     }
     data->resize(int(got));
     return VelaFileRead::Read;
+}
+
+bool velaWriteAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)

@@ -225,17 +225,7 @@ bool writeRecordFile(const QString &path, const QByteArray &data)
     if (fd < 0)
         return false;
     ::fchmod(fd, 0644);
-    bool ok = true;
-    qint64 done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += n;
-    }
+    bool ok = velaWriteAll(fd, data);
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
