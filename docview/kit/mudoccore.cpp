@@ -306,7 +306,7 @@ bool DocCore::layoutStep(int budgetMs)
         // finds it.
         notifyPause();
         if (!counting || m_job || m_chapterPages.size() >= chapterCount)
-            return counting ? false : true;
+            return !counting;
         if (startLayout(m_chapterPages.size(), budgetMs))
             return false;
         // No worker to be had: laid out here.
