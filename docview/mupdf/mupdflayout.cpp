@@ -12,6 +12,9 @@ namespace mklayer {
 // one laid out last besides. A chapter of a few MiB is laid out into a tree
 // of more than a hundred: three such trees were held at once while a book
 // of large chapters was counted (the shown one, the last and the new one).
+// The cost: the C library gives the memory of the tree let go back to the
+// system, and the next chapter's layout takes it again page by page (a
+// count of thirty 7.5 MiB chapters took 48 s instead of 40).
 void releaseLaidOutChapters(fz_context *ctx, mk_doc *d)
 {
     if (!d || liveBytes() <= layoutMemory())
