@@ -232,6 +232,10 @@ public:
     virtual void reportHighlightChange(int kind) = 0;
     virtual void reportRendererError(const dp::String &error) = 0;
     virtual void finalizeDefaultSettings() = 0;
+    // The document is about to lay a chapter out on a worker thread, which
+    // holds it until that chapter is done: what the host would draw with it
+    // soon (a screen drawn ahead put off meanwhile) is drawn now.
+    virtual void reportLayoutPause() {}
 };
 
 class Renderer

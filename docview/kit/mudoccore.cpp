@@ -301,6 +301,12 @@ bool DocCore::layoutStep(int budgetMs)
         // The step ends at the screen waited for (its renderer shows it).
         if (wantedUnit >= 0 && wantedUnit < m_chapterPages.size() && firstPageOfUnit(wantedUnit) < pageCount)
             return false;
+        // The worker holds the document until its chapter is laid out: a
+        // screen due to be drawn ahead is drawn first, so a turn meanwhile
+        // finds it.
+        notifyPause();
+        if (!counting || m_job || m_chapterPages.size() >= chapterCount)
+            return !counting;
         if (startLayout(m_chapterPages.size(), budgetMs))
             return false;
         // No worker to be had: laid out here.
@@ -399,6 +405,14 @@ void DocCore::notifyProgress(bool finished)
     for (Listener *l : listeners)
         if (m_listeners.contains(l))
             l->layoutProgress(finished);
+}
+
+void DocCore::notifyPause()
+{
+    const QVector<Listener *> listeners = m_listeners;
+    for (Listener *l : listeners)
+        if (m_listeners.contains(l))
+            l->layoutPause();
 }
 
 int chapterCountings()

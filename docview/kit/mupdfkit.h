@@ -106,10 +106,13 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void layoutProgress(bool finished) = 0;
+        // A chapter is about to be laid out on the worker thread.
+        virtual void layoutPause() {}
     };
     void addListener(Listener *l) { m_listeners.append(l); }
     void removeListener(Listener *l) { m_listeners.removeAll(l); }
     void notifyProgress(bool finished);
+    void notifyPause();
     // Asked for steps when a new stepped count begins (the document runs
     // them on the kit's timer).
     std::function<void()> wantSteps;

@@ -71,6 +71,12 @@ public:
         }
     }
 
+    void layoutPause() override
+    {
+        if (!m_waiting)
+            m_client->reportLayoutPause();
+    }
+
     void getNaturalSize(double *width, double *height, bool *fixed) override
     {
         double w = 0, h = 0;

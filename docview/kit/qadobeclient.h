@@ -57,6 +57,7 @@ public:
     void reportHighlightChange(int) override {}
     void reportRendererError(const dp::String &error) override;
     void finalizeDefaultSettings() override {}
+    void reportLayoutPause() override { emit layoutPaused(); }
 
 signals:
     void stateChanged(int state);
@@ -68,6 +69,8 @@ signals:
     void passwordRequested();
     // A page could not be drawn.
     void renderFailed();
+    // A chapter is about to be laid out on the worker thread.
+    void layoutPaused();
 
 private:
     bool allowedFile(const QString &path) const;

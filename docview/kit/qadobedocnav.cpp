@@ -156,11 +156,13 @@ void QAdobeDocView::prerender()
     if (!m_renderer || !m_surface)
         return;
     // Not while the book lays a chapter out on the worker: drawing would
-    // wait for it.
+    // wait for it. It is drawn before the next chapter's layout then.
     if (m_renderer->isLayingOut()) {
+        m_prerenderPutOff = true;
         restartPrerender();
         return;
     }
+    m_prerenderPutOff = false;
     dpdoc::Location *cur = m_renderer->getScreenBeginning();
     if (!cur)
         return;
@@ -176,6 +178,17 @@ void QAdobeDocView::prerender()
     }
     cur->release();
     m_inPrerender = false;
+}
+
+// Between two chapters laid out on the worker: a screen whose drawing ahead
+// was put off for the layout is drawn now, before the worker takes the
+// document again (a turn meanwhile would wait for the whole chapter).
+void QAdobeDocView::prerenderBeforeLayout()
+{
+    if (!m_prerenderPutOff || m_inPrerender || !m_prerenderTimer.isActive())
+        return;
+    m_prerenderTimer.stop();
+    prerender();
 }
 
 void QAdobeDocView::renderToCache(dpdoc::Location **location, QAdobeSurface **image)

@@ -79,6 +79,7 @@ QAdobeDocView::QAdobeDocView(dpdoc::Document *document, QAdobeClient *client, QW
     connect(m_client, &QAdobeClient::repaintRequested, this, &QAdobeDocView::updateSurface, Qt::DirectConnection);
     connect(m_client, &QAdobeClient::passwordRequested, this, &QAdobeDocView::handlePassword, Qt::DirectConnection);
     connect(m_client, &QAdobeClient::renderFailed, this, [this]() { m_renderFailed = true; }, Qt::DirectConnection);
+    connect(m_client, &QAdobeClient::layoutPaused, this, &QAdobeDocView::prerenderBeforeLayout, Qt::DirectConnection);
 }
 
 QAdobeDocView::~QAdobeDocView()

@@ -137,6 +137,7 @@ private:
     void takeCachedScreen(dpdoc::Location **wanted, QAdobeSurface **wantedImage, dpdoc::Location **opposite,
                           QAdobeSurface **oppositeImage, dpdoc::Location *old);
     void prerender();
+    void prerenderBeforeLayout();
     void renderToCache(dpdoc::Location **location, QAdobeSurface **image);
     void emitPageNumbers();
     void endSelection();
@@ -159,6 +160,7 @@ private:
     QPoint m_pressPos;
     bool m_inLayout = false;
     bool m_inPrerender = false;
+    bool m_prerenderPutOff = false;   // due while a chapter was laid out
     QBasicTimer m_prerenderTimer;
     dpdoc::Location *m_nextLocation = nullptr;
     dpdoc::Location *m_previousLocation = nullptr;

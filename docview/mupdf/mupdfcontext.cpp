@@ -7,8 +7,11 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
+
+#include <malloc.h>
 
 #include <cctype>
 #include <cstdio>
@@ -49,6 +52,10 @@ const fz_locks_context kLocks = {nullptr, &lockMuPdf, &unlockMuPdf};
 // damaged archive entry that claims gigabytes of inflated size gets an
 // error instead of the memory (MuPDF allocates what the entry claims).
 thread_local bool t_refusedAllocation = false;
+// The bytes MuPDF holds through it, in all contexts (the blocks' usable
+// sizes, as the C library tells them).
+std::atomic<int64_t> g_liveBytes {0};
+std::atomic<int64_t> g_layoutMemory {mk_layout_memory};
 
 void *boundedMalloc(void *, size_t size)
 {
@@ -56,7 +63,10 @@ void *boundedMalloc(void *, size_t size)
         t_refusedAllocation = true;
         return nullptr;
     }
-    return malloc(size);
+    void *block = malloc(size);
+    if (block)
+        g_liveBytes += int64_t(malloc_usable_size(block));
+    return block;
 }
 
 void *boundedRealloc(void *, void *old, size_t size)
@@ -65,11 +75,19 @@ void *boundedRealloc(void *, void *old, size_t size)
         t_refusedAllocation = true;
         return nullptr;
     }
-    return realloc(old, size);
+    const int64_t before = old ? int64_t(malloc_usable_size(old)) : 0;
+    void *block = realloc(old, size);
+    if (block)
+        g_liveBytes += int64_t(malloc_usable_size(block)) - before;
+    else if (size == 0)
+        g_liveBytes -= before;   // freed
+    return block;
 }
 
 void boundedFree(void *, void *block)
 {
+    if (block)
+        g_liveBytes -= int64_t(malloc_usable_size(block));
     free(block);
 }
 
@@ -98,6 +116,16 @@ namespace mklayer {
 void enter()
 {
     t_refusedAllocation = false;
+}
+
+int64_t liveBytes()
+{
+    return g_liveBytes.load();
+}
+
+int64_t layoutMemory()
+{
+    return g_layoutMemory.load();
 }
 
 void copyText(char *to, size_t size, const char *from)
@@ -322,4 +350,9 @@ void mk_drop_context(mk_context *c)
 void mk_free(void *p)
 {
     free(p);
+}
+
+void mk_set_layout_memory(int64_t bytes)
+{
+    g_layoutMemory = bytes;
 }

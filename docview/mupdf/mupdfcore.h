@@ -60,6 +60,13 @@ constexpr int64_t mk_max_picture_pixels = int64_t(8192) * 8192;
 constexpr int mk_max_markup_depth = 1000;
 // The store (cached fonts, pictures, pages) of the whole process.
 constexpr size_t mk_store_size = size_t(256) << 20;
+// Above this much memory held by MuPDF after a chapter is laid out, the
+// laid-out chapters that no kept page holds are let go from the store then
+// (and laid out again when drawn): a book of large chapters is counted with
+// two trees at most, the shown chapter's and the one being laid out.
+constexpr int64_t mk_layout_memory = int64_t(128) << 20;
+// Sets that bound (tests lower it to let go at every chapter).
+void mk_set_layout_memory(int64_t bytes);
 
 // Whether MIME type magic names a document laid out whole from markup
 // (XHTML, SVG), and an FB2 book.
@@ -160,7 +167,9 @@ int mk_count_pages(mk_doc *doc);
 // Chapter of a page and page within it; chapter starts.
 int mk_count_chapters(mk_doc *doc);
 int mk_chapter_first_page(mk_doc *doc, int chapter);
-// Lays one chapter out (when it is not yet) and answers its pages; -1 on failure.
+// Lays one chapter out (when it is not yet) and answers its pages; -1 on
+// failure. Above mk_layout_memory, the chapters laid out that no page kept
+// by the layer holds are let go afterwards.
 int mk_count_chapter_pages(mk_doc *doc, int chapter);
 // The same on another thread, in a context of its own (MK_CONTEXT_CLONED
 // of mk_new_context), while no other thread uses the document; the device

@@ -30,6 +30,11 @@ extern fz_context *g_ctx;
 // this call's own out-of-memory is not told as "too large". Every public
 // function that calls MuPDF begins with it.
 void enter();
+// The bytes MuPDF holds in the whole process (every context's allocations:
+// the store, documents, fonts, caches).
+int64_t liveBytes();
+// mk_layout_memory, or what mk_set_layout_memory set.
+int64_t layoutMemory();
 
 void copyText(char *to, size_t size, const char *from);
 bool endsWithNoCase(const char *text, const char *suffix);
@@ -105,6 +110,12 @@ struct CachedPage
 // A page of the document from its small cache of loaded pages. Inside
 // fz_try only.
 fz_page *loadPage(mk_doc *d, int number);
+
+// After a chapter is laid out (in ctx, on the thread that uses the document
+// then): when MuPDF holds more than mk_layout_memory, the laid-out chapters
+// nothing holds are let go from the store, here, so the next chapter is not
+// laid out beside them (see mk_count_chapter_pages_in).
+void releaseLaidOutChapters(fz_context *ctx, mk_doc *d);
 
 } // namespace mklayer
 

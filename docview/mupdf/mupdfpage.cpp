@@ -119,6 +119,7 @@ int mk_count_chapter_pages(mk_doc *d, int chapter)
         failure(d->ctx, "chapter layout");
         r = -1;
     }
+    releaseLaidOutChapters(d->ctx, d);
     return r;
 }
 

@@ -24,10 +24,16 @@
 //   pages counted so far are printed), beside mutool drawing that page.
 // - the longest time the GUI thread served no event while a book opened
 //   (a 10 ms timer's largest gap: "block"), and the peak resident set;
+//   of that gap, the GUI thread's own work and its wait for a processor
+//   (the kernel's count: a busy machine leaves a woken thread waiting),
+//   and the longest gap less that wait;
+// - on the thirty-chapter book, a page turn while a chapter is laid out on
+//   the worker, at once after the first page and after reading it 4 s;
 // - a stored place at the end of a 1,700-page EPUB: the time from the open
 //   request to the place's page drawn, beside mutool drawing that page.
-// The child modes (--open, --turns FILE COUNT [plain], --place) are what
-// the fresh processes run.
+// The child modes (--open, --turns FILE COUNT [plain], --place,
+// --turn-while-counting FILE READMS, --back-child) are what the fresh
+// processes run.
 #include "docview/fb2/fb2engine.h"
 #include "docview/fb2/qcrenginedocview.h"
 #include "docview/kit/qadobedocview.h"
@@ -114,8 +120,33 @@ void serveUntil(const std::function<bool()> &condition, int limitMs = 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// The GUI thread's own processor time and its time spent runnable but
+// waiting for a processor (nanoseconds; -1 when the kernel does not tell).
+struct ThreadTimes
+{
+    double cpuMs = -1;
+    double waitMs = -1;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes t;
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return t;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    if (fields.size() >= 2) {
+        t.cpuMs = fields.at(0).toDouble() / 1e6;
+        t.waitMs = fields.at(1).toDouble() / 1e6;
+    }
+    return t;
+}
+
 // The longest gap between ticks of a 10 ms timer while it runs: how long
-// the GUI thread served no event.
+// the GUI thread served no event. Of that gap, the thread's own work and
+// its wait for a processor (on a busy machine a woken thread may wait
+// tens of milliseconds for one) are told apart; the rest it slept (idle
+// or waiting for a lock).
 class BlockWatch
 {
 public:
@@ -124,19 +155,37 @@ public:
         m_tick.setInterval(10);
         QObject::connect(&m_tick, &QTimer::timeout, [this]() {
             const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = qMax(m_longest, now - m_last);
+            const ThreadTimes times = threadTimes();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpu = times.cpuMs - m_lastTimes.cpuMs;
+                m_longestWait = times.waitMs - m_lastTimes.waitMs;
+            }
+            // The longest gap with the processor's wait taken out.
+            m_longestNet = qMax(m_longestNet, now - m_last - qMax(0.0, times.waitMs - m_lastTimes.waitMs));
             m_last = now;
+            m_lastTimes = times;
         });
         m_clock.start();
+        m_lastTimes = threadTimes();
         m_tick.start();
     }
     double longest() const { return qMax(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+    // The longest gap's own work and wait for a processor.
+    double longestCpu() const { return m_longestCpu; }
+    double longestWait() const { return m_longestWait; }
+    // The longest gap less the time the thread waited for a processor in it.
+    double longestNet() const { return m_longestNet; }
 
 private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     double m_last = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
+    double m_longestWait = 0;
+    double m_longestNet = 0;
+    ThreadTimes m_lastTimes;
 };
 
 int darkPixels(const QImage &image)
@@ -247,9 +296,48 @@ int childOpen(const QString &path, bool wholeCount)
     // The rest of the count, as the reader serves its events meanwhile.
     if (wholeCount)
         serveUntil([&]() { return lastState(states) >= 2 && dptimer::timerProvider()->pending() == 0; });
-    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f rusage %ld\n", open,
-                lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer,
-                forkedPeakRssKb());
+    std::printf("open %.2f state %d rss %ld pages %d block %.2f firstblock %.2f counted %d answer %.3f rusage %ld "
+                "blockcpu %.2f blockwait %.2f blocknet %.2f\n",
+                open, lastState(states), peakRssKb(), view->pageCount(), watch.longest(), firstBlock, countedThen, answer,
+                forkedPeakRssKb(), watch.longestCpu(), watch.longestWait(), watch.longestNet());
+    return 0;
+}
+
+// Child: a page turn while a chapter is laid out on the worker thread
+// (the first page shown, the count going on), readMs after the first page
+// was shown: the time from the turn to its screen drawn. A screen not
+// drawn ahead needs the document, which the worker holds until its chapter
+// is laid out; the view draws ahead (2 s after a screen is shown) between
+// two chapters' layouts.
+std::unique_ptr<QDocView> panelView(const QUrl &url);
+
+int childTurnWhileCounting(const QString &path, int readMs)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    std::unique_ptr<QDocView> view = panelView(url);
+    QAdobeDocView *kit = qobject_cast<QAdobeDocView *>(view.get());
+    if (!kit)
+        return 1;
+    QSignalSpy states(view.get(), &QDocView::stateChanged);
+    bool pageShown = false;
+    QObject::connect(view.get(), &QDocView::pageNumberChanged, [&](int, int, int count) { pageShown = pageShown || count > 0; });
+    view->setUrl(url);
+    serveUntil([&]() { return lastState(states) >= 2 || (pageShown && lastState(states) == 1); });
+    kit->finishSurface();
+    QElapsedTimer reading;
+    reading.start();
+    serveUntil([&]() { return reading.elapsed() >= readMs; }, readMs);
+    // The next chapter's layout under way.
+    serveUntil([&]() { return lastState(states) >= 2 || (kit->renderer() && kit->renderer()->isLayingOut()); });
+    const bool laying = kit->renderer() && kit->renderer()->isLayingOut();
+    const bool cached = kit->hasCachedScreen(true);
+    QElapsedTimer timer;
+    timer.start();
+    view->nextScreen();
+    kit->finishSurface();
+    const double turn = timer.nsecsElapsed() / 1e6;
+    std::printf("turnwhile %.2f layingout %d cached %d page %d\n", turn, int(laying), int(cached),
+                view->pageNumberForScreen(nullptr) + 1);
     return 0;
 }
 
@@ -403,7 +491,7 @@ QVector<double> mutoolPageTimes(const QString &out)
 void coldOpens(const QString &self, const QString &file, bool reflowable, const QString &scratch, int runs = 10,
                bool wholeCount = false)
 {
-    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, forkedRss, answers;
+    QVector<double> ours, oursWall, theirs, theirsWork, blocks, rss, forkedRss, answers, blockCpus, blockWaits, blockNets;
     QString last;
     for (int i = 0; i < runs; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -415,6 +503,9 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 ours << field(r.out, QStringLiteral("open"));
                 oursWall << r.wallMs;
                 blocks << field(r.out, QStringLiteral("block"));
+                blockCpus << field(r.out, QStringLiteral("blockcpu"));
+                blockWaits << field(r.out, QStringLiteral("blockwait"));
+                blockNets << field(r.out, QStringLiteral("blocknet"));
                 rss << field(r.out, QStringLiteral("rss")) / 1024.0;
                 forkedRss << field(r.out, QStringLiteral("rusage")) / 1024.0;
                 if (field(r.out, QStringLiteral("answer")) >= 0)
@@ -443,12 +534,39 @@ void coldOpens(const QString &self, const QString &file, bool reflowable, const 
                 "peak resident set: median %.1f MB (max %.1f; getrusage's, with the forked benchmark's pages: median "
                 "%.1f MB)\n",
                 "", median(blocks), maximum(blocks), median(rss), maximum(rss), median(forkedRss));
+    std::printf("%-40s   of the longest block: the GUI thread's own work median %.1f ms (max %.1f), its wait for a "
+                "processor median %.1f ms (max %.1f); the longest block less that wait: median %.1f ms (max %.1f)\n",
+                "", median(blockCpus), maximum(blockCpus), median(blockWaits), maximum(blockWaits), median(blockNets),
+                maximum(blockNets));
     if (!answers.isEmpty())
         std::printf("%-40s   Menu's and Search's questions to the view while counting: median %.3f ms (max %.3f); an "
                     "event waits at most for the longest block above\n",
                     "", median(answers), maximum(answers));
     std::printf("%-40s   (last run: %s)\n", "", qPrintable(last));
     std::fflush(stdout);
+}
+
+// A page turn while a chapter is laid out (fresh process each): at once
+// after the first page is shown, and after reading it for 4 s.
+void turnWhileCounting(const QString &self, const QString &file, int runs)
+{
+    for (int readMs : {0, 4000}) {
+        QVector<double> turns;
+        int cached = 0;
+        QString last;
+        for (int i = 0; i < runs; ++i) {
+            const Run r = runProcess(self, {QStringLiteral("--turn-while-counting"), file, QString::number(readMs)});
+            if (field(r.out, QStringLiteral("layingout")) == 1) {
+                turns << field(r.out, QStringLiteral("turnwhile"));
+                cached += field(r.out, QStringLiteral("cached")) == 1;
+            }
+            last = r.out.trimmed();
+        }
+        std::printf("%-40s   a page turn while a chapter is laid out, %d ms after the first page: median %.1f ms (max %.1f; "
+                    "%d of %d drawn ahead; a turn not drawn ahead waits for the chapter)   (last run: %s)\n",
+                    "", readMs, median(turns), maximum(turns), cached, int(turns.size()), qPrintable(last));
+        std::fflush(stdout);
+    }
 }
 
 // A stored place at the end of a long EPUB: ours from the open request to
@@ -597,6 +715,8 @@ int main(int argc, char **argv)
         return childTurns(args.at(2), args.at(3).toInt(), args.value(4) == QLatin1String("plain"));
     if (args.size() >= 5 && args.at(1) == QLatin1String("--place"))
         return childPlace(args.at(2), args.at(3), args.at(4).toInt());
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--turn-while-counting"))
+        return childTurnWhileCounting(args.at(2), args.at(3).toInt());
     if (args.size() >= 4 && args.at(1) == QLatin1String("--back-child"))
         return childBack(args.at(2), args.at(3).toInt());
     if (mutool().isEmpty()) {
@@ -640,6 +760,7 @@ int main(int argc, char **argv)
         std::printf("== EPUB of thirty 7.5 MiB chapters (%lld bytes) opened to its first page, cold, alternating runs\n",
                     QFileInfo(book).size());
         coldOpens(self, book, true, scratch, qMax(1, args.value(2, QStringLiteral("7")).toInt()), true);
+        turnWhileCounting(self, book, 3);
         return 0;
     }
     // Back while hostile and large books open: bench_kitcold --back [RUNS]

@@ -94,6 +94,7 @@ private slots:
     void closedWhileCounting();
     void placeLaidOutFirst();
     void eventsServedWhileChapterLaysOut();
+    void screenDrawnAheadBetweenChapters();
     void packageCheckedOffTheGuiThread();
 
 private:
@@ -402,6 +403,45 @@ void TestAdobeCount::eventsServedWhileChapterLaysOut()
     QVERIFY2(ticksDuringLayout > 0, "no event served while the chapter was laid out");
     QCOMPARE(o.view->pageCount(), wholeCount);
     QVERIFY(darkPixels(o.view->grab().toImage()) > 200);
+}
+
+// A screen due to be drawn ahead while a chapter is laid out on the worker
+// (which holds the document) is drawn before the next chapter's layout: a
+// turn while that one is laid out finds it, and need not wait for it.
+void TestAdobeCount::screenDrawnAheadBetweenChapters()
+{
+    const QString big = m_dir.filePath(QStringLiteral("ahead.epub"));
+    {
+        QList<Chapter> list = chapters(1, 600);   // a few screens
+        for (int c = 0; c < 3; ++c)
+            list += chapters(1, 150000);          // each laid out for a while
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(epub2(list));
+    }
+    QAdobeDocView::setPrerenderDelay(50);
+    const auto restore = qScopeGuard([] { QAdobeDocView::setPrerenderDelay(2000); });
+    mukit::clearChapterLayoutOrder();
+    KitTest::Opened o = KitTest::open(big);
+    FirstScreen first;
+    watchFirstScreen(o, &first);
+    QTRY_VERIFY_WITH_TIMEOUT(first.seen, 60000);
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), 0);
+    // The second chapter is laid out after the first screen was shown (the
+    // drawing ahead due meanwhile is put off), then the third.
+    QTRY_VERIFY_WITH_TIMEOUT(mukit::chapterLayoutOrder().contains(2), 60000);
+    if (!kit(o)->renderer()->isLayingOut())
+        QSKIP("the third chapter was laid out before it could be looked at");
+    QVERIFY(kit(o)->hasCachedScreen(true));
+    // The turn takes it.
+    QVERIFY(o.view->nextScreen());
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), 1);
+    QVERIFY(!kit(o)->hasCachedScreen(true));
+    QVERIFY(darkPixels(o.view->grab().toImage()) > 200);
+    QTRY_VERIFY_WITH_TIMEOUT(KitTest::finished(o), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(counted(), 60000);
+    QCOMPARE(o.lastState(), 2);
+    QCOMPARE(o.view->pageNumberForScreen(nullptr), 1);
 }
 
 // The byte check of a large EPUB's package (every entry read, its markup's

@@ -156,6 +156,7 @@ private slots:
     void deepPackage();
     void repairedWarnings();
     void threads();
+    void chaptersLetGo();
 };
 
 void TestMuPdfLayer::initTestCase()
@@ -883,6 +884,79 @@ void TestMuPdfLayer::threads()
     three.join();
     QCOMPARE(wrong.load(), 0);
     QCOMPARE(drawn.load(), 4 * (6 + 4 + 6 + 6));
+}
+
+// Above the layout memory bound, the chapters laid out are let go from the
+// store after each chapter's layout (on the thread that laid it out), but
+// the one a kept page holds: every page draws as before, the shown one and
+// the chapters let go (laid out again when drawn) alike.
+void TestMuPdfLayer::chaptersLetGo()
+{
+    const QByteArray epub = KitFixtures::epub2(KitFixtures::chapters(4, 3000));
+    const auto open = [&]() {
+        mk_doc *doc = mk_open(dataOptions("application/epub+zip", epub), nullptr, 0);
+        if (doc && mk_layout(doc, 600, 800, 16, nullptr, 0) != 0) {
+            mk_close(doc);
+            doc = nullptr;
+        }
+        return doc;
+    };
+    // As drawn with the bound not reached.
+    mk_doc *doc = open();
+    QVERIFY(doc);
+    QCOMPARE(mk_count_chapters(doc), 4);
+    QVector<int> pages;
+    QVector<QImage> firsts, lasts;
+    for (int c = 0; c < 4; ++c) {
+        pages.append(mk_count_chapter_pages(doc, c));
+        QVERIFY(pages.last() > 1);
+    }
+    for (int c = 0; c < 4; ++c) {
+        firsts.append(pageImage(doc, mk_chapter_page(c, 0)));
+        lasts.append(pageImage(doc, mk_chapter_page(c, pages.at(c) - 1)));
+        QVERIFY(!firsts.last().isNull());
+    }
+    QVERIFY(firsts.at(0) != firsts.at(1));
+    mk_close(doc);
+
+    struct Lowered
+    {
+        Lowered() { mk_set_layout_memory(0); }
+        ~Lowered() { mk_set_layout_memory(mk_layout_memory); }
+    } lowered;
+    for (const bool worker : {false, true}) {
+        doc = open();
+        QVERIFY(doc);
+        // The first chapter counted and its first page shown (kept by the
+        // layer); the others counted after it, here or on a worker thread.
+        QCOMPARE(mk_count_chapter_pages(doc, 0), pages.at(0));
+        QCOMPARE(pageImage(doc, 0), firsts.at(0));
+        QVector<int> counted(4, -1);
+        const auto countRest = [&](mk_context *context) {
+            for (int c = 1; c < 4; ++c)
+                counted[c] = context ? mk_count_chapter_pages_in(context, doc, c) : mk_count_chapter_pages(doc, c);
+        };
+        if (worker) {
+            mk_context *context = mk_new_context(MK_CONTEXT_CLONED);
+            QVERIFY(context);
+            std::thread t(countRest, context);
+            t.join();
+            mk_drop_context(context);
+        } else {
+            countRest(nullptr);
+        }
+        for (int c = 1; c < 4; ++c)
+            QCOMPARE(counted.at(c), pages.at(c));
+        QCOMPARE(mk_count_pages(doc), pages.at(0) + pages.at(1) + pages.at(2) + pages.at(3));
+        // The shown page and its chapter's other pages, then the others.
+        QCOMPARE(pageImage(doc, 0), firsts.at(0));
+        QCOMPARE(pageImage(doc, pages.at(0) - 1), lasts.at(0));
+        for (int c = 3; c >= 1; --c) {
+            QCOMPARE(pageImage(doc, mk_chapter_page(c, 0)), firsts.at(c));
+            QCOMPARE(pageImage(doc, mk_chapter_first_page(doc, c) + pages.at(c) - 1), lasts.at(c));
+        }
+        mk_close(doc);
+    }
 }
 
 QTEST_MAIN(TestMuPdfLayer)
