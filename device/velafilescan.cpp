@@ -255,3 +255,17 @@ void velaWalkFiles(const QString &folder, const QStringList &patterns,
     std::vector<char> entries(entryBufferSize);
     walk(folder, Walk{NameMatcher(patterns), enter, file, true, entries});
 }
+
+bool velaWriteAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}

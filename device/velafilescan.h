@@ -1,6 +1,7 @@
 #ifndef VELAFILESCAN_H
 #define VELAFILESCAN_H
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <functional>
@@ -41,5 +42,9 @@ struct VelaWalkFile
 void velaWalkFiles(const QString &folder, const QStringList &patterns,
                    const std::function<bool(const QString &folder)> &enter,
                    const std::function<void(const VelaWalkFile &file)> &file);
+
+// Writes all of data to an open file, going on after interruptions and
+// short writes; false on an error.
+bool velaWriteAll(int fd, const QByteArray &data);
 
 #endif

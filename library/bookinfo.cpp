@@ -1,6 +1,7 @@
 #include "library/bookinfo.h"
 #include "library/bookinfoscan.h"
 #include "device/vela.h"
+#include "device/velafilescan.h"
 #include "device/velaleftovers.h"
 #include "docview/qdocview.h"
 
@@ -801,20 +802,6 @@ VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit
     }
     data->resize(int(got));
     return VelaFileRead::Read;
-}
-
-bool velaWriteAll(int fd, const QByteArray &data)
-{
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 bool BookInfoFile::load(BookInfo *info, QList<BookLocation> *marks)

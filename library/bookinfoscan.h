@@ -31,10 +31,6 @@ QString velaPrimaryInfoPath(const QString &bookPath);
 enum class VelaFileRead { Missing, Unreadable, Read, TooLarge };
 VelaFileRead velaReadBounded(const QString &path, QByteArray *data, qint64 limit);
 
-// Writes all of data to an open file, going on after interruptions and
-// short writes; false on an error.
-bool velaWriteAll(int fd, const QByteArray &data);
-
 // How many times an info file was opened to be read (the whole file or
 // what is left of a damaged one), for tests and measurements.
 extern quint64 velaInfoFileReads;

@@ -3,6 +3,7 @@
 // clean stop.
 #include "device/vela.h"
 #include "device/velacommandstream.h"
+#include "device/velafilescan.h"
 #include "device/velahelper.h"
 #include "drivers/velawindowserver.h"
 #include "devicetestsupport.h"
@@ -125,16 +126,7 @@ int TestCommandFifo::openWriter() const
 
 bool TestCommandFifo::writeAll(int fd, const QByteArray &data) const
 {
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return velaWriteAll(fd, data);
 }
 
 bool TestCommandFifo::restartThread()
