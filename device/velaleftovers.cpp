@@ -17,13 +17,18 @@ namespace {
 // mkstemp and QSaveFile put "." and six letters or digits after the name.
 const int suffixLength = 6;
 
+// A unit of that suffix: an ASCII letter or digit.
+bool suffixUnit(unsigned c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool hasTemporarySuffix(const QString &fileName, int nameLength)
 {
     if (fileName.size() != nameLength + 1 + suffixLength || fileName.at(nameLength) != QLatin1Char('.'))
         return false;
     for (int i = fileName.size() - suffixLength; i < fileName.size(); ++i) {
-        const ushort c = fileName.at(i).unicode();
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (!suffixUnit(fileName.at(i).unicode()))
             return false;
     }
     return true;
@@ -35,8 +40,7 @@ bool temporaryShaped(const char *name)
     if (size < size_t(1 + suffixLength) || name[size - 1 - suffixLength] != '.')
         return false;
     for (size_t i = size - suffixLength; i < size; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (!suffixUnit(static_cast<unsigned char>(name[i])))
             return false;
     }
     return true;

@@ -129,13 +129,8 @@ class InfoDocument
 public:
     InfoDocument() { m_text.reserve(1024); }
 
-    void line(int depth, QLatin1String tag)
-    {
-        indent(depth);
-        m_text += tag;
-        m_text += QLatin1Char('\n');
-    }
-    void line(int depth, const QString &tag)
+    template<typename Text>   // QLatin1String or QString
+    void line(int depth, const Text &tag)
     {
         indent(depth);
         m_text += tag;
